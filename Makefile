@@ -1,0 +1,59 @@
+# Zarvex Interface: build, run and test from a fresh Debian machine.
+#   make        builds build/win/zarvex.exe
+#   make run    starts zarvex.exe under Wine with the virtual adapter and its prompt
+#   make test   runs every test, native and under Wine
+#   make bench  runs the benchmarks
+
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+NATIVE := build/native
+WIN := build/win
+BENCH := build/bench
+
+# Debian packages the build and the tests need; installed when missing.
+PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
+            g++-mingw-w64-x86-64 wine wine64 xvfb
+
+.PHONY: all deps native win test unit e2e run bench clean
+
+all: win
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  SUDO=$$( [ $$(id -u) = 0 ] || echo sudo ); \
+	  $$SUDO apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+native: deps
+	@cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZX_SANITIZE=ON >/dev/null
+	@cmake --build $(NATIVE) -j $(JOBS)
+
+win: deps
+	@cmake -S . -B $(WIN) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
+	@cmake --build $(WIN) -j $(JOBS)
+
+# Every test: the native unit tests and the end-to-end tests of the real
+# program under Wine, in one CTest run with one summary.
+test: native win
+	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) --timeout 600
+
+unit: native
+	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -LE e2e
+
+e2e: native win
+	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -L e2e --timeout 600
+
+run: native win
+	@tools/run-demo.sh
+
+bench: deps win
+	@cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZX_BENCH=ON >/dev/null
+	@cmake --build $(BENCH) -j $(JOBS)
+	@bench/run.sh $(BENCH) $(WIN)
+
+clean:
+	rm -rf build

@@ -1,0 +1,240 @@
+// Forms, timers, the tray icon, the application object and the backend seam.
+//
+// Application owns the message loop through a Backend. Two backends exist: the
+// Win32 one (framework/win32, mingw only) and the headless one (headless.h) for
+// native tests. Everything here is used on the main thread only, except
+// Application::Synchronize, which is the worker threads' way in.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/controls.h"
+
+namespace fw {
+
+class Application;
+
+enum class BorderStyle { kSizeable, kSingleNoIcons, kNone };
+
+class Form : public Control {
+ public:
+  // `window_class` is the registered class name of its window ("TForm1").
+  Form(Application& app, std::string name, std::wstring window_class);
+  ~Form() override;
+
+  Application& app() const { return app_; }
+  const std::wstring& window_class() const { return window_class_; }
+
+  int client_width() const { return client_width_; }
+  int client_height() const { return client_height_; }
+  void SetClientSize(int width, int height);
+  BorderStyle border() const { return border_; }
+  void SetBorder(BorderStyle border) { border_ = border; }
+  bool key_preview() const { return key_preview_; }
+  void SetKeyPreview(bool on) { key_preview_ = on; }
+  const std::wstring& font_name() const { return font_name_; }
+  int font_height() const { return font_height_; }
+  void SetFont(std::wstring name, int height_px);
+
+  // Creates the real window and its children's through the backend; runs
+  // OnCreate afterwards. The form stays hidden.
+  void Create();
+  void Show();          // shows, brings to the front, runs OnShow
+  void Hide();          // hides the window and its taskbar button
+  void BringToFront();
+  // Closes the form: runs OnClose and hides it; closing the application's main
+  // form asks the application to end.
+  void Close();
+  // Destroys the real window, running OnDestroy first.
+  void Destroy();
+  bool created() const { return created_; }
+
+  // Key preview: the backend calls this for every key press in the form
+  // before the focused control sees it. `key` may be changed by the handler.
+  void KeyDown(std::uint16_t& key, ShiftState shift);
+
+  std::function<void()> OnCreate;
+  std::function<void()> OnDestroy;
+  std::function<void()> OnShow;
+  std::function<void()> OnClose;
+  std::function<void(std::uint16_t& key, ShiftState shift)> OnKeyDown;
+
+ private:
+  Application& app_;
+  std::wstring window_class_;
+  int client_width_ = 0;
+  int client_height_ = 0;
+  BorderStyle border_ = BorderStyle::kSizeable;
+  bool key_preview_ = false;
+  std::wstring font_name_ = L"Arial";
+  int font_height_ = 13;
+  bool created_ = false;
+};
+
+class TimerPeer {
+ public:
+  virtual ~TimerPeer() = default;
+  virtual void Changed() = 0;  // interval or enabled changed
+};
+
+// A window-message timer of the main thread. An interval of 0 never fires.
+class Timer {
+ public:
+  Timer(Application& app, std::string name);
+  ~Timer();
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  const std::string& name() const { return name_; }
+  std::uint32_t interval() const { return interval_; }
+  // Changing the interval of an enabled timer restarts its period.
+  void SetInterval(std::uint32_t ms);
+  bool enabled() const { return enabled_; }
+  // Enabling an enabled timer changes nothing; enabling a disabled one starts
+  // a full period.
+  void SetEnabled(bool enabled);
+  // The backend's (or a test's) expiry: runs OnTimer when enabled and the
+  // interval is not 0.
+  void Fire();
+  std::function<void()> OnTimer;
+
+ private:
+  Application& app_;
+  std::string name_;
+  std::uint32_t interval_ = 1000;
+  bool enabled_ = false;
+  std::unique_ptr<TimerPeer> peer_;
+};
+
+// A picture in 32-bit ARGB (alpha in the top byte), row by row from the top.
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
+};
+
+struct MenuItem {
+  std::string name;
+  std::wstring caption;
+  std::function<void()> OnClick;
+};
+
+class TrayPeer {
+ public:
+  virtual ~TrayPeer() = default;
+  virtual void Changed() = 0;  // image, hint or visibility changed
+};
+
+// An icon in the notification area with a popup menu, opened by either mouse
+// button. Put back when the shell's taskbar is created anew.
+class TrayIcon {
+ public:
+  TrayIcon(Application& app, std::string name);
+  ~TrayIcon();
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
+
+  void SetImages(std::vector<Bitmap> images) { images_ = std::move(images); }
+  const std::vector<Bitmap>& images() const { return images_; }
+  int image_index() const { return image_index_; }
+  void SetImageIndex(int index);
+  const std::wstring& hint() const { return hint_; }
+  void SetHint(std::wstring hint);
+  // The menu's items in order; the icon does not own what the callbacks use.
+  std::vector<MenuItem*> menu;
+
+  // Puts the icon into the notification area (and OnStartup first, whose flag
+  // decides whether the application shows its main form when the loop starts).
+  void Show(Form& owner);
+  void Hide();
+  bool shown() const { return peer_ != nullptr; }
+  // The user picked a menu item (the backend's or a test's action).
+  void Pick(const std::string& item_name);
+
+  std::function<void(bool& show_main_form)> OnStartup;
+
+ private:
+  Application& app_;
+  std::string name_;
+  std::vector<Bitmap> images_;
+  int image_index_ = 0;
+  std::wstring hint_;
+  std::unique_ptr<TrayPeer> peer_;
+};
+
+// What a platform gives the framework: real windows or none.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual void CreateWindows(Form& form) = 0;   // the form and all its children
+  virtual void DestroyWindows(Form& form) = 0;
+  virtual std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) = 0;
+  virtual std::unique_ptr<TrayPeer> CreateTray(TrayIcon& tray, Form& owner) = 0;
+  // Runs the message loop until PostQuit's message is taken.
+  virtual void RunLoop() = 0;
+  virtual void PostQuit() = 0;
+  // Dispatches every message waiting in the main thread's queue, then returns.
+  virtual void ProcessMessages() = 0;
+  // Called from a worker thread: runs `task` on the main thread and returns when
+  // it has. The task's own errors are handled on the main thread.
+  virtual void RunOnMainThread(const std::function<void()>& task) = 0;
+  // Wakes a worker blocked in RunOnMainThread without running its task (end of
+  // the program); later calls return at once.
+  virtual void CancelMainThreadCalls() = 0;
+  // The standard error box: stop icon, caption, text.
+  virtual void ShowError(const std::wstring& caption, const std::wstring& text) = 0;
+};
+
+class Application {
+ public:
+  explicit Application(Backend& backend) : backend_(backend) {}
+  Backend& backend() const { return backend_; }
+
+  // Caption of the error box.
+  const std::wstring& title() const { return title_; }
+  void SetTitle(std::wstring title) { title_ = std::move(title); }
+
+  // The first form created is the main form: closing it ends the application.
+  Form* main_form() const { return main_form_; }
+  void RegisterForm(Form& form);
+  void UnregisterForm(Form& form);
+  // Whether Run shows the main form when the loop starts (a tray icon's
+  // start-up event turns this off).
+  bool show_main_form() const { return show_main_form_; }
+  void SetShowMainForm(bool show) { show_main_form_ = show; }
+
+  // Shows the main form if asked to, runs the message loop until the end is
+  // requested, then destroys the forms that are still created.
+  void Run();
+  // Requests the end: a quit message that the loop takes.
+  void Terminate();
+  void ProcessMessages() { backend_.ProcessMessages(); }
+
+  // Worker threads' synchronous hand-over to the main thread. An error raised by
+  // `task` is shown in the error box on the main thread and the worker goes on.
+  void Synchronize(const std::function<void()>& task);
+
+  // The standard handling of an error raised by an event handler: the error
+  // box, with a full stop appended to the message as the user expects.
+  void HandleException(std::exception_ptr error);
+  // Runs `handler` and handles whatever it throws.
+  void Guard(const std::function<void()>& handler);
+
+ private:
+  Backend& backend_;
+  std::wstring title_;
+  Form* main_form_ = nullptr;
+  std::vector<Form*> forms_;
+  bool show_main_form_ = true;
+};
+
+// UTF-8 <-> UTF-16 for messages and texts that cross into wide calls.
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& wide);
+
+}  // namespace fw

@@ -1,0 +1,66 @@
+// The headless backend: no windows at all. Tests create forms, click controls,
+// fire timers and run the worker hand-over by hand; the error box and the quit
+// request are recorded instead of shown.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/forms.h"
+
+namespace fw {
+
+class HeadlessBackend : public Backend {
+ public:
+  struct ShownError {
+    std::wstring caption;
+    std::wstring text;
+  };
+
+  void CreateWindows(Form& form) override;
+  void DestroyWindows(Form& form) override;
+  std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
+  std::unique_ptr<TrayPeer> CreateTray(TrayIcon& tray, Form& owner) override;
+  // Runs queued work until a quit has been posted.
+  void RunLoop() override;
+  void PostQuit() override;
+  // Runs the hand-over tasks and posted messages queued so far.
+  void ProcessMessages() override;
+  void RunOnMainThread(const std::function<void()>& task) override;
+  void CancelMainThreadCalls() override;
+  void ShowError(const std::wstring& caption, const std::wstring& text) override;
+
+  // A message "waiting in the queue": runs at the next ProcessMessages.
+  void Post(std::function<void()> message);
+  // Blocks until a worker's hand-over task is waiting, then runs it; false when
+  // none arrived within `timeout_ms`.
+  bool RunOneHandOver(int timeout_ms);
+
+  int quit_requests() const { return quit_requests_; }
+  const std::vector<ShownError>& errors() const { return errors_; }
+  std::vector<Form*> created_forms() const { return created_; }
+
+ private:
+  struct HandOver {
+    std::function<void()> task;
+    bool taken = false;
+    bool done = false;
+  };
+  void RunHandOvers();
+
+  int quit_requests_ = 0;
+  std::vector<ShownError> errors_;
+  std::vector<Form*> created_;
+  std::deque<std::function<void()>> posted_;
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<HandOver*> hand_overs_;
+  bool cancelled_ = false;
+};
+
+}  // namespace fw

@@ -1,0 +1,206 @@
+#include "link/usb_thread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace zx::link {
+
+namespace {
+
+constexpr std::uint32_t kPollMs = 10;
+constexpr std::uint32_t kIdleMs = 5;
+constexpr std::uint32_t kBaud = 19200;
+constexpr std::uint8_t kXon = 0x11;
+constexpr std::uint8_t kXoff = 0x13;
+constexpr std::uint32_t kTimeoutMs = 100;
+// The driver takes at most this many characters of a description.
+constexpr std::size_t kMaxDescription = 49;
+
+}  // namespace
+
+USBThread::USBThread(const d2xx::Functions& ft, Hooks hooks)
+    : ft_(ft),
+      driver_(ft.complete()),
+      hooks_(std::move(hooks)),
+      tx_bytes_(new std::uint8_t[kTxBufSize]()),
+      rx_bytes_(new std::uint8_t[kRxByteBufSize]()) {}
+
+USBThread::~USBThread() {
+  Terminate();
+  if (thread_.joinable()) thread_.join();
+}
+
+void USBThread::Sleep(std::uint32_t ms) {
+  if (hooks_.sleep)
+    hooks_.sleep(ms);
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void USBThread::Execute() {
+  for (;;) {
+    DeviceOpen.store(0);
+    device_count_ = 0;
+
+    // Without a complete driver table nothing is ever attached; the loop still
+    // polls so that the termination request is honoured the same way.
+    do {
+      Sleep(kPollMs);
+      if (driver_) ft_.FT_ListDevices(&device_count_, nullptr, d2xx::kListNumberOnly);
+      if (Terminated()) return;
+    } while (device_count_ == 0);
+
+    if (LinkEnabled.load() == 0) continue;
+
+    char description[kMaxDescription + 1] = {};
+    std::strncpy(description, kAdapterDescription, kMaxDescription);
+    if (ft_.FT_OpenEx(description, d2xx::kOpenByDescription, &handle_) != d2xx::kOk) {
+      DeviceOpen.store(0);
+      continue;
+    }
+
+    // The main thread may see the adapter as open while it is still being set up;
+    // its requests simply wait in the slot.
+    DeviceOpen.store(-1);
+    ft_.FT_SetBaudRate(handle_, kBaud);
+    ft_.FT_SetDataCharacteristics(handle_, d2xx::kBits8, d2xx::kStopBits1, d2xx::kParityNone);
+    ft_.FT_SetFlowControl(handle_, d2xx::kFlowNone, kXon, kXoff);
+    ft_.FT_ResetDevice(handle_);
+    ft_.FT_SetTimeouts(handle_, kTimeoutMs, kTimeoutMs);
+
+    const bool end = Serve();
+    ft_.FT_Close(handle_);
+    handle_ = nullptr;
+    DeviceOpen.store(0);
+    if (end) return;
+  }
+}
+
+bool USBThread::Serve() {
+  for (;;) {
+    if (Terminated()) return true;
+    const std::int32_t r = ReceiveFrame();
+    if (r == kTerminating) return true;
+    if (r != kFrameGood || LinkEnabled.load() == 0) return false;
+    DeliverFrame();
+    // A request placed by the handler itself (a beep) leaves before the next
+    // byte is read.
+    if (TxPending.load() != 0) SendFrame();
+  }
+}
+
+void USBThread::DeliverFrame() {
+  // The owner's deliver shows its own errors on the main thread; whatever still
+  // escapes must not end the link thread, which would leave the adapter open
+  // and the program deaf until restarted.
+  try {
+    if (hooks_.deliver) hooks_.deliver();
+  } catch (...) {
+    if (hooks_.on_deliver_error) {
+      try {
+        hooks_.on_deliver_error(std::current_exception());
+      } catch (...) {
+      }
+    }
+  }
+}
+
+std::int32_t USBThread::WaitByte() {
+  for (;;) {
+    // A silent line would otherwise keep the thread here for ever after the
+    // owner asked it to end, with the adapter left open.
+    if (Terminated()) return kTerminating;
+    std::uint32_t queued = 0;
+    if (ft_.FT_GetQueueStatus(handle_, &queued) != d2xx::kOk) return kDriverFailure;
+    if (queued != 0) {
+      // Only bytes the driver already holds are read, so the read never blocks;
+      // its status and count are of no use to the decoder.
+      std::uint32_t got = 0;
+      ft_.FT_Read(handle_, rx_bytes_.get(), 1, &got);
+      return 0;
+    }
+    if (TxPending.load() != 0) SendFrame();
+    Sleep(kIdleMs);
+  }
+}
+
+std::int32_t USBThread::ReceiveFrame() {
+  ClearBuffer(rx_bytes_.get(), static_cast<int>(kRxByteBufSize) - 1);
+  FrameDecoder decoder(RxBuf.data());
+  decoder.Reset();
+  for (;;) {
+    const std::int32_t w = WaitByte();
+    if (w != 0) return w;
+    switch (decoder.Feed(rx_bytes_[0])) {
+      case FrameDecoder::Result::kMore:
+        break;
+      case FrameDecoder::Result::kGood:
+        return kFrameGood;
+      case FrameDecoder::Result::kBadChecksum:
+        return kBadChecksum;
+    }
+  }
+}
+
+void USBThread::SendFrame() {
+  std::array<std::uint8_t, sizeof(TxBuf)> payload;
+  std::size_t len;
+  {
+    // The copy is taken whole under the lock and the slot cleared with it, so a
+    // writer can neither mix two requests nor lose one placed while the write
+    // below is under way: that one stays pending for the next send.
+    std::lock_guard<std::mutex> lock(slot_mutex_);
+    len = std::min<std::size_t>(TxLen, TxBuf.size());
+    payload = TxBuf;
+    TxPending.store(0);
+  }
+  ClearBuffer(tx_bytes_.get(), static_cast<int>(kTxBufSize) - 1);
+  const std::size_t n = EncodeFrame(std::span<const std::uint8_t>(payload.data(), len), tx_bytes_.get());
+  // The write's result is not examined: the request counts as sent, and a retry
+  // could repeat a beep the head unit already gave.
+  std::uint32_t written = 0;
+  ft_.FT_Write(handle_, tx_bytes_.get(), static_cast<std::uint32_t>(n), &written);
+}
+
+void USBThread::PlaceRequest(std::uint8_t code, std::uint8_t arg) {
+  std::lock_guard<std::mutex> lock(slot_mutex_);
+  TxLen = 2;
+  TxBuf[0] = code;
+  TxBuf[1] = arg;
+  TxPending.store(-1);
+}
+
+void USBThread::ClearBuffer(std::uint8_t* buffer, int n) {
+  if (n < 0) return;
+  std::memset(buffer, 0, static_cast<std::size_t>(n) + 1);
+}
+
+void USBThread::Start(std::function<void()> set_priority) {
+  if (thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(done_mutex_);
+    done_ = false;
+  }
+  thread_ = std::thread([this, set_priority = std::move(set_priority)] {
+    if (set_priority) set_priority();
+    Execute();
+    {
+      std::lock_guard<std::mutex> lock(done_mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_all();
+  });
+}
+
+bool USBThread::WaitFor(std::uint32_t ms) {
+  if (!thread_.joinable()) return true;
+  {
+    std::unique_lock<std::mutex> lock(done_mutex_);
+    if (!done_cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; })) return false;
+  }
+  thread_.join();
+  return true;
+}
+
+}  // namespace zx::link

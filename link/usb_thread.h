@@ -1,0 +1,116 @@
+// The adapter link: the worker thread that finds, opens, configures and serves
+// the adapter, and the one-request slot through which the main thread sends.
+//
+// Contract:
+// - Execute() is the thread body. It polls for a device every 10 ms, opens the
+//   adapter by its description while LinkEnabled is 1, configures the line and
+//   serves it: every good frame is handed to the main thread through `deliver`
+//   (which must run the main thread's handler and return only when it has), then
+//   a waiting request is written.
+// - RxBuf is written only by the link thread and read by the main thread only
+//   inside the hand-over.
+// - The request slot belongs to the main thread's writers (PlaceRequest); the last
+//   writer wins. SendFrame takes one whole request; a request placed while a send
+//   is under way stays waiting for the next send.
+// - DeviceOpen is written only by the link thread, LinkEnabled only by the owner.
+// - Terminate() may be called from any thread. The thread sees it after each
+//   device poll, at the start of each serving cycle, and in the byte wait; when
+//   the adapter is open it is closed before Execute() returns.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "link/codec.h"
+#include "link/d2xx.h"
+
+namespace zx::link {
+
+constexpr char kAdapterDescription[] = "Zarvex adapter";
+
+class USBThread {
+ public:
+  struct Hooks {
+    // Runs DeliverFrame on the main thread and waits until it has returned.
+    // May throw; the link catches what comes back and carries on.
+    std::function<void()> deliver;
+    // The thread's sleeps (10 ms poll, 5 ms idle wait). Tests pass a fake clock.
+    std::function<void(std::uint32_t ms)> sleep;
+    // Reports an error raised by `deliver` (shown by the owner); may be empty.
+    std::function<void(std::exception_ptr)> on_deliver_error;
+  };
+
+  USBThread(const d2xx::Functions& ft, Hooks hooks);
+  ~USBThread();
+  USBThread(const USBThread&) = delete;
+  USBThread& operator=(const USBThread&) = delete;
+
+  // The thread body; returns after a termination request has been seen.
+  void Execute();
+
+  // Starts Execute() on its own thread at below-normal priority.
+  // `set_priority` runs first on the new thread (the platform's priority call).
+  void Start(std::function<void()> set_priority);
+  // Sets the termination request.
+  void Terminate() { terminated_.store(true); }
+  bool Terminated() const { return terminated_.load(); }
+  // Waits up to `ms` for the thread body to return; true if it has (the thread
+  // is then joined), and at once when Start() was never called. When it has
+  // not, the owner must keep this object alive: the process's end stops the
+  // thread. The destructor sets the termination request and joins.
+  bool WaitFor(std::uint32_t ms);
+
+  // Main-thread writer of the request slot: TxLen, TxBuf, then TxPending last.
+  void PlaceRequest(std::uint8_t code, std::uint8_t arg);
+
+  // Link-thread operations (public for tests).
+  void SendFrame();
+  std::int32_t ReceiveFrame();
+  static void ClearBuffer(std::uint8_t* buffer, int n);
+
+  // ReceiveFrame results.
+  static constexpr std::int32_t kFrameGood = 0;
+  static constexpr std::int32_t kBadChecksum = -4;
+  static constexpr std::int32_t kDriverFailure = -1;
+  // The byte wait saw the termination request; the serve loop closes and ends.
+  static constexpr std::int32_t kTerminating = -2;
+
+  // Fields shared with the main thread.
+  std::array<std::uint8_t, kRxBufSize> RxBuf{};
+  std::array<std::uint8_t, 16> TxBuf{};
+  std::uint8_t TxLen = 0;
+  std::atomic<std::int32_t> TxPending{0};
+  std::atomic<std::int32_t> DeviceOpen{0};
+  std::atomic<std::uint8_t> LinkEnabled{0};
+
+ private:
+  void DeliverFrame();
+  // Serves the open adapter; true when the thread body is to end.
+  bool Serve();
+  // One byte into rx_bytes_[0]: 0, kDriverFailure or kTerminating.
+  std::int32_t WaitByte();
+  void Sleep(std::uint32_t ms);
+
+  d2xx::Functions ft_;
+  bool driver_ = false;  // ft_ complete; otherwise the link acts as if nothing were attached
+  Hooks hooks_;
+  d2xx::Handle handle_ = nullptr;
+  std::uint32_t device_count_ = 0;
+  std::unique_ptr<std::uint8_t[]> tx_bytes_;  // kTxBufSize
+  std::unique_ptr<std::uint8_t[]> rx_bytes_;  // kRxByteBufSize
+  std::atomic<bool> terminated_{false};
+  std::mutex slot_mutex_;  // guards TxLen/TxBuf/TxPending between writer and SendFrame
+  std::thread thread_;
+  std::mutex done_mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+};
+
+}  // namespace zx::link

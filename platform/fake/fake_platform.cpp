@@ -1,0 +1,80 @@
+#include "platform/fake/fake_platform.h"
+
+namespace zx {
+
+namespace {
+
+class FakeKey : public RegistryKey {
+ public:
+  FakeKey(FakeRegistry& registry, FakeRegistry::Key& key) : registry_(registry), key_(key) {
+    ++registry_.opens;
+    ++registry_.open_now;
+  }
+  ~FakeKey() override { --registry_.open_now; }
+
+  std::optional<RegValue> Read(const std::wstring& name) override {
+    auto it = key_.values.find(name);
+    if (it == key_.values.end()) return std::nullopt;
+    return RegValue{it->second.type, it->second.text};
+  }
+
+  bool WriteString(const std::wstring& name, const std::wstring& text) override {
+    if (name == registry_.refuse_write) return false;
+    key_.values[name] = {RegValue::Type::kString, text};
+    key_.write_order.push_back(name);
+    return true;
+  }
+
+ private:
+  FakeRegistry& registry_;
+  FakeRegistry::Key& key_;
+};
+
+class FakeMutexHandle : public OwnedHandle {
+ public:
+  FakeMutexHandle(std::map<std::string, int>& mutexes, std::string name)
+      : mutexes_(mutexes), name_(std::move(name)) {
+    ++mutexes_[name_];
+  }
+  ~FakeMutexHandle() override {
+    if (--mutexes_[name_] == 0) mutexes_.erase(name_);
+  }
+
+ private:
+  std::map<std::string, int>& mutexes_;
+  std::string name_;
+};
+
+}  // namespace
+
+FakePlatform::FakePlatform() = default;
+
+std::unique_ptr<RegistryKey> FakePlatform::OpenUserKey(const std::wstring& path) {
+  if (registry.refuse_open) return nullptr;
+  return std::make_unique<FakeKey>(registry, registry.keys[path]);
+}
+
+void FakePlatform::KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
+                              std::uintptr_t extra) {
+  input.push_back({InputEvent::Kind::kKey, vk, scan, flags, extra});
+}
+
+void FakePlatform::MouseEvent(std::uint32_t flags) {
+  input.push_back({InputEvent::Kind::kMouse, flags});
+}
+
+void FakePlatform::SetCursorPos(int x, int y) {
+  input.push_back({InputEvent::Kind::kCursor, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)});
+}
+
+void FakePlatform::Sleep(std::uint32_t ms) { input.push_back({InputEvent::Kind::kSleep, ms}); }
+
+MutexResult FakePlatform::CreateOwnedMutex(const std::string& name) {
+  mutex_calls.push_back(name);
+  MutexResult result;
+  result.last_error = mutexes.count(name) ? kErrorAlreadyExists : 0;
+  result.handle = std::make_unique<FakeMutexHandle>(mutexes, name);
+  return result;
+}
+
+}  // namespace zx

@@ -1,0 +1,68 @@
+// In-memory platform for native tests: a registry you can seed, damage and
+// inspect, and a record of every input event, sleep and mutex call.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zx {
+
+class FakeRegistry {
+ public:
+  struct Value {
+    RegValue::Type type = RegValue::Type::kString;
+    std::wstring text;
+  };
+  struct Key {
+    std::map<std::wstring, Value> values;
+    std::vector<std::wstring> write_order;  // names in the order they were written
+  };
+
+  std::map<std::wstring, Key> keys;  // by path under HKEY_CURRENT_USER
+  bool refuse_open = false;          // neither open nor create works
+  std::wstring refuse_write;         // a value name whose writes fail
+  int opens = 0;                     // keys opened so far
+  int open_now = 0;                  // keys opened and not yet closed
+};
+
+class FakePlatform : public Platform {
+ public:
+  // One injected input event or sleep, in the order they happened.
+  struct InputEvent {
+    enum class Kind { kKey, kMouse, kCursor, kSleep } kind;
+    std::uint32_t a = 0;  // key: vk; mouse: flags; cursor: x; sleep: ms
+    std::uint32_t b = 0;  // key: scan; cursor: y
+    std::uint32_t c = 0;  // key: flags
+    std::uintptr_t d = 0; // key: extra
+    bool operator==(const InputEvent&) const = default;
+  };
+
+  FakePlatform();
+
+  std::unique_ptr<RegistryKey> OpenUserKey(const std::wstring& path) override;
+  wchar_t DecimalSeparator() override { return decimal_separator; }
+  void KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags, std::uintptr_t extra) override;
+  void MouseEvent(std::uint32_t flags) override;
+  void SetCursorPos(int x, int y) override;
+  std::vector<MonitorRect> Monitors() override { return monitors; }
+  void Sleep(std::uint32_t ms) override;
+  MutexResult CreateOwnedMutex(const std::string& name) override;
+  const d2xx::Functions& Driver() override { return driver; }
+  void SetCurrentThreadBelowNormal() override { ++priority_calls; }
+
+  FakeRegistry registry;
+  wchar_t decimal_separator = L'.';
+  std::vector<InputEvent> input;
+  std::vector<MonitorRect> monitors{{0, 0, 800, 480}};
+  d2xx::Functions driver{};  // empty: no driver installed
+  int priority_calls = 0;
+
+  // Mutexes by name; a second create of a held name reports 183.
+  std::map<std::string, int> mutexes;
+  std::vector<std::string> mutex_calls;
+};
+
+}  // namespace zx

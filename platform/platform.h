@@ -1,0 +1,83 @@
+// The system calls the program makes, behind one interface with two sides:
+// platform/win32 (the real calls, mingw only) and platform/fake (in memory,
+// recording, for native tests).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/d2xx.h"
+
+namespace zx {
+
+// A registry value as read: its type and, for the text types, its text.
+struct RegValue {
+  enum class Type { kString, kExpandString, kOther };
+  Type type = Type::kString;
+  std::wstring text;
+};
+
+// An open registry key; closed when destroyed.
+class RegistryKey {
+ public:
+  virtual ~RegistryKey() = default;
+  // nullopt when the value does not exist.
+  virtual std::optional<RegValue> Read(const std::wstring& name) = 0;
+  // Writes a REG_SZ value; false when the registry refuses it.
+  virtual bool WriteString(const std::wstring& name, const std::wstring& text) = 0;
+};
+
+// Anything the process holds open until it lets go (the instance mutex).
+class OwnedHandle {
+ public:
+  virtual ~OwnedHandle() = default;
+};
+
+struct MutexResult {
+  std::unique_ptr<OwnedHandle> handle;  // null when the system gave none
+  std::uint32_t last_error = 0;         // GetLastError right after the call
+};
+
+struct MonitorRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+constexpr std::uint32_t kErrorAlreadyExists = 183;
+constexpr std::uint32_t kKeyEventKeyUp = 0x0002;  // KEYEVENTF_KEYUP
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Registry of the current user: opens `path` under HKEY_CURRENT_USER with
+  // full access, creating it when absent; null when neither works.
+  virtual std::unique_ptr<RegistryKey> OpenUserKey(const std::wstring& path) = 0;
+  // The user's regional decimal separator.
+  virtual wchar_t DecimalSeparator() = 0;
+
+  // Synthesised input.
+  virtual void KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
+                          std::uintptr_t extra) = 0;
+  virtual void MouseEvent(std::uint32_t flags) = 0;
+  virtual void SetCursorPos(int x, int y) = 0;
+  virtual std::vector<MonitorRect> Monitors() = 0;
+
+  virtual void Sleep(std::uint32_t ms) = 0;
+
+  // CreateMutex with initial ownership and default security.
+  virtual MutexResult CreateOwnedMutex(const std::string& name) = 0;
+
+  // The adapter driver's functions; an incomplete table when the DLL or one
+  // of its functions is missing.
+  virtual const d2xx::Functions& Driver() = 0;
+  // Called on the link thread before its body runs.
+  virtual void SetCurrentThreadBelowNormal() = 0;
+};
+
+}  // namespace zx

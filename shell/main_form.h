@@ -1,0 +1,140 @@
+// TForm1: the main window and the program's hub. It is at once the settings
+// window, the owner of the run-time state and of the link thread, and the window
+// the client program talks to. Its roles are split across folders:
+//   shell/     start-up, tray icon, status poll, hide and exit (main_form.cpp)
+//   settings/  LoadSetting / SaveSetting
+//   events/    ThreadMessage, the requests, the button keystrokes
+//   ui/        the settings window's controls and their layout
+// Everything here runs on the main thread, except what the link thread does
+// through the USBThread object.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framework/forms.h"
+#include "link/usb_thread.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+namespace zx {
+
+constexpr wchar_t kSettingsKey[] = L"Software\\Velmora\\Zarvex Adapter";
+constexpr char kInstanceMutexName[] = "Zarvex Interface";
+constexpr wchar_t kProgramVersion[] = L"4.02";
+constexpr wchar_t kProgramTitle[] = L"Zarvex Interface";
+constexpr wchar_t kMainCaption[] = L"Настройка Zarvex interface";
+
+// Tray images, in the image list's order.
+enum TrayImage : int { kTrayGreen = 0, kTrayYellow = 1, kTrayRed = 2 };
+
+// Modifier bits of a binding.
+constexpr std::uint8_t ModCtrl = 1;
+constexpr std::uint8_t ModShift = 2;
+constexpr std::uint8_t ModAlt = 4;
+
+// Message types (body byte 0) and requests.
+constexpr std::uint8_t MsgTouch = 0xA0;
+constexpr std::uint8_t MsgButton = 0xA1;
+constexpr std::uint8_t MsgVersion = 0xAF;
+constexpr std::uint8_t CmdBeep = 0xF0;
+constexpr std::uint8_t CmdStatus = 0xF5;
+constexpr std::uint8_t CmdMode = 0xFA;
+
+class TForm1 : public fw::Form {
+ public:
+  TForm1(fw::Application& app, Platform& platform);
+  ~TForm1() override;
+
+  // --- shell ---
+  void FormCreate();
+  void FormDestroy();
+  void AVC_LANStartup(bool& ShowMainForm);
+  void N1Click();
+  void N3Click();
+  void Button4Click();
+  void Timer1Timer();
+
+  // --- settings store ---
+  void LoadSetting(const std::wstring& key);
+  void SaveSetting(const std::wstring& key);
+
+  // --- message dispatch and requests ---
+  // Runs on the main thread during the link thread's hand-over; reads Link().RxBuf.
+  void ThreadMessage();
+  // Queues a beep; `text` in the run-time integer syntax ("$01", "2").
+  void Beep(const std::string& text);
+  void RadioButton1Click();
+  void RadioButton2Click();
+  void RadioButton3Click();
+  void RadioButton4Click();
+  void RadioButton5Click();
+
+  // --- button keystrokes ---
+  void PressBinding(std::uint8_t mods, std::uint8_t key);
+  static std::wstring KeyName(std::uint16_t key);
+  static std::wstring StatToStr(std::uint8_t mods);
+  static std::uint8_t ShiftStat(const fw::ShiftState& shift);
+
+  link::USBThread& Link() { return *link_; }
+  bool has_link() const { return link_ != nullptr; }
+  Platform& platform() { return platform_; }
+  SettingsRecord& settings() { return settings_; }
+
+  // --- components ---
+  fw::TrayIcon AVC_LAN;
+  fw::MenuItem N1;
+  fw::MenuItem N3;
+  fw::Timer Timer1;
+  fw::Timer Timer2;
+  fw::Timer Timer3;
+
+  fw::PageControl PageControl1;
+  fw::TabSheet TabSheet1;
+  fw::TabSheet TabSheet2;
+  fw::TabSheet TabSheet3;
+  fw::TabSheet TabSheet4;
+  fw::TabSheet TabSheet5;
+  fw::Button Button4;
+
+  // About tab.
+  fw::Panel Panel1;
+  fw::Label Label4;
+  fw::Label Label5;
+  fw::Label Label6;
+  fw::Label Label7;
+  fw::Label Label13;
+  fw::Label Label14;
+  fw::Label Label1;
+  fw::Label Label2;
+  fw::Label Label3;
+
+  // Device tab.
+  fw::GroupBox RadioGroup1;
+  fw::RadioButton RadioButton1;
+  fw::RadioButton RadioButton2;
+  fw::RadioButton RadioButton3;
+  fw::RadioButton RadioButton4;
+  fw::RadioButton RadioButton5;
+
+  std::uint8_t CalibStep = 0;
+
+ private:
+  // ui/: captions, positions and handler wiring of the window's controls.
+  void BuildControls();
+  // Fills the controls from the record after a load at start.
+  void FillControls();
+  // Places a two-byte request in the link's slot, payload and length first.
+  void PlaceRequest(std::uint8_t code, std::uint8_t arg);
+
+  Platform& platform_;
+  SettingsRecord settings_;
+  std::unique_ptr<link::USBThread> link_;
+  std::unique_ptr<OwnedHandle> instance_mutex_;
+};
+
+// Draws the three tray images: green, yellow and red balls, 16 x 16.
+std::vector<fw::Bitmap> TrayImages();
+
+}  // namespace zx

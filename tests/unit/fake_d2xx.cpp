@@ -1,0 +1,237 @@
+#include "tests/unit/fake_d2xx.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace zx::test {
+
+namespace {
+
+FakeD2xx* g_current = nullptr;
+
+std::string Num(std::uint32_t v) { return std::to_string(v); }
+
+std::string Hex0x(std::uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", v);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> Hex(const std::string& text) {
+  std::vector<std::uint8_t> out;
+  std::istringstream in(text);
+  std::string token;
+  while (in >> token) out.push_back(static_cast<std::uint8_t>(std::stoul(token, nullptr, 16)));
+  return out;
+}
+
+std::string HexText(const std::uint8_t* data, std::size_t n) {
+  std::string out;
+  char cell[4];
+  for (std::size_t i = 0; i < n; ++i) {
+    std::snprintf(cell, sizeof cell, i ? " %02X" : "%02X", data[i]);
+    out += cell;
+  }
+  return out;
+}
+
+// The static entry points. Each records under the lock and answers from the
+// script; a handle other than the open one counts as misuse.
+struct FakeD2xx::Api {
+  static FakeD2xx& F() { return *g_current; }
+
+  static bool Check(FakeD2xx& f, d2xx::Handle h) {
+    if (h == &f && f.open_) return true;
+    ++f.misuse_;
+    return false;
+  }
+
+  static d2xx::Status ZX_WINAPI ListDevices(void* count, void* arg2, std::uint32_t flags) {
+    FakeD2xx& f = F();
+    std::lock_guard<std::mutex> lock(f.mutex_);
+    f.calls_.push_back("FT_ListDevices(" + Hex0x(flags) + (arg2 ? ",arg2" : "") + ")");
+    if (flags != d2xx::kListNumberOnly || count == nullptr) return kInvalidHandle;
+    *static_cast<std::uint32_t*>(count) = static_cast<std::uint32_t>(f.devices_.size());
+    return d2xx::kOk;
+  }
+
+  static d2xx::Status ZX_WINAPI OpenEx(void* arg1, std::uint32_t flags, d2xx::Handle* handle) {
+    FakeD2xx& f = F();
+    std::lock_guard<std::mutex> lock(f.mutex_);
+    const std::string description = arg1 ? static_cast<const char*>(arg1) : "(null)";
+    f.calls_.push_back("FT_OpenEx(\"" + description + "\"," + Num(flags) + ")");
+    if (f.open_) ++f.misuse_;
+    if (flags != d2xx::kOpenByDescription ||
+        std::find(f.devices_.begin(), f.devices_.end(), description) == f.devices_.end())
+      return kDeviceNotFound;
+    f.open_ = true;
+    f.lost_ = false;
+    *handle = &f;
+    return d2xx::kOk;
+  }
+
+  static d2xx::Status ZX_WINAPI SetBaudRate(d2xx::Handle h, std::uint32_t baud) {
+    return Simple(h, "FT_SetBaudRate(" + Num(baud) + ")");
+  }
+  static d2xx::Status ZX_WINAPI SetDataCharacteristics(d2xx::Handle h, std::uint8_t bits, std::uint8_t stop,
+                                                       std::uint8_t parity) {
+    return Simple(h, "FT_SetDataCharacteristics(" + Num(bits) + "," + Num(stop) + "," + Num(parity) + ")");
+  }
+  static d2xx::Status ZX_WINAPI SetFlowControl(d2xx::Handle h, std::uint16_t flow, std::uint8_t xon,
+                                               std::uint8_t xoff) {
+    return Simple(h, "FT_SetFlowControl(" + Num(flow) + "," + Hex0x(xon) + "," + Hex0x(xoff) + ")");
+  }
+  static d2xx::Status ZX_WINAPI ResetDevice(d2xx::Handle h) { return Simple(h, "FT_ResetDevice()"); }
+  static d2xx::Status ZX_WINAPI SetTimeouts(d2xx::Handle h, std::uint32_t rd, std::uint32_t wr) {
+    return Simple(h, "FT_SetTimeouts(" + Num(rd) + "," + Num(wr) + ")");
+  }
+
+  static d2xx::Status Simple(d2xx::Handle h, std::string call) {
+    FakeD2xx& f = F();
+    std::lock_guard<std::mutex> lock(f.mutex_);
+    f.calls_.push_back(std::move(call));
+    return Check(f, h) ? d2xx::kOk : kInvalidHandle;
+  }
+
+  static d2xx::Status ZX_WINAPI GetQueueStatus(d2xx::Handle h, std::uint32_t* rx_bytes) {
+    FakeD2xx& f = F();
+    std::lock_guard<std::mutex> lock(f.mutex_);
+    f.calls_.push_back("FT_GetQueueStatus()");
+    if (!Check(f, h)) return kInvalidHandle;
+    if (f.lost_) return kIoError;
+    if (!f.rx_.empty() && f.rx_.front() < 0) {
+      f.rx_.pop_front();
+      *rx_bytes = 0;
+      return d2xx::kOk;
+    }
+    const auto gap = std::find(f.rx_.begin(), f.rx_.end(), -1);
+    *rx_bytes = static_cast<std::uint32_t>(gap - f.rx_.begin());
+    return d2xx::kOk;
+  }
+
+  static d2xx::Status ZX_WINAPI Read(d2xx::Handle h, void* buffer, std::uint32_t to_read, std::uint32_t* read) {
+    FakeD2xx& f = F();
+    std::lock_guard<std::mutex> lock(f.mutex_);
+    f.calls_.push_back("FT_Read(" + Num(to_read) + ")");
+    *read = 0;
+    if (!Check(f, h)) return kInvalidHandle;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    while (*read < to_read && !f.rx_.empty() && f.rx_.front() >= 0) {
+      out[(*read)++] = static_cast<std::uint8_t>(f.rx_.front());
+      f.rx_.pop_front();
+    }
+    return d2xx::kOk;
+  }
+
+  static d2xx::Status ZX_WINAPI Write(d2xx::Handle h, void* buffer, std::uint32_t to_write,
+                                      std::uint32_t* written) {
+    FakeD2xx& f = F();
+    std::function<void()> after;
+    {
+      std::lock_guard<std::mutex> lock(f.mutex_);
+      const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+      f.calls_.push_back("FT_Write(" + HexText(bytes, to_write) + ")");
+      *written = 0;
+      if (!Check(f, h)) return kInvalidHandle;
+      f.writes_.emplace_back(bytes, bytes + to_write);
+      *written = to_write;
+      after = f.on_write_;
+    }
+    if (after) after();
+    return d2xx::kOk;
+  }
+
+  static d2xx::Status ZX_WINAPI Close(d2xx::Handle h) {
+    FakeD2xx& f = F();
+    std::lock_guard<std::mutex> lock(f.mutex_);
+    f.calls_.push_back("FT_Close()");
+    if (!Check(f, h)) return kInvalidHandle;
+    f.open_ = false;
+    return d2xx::kOk;
+  }
+};
+
+FakeD2xx::FakeD2xx() { g_current = this; }
+
+FakeD2xx::~FakeD2xx() {
+  if (g_current == this) g_current = nullptr;
+}
+
+d2xx::Functions FakeD2xx::table() {
+  d2xx::Functions t;
+  t.FT_ListDevices = &Api::ListDevices;
+  t.FT_OpenEx = &Api::OpenEx;
+  t.FT_SetBaudRate = &Api::SetBaudRate;
+  t.FT_SetDataCharacteristics = &Api::SetDataCharacteristics;
+  t.FT_SetFlowControl = &Api::SetFlowControl;
+  t.FT_ResetDevice = &Api::ResetDevice;
+  t.FT_SetTimeouts = &Api::SetTimeouts;
+  t.FT_GetQueueStatus = &Api::GetQueueStatus;
+  t.FT_Read = &Api::Read;
+  t.FT_Write = &Api::Write;
+  t.FT_Close = &Api::Close;
+  return t;
+}
+
+void FakeD2xx::Attach(std::string description) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  devices_.push_back(std::move(description));
+}
+
+void FakeD2xx::Unplug() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  devices_.clear();
+  rx_.clear();
+  if (open_) lost_ = true;
+}
+
+void FakeD2xx::Arrive(std::vector<std::uint8_t> bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  rx_.insert(rx_.end(), bytes.begin(), bytes.end());
+}
+
+void FakeD2xx::Idle(int polls) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  rx_.insert(rx_.end(), static_cast<std::size_t>(std::max(polls, 0)), -1);
+}
+
+std::size_t FakeD2xx::pending() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<std::size_t>(std::count_if(rx_.begin(), rx_.end(), [](int b) { return b >= 0; }));
+}
+
+bool FakeD2xx::open() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return open_;
+}
+
+void FakeD2xx::OnWrite(std::function<void()> f) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  on_write_ = std::move(f);
+}
+
+void FakeD2xx::Note(std::string text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  calls_.push_back(std::move(text));
+}
+
+std::vector<std::string> FakeD2xx::calls() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return calls_;
+}
+
+std::vector<std::vector<std::uint8_t>> FakeD2xx::writes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return writes_;
+}
+
+int FakeD2xx::misuse() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return misuse_;
+}
+
+}  // namespace zx::test

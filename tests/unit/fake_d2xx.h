@@ -1,0 +1,77 @@
+// A scripted, recording stand-in for the adapter driver, for native tests.
+//
+// table() gives a d2xx::Functions whose entries are static functions routed to
+// the FakeD2xx most recently constructed (one at a time; the handle it hands out
+// is the object's own address and is checked on every call). Every call is
+// appended to calls() as one text, in order, e.g.
+//   FT_ListDevices(0x80000000)  FT_OpenEx("Zarvex adapter",2)
+//   FT_SetBaudRate(19200)       FT_Write(0F 0F F5 01 0A 04 00)
+// Tests may add their own marks (sleeps, deliveries) with Note() to get one
+// timeline. All members lock one mutex, so a link running on its own thread
+// may be scripted from the test thread.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/d2xx.h"
+
+namespace zx::test {
+
+class FakeD2xx {
+ public:
+  // Status codes the fake returns on failure (the driver's own values).
+  static constexpr d2xx::Status kInvalidHandle = 1;
+  static constexpr d2xx::Status kDeviceNotFound = 2;
+  static constexpr d2xx::Status kIoError = 4;
+
+  FakeD2xx();
+  ~FakeD2xx();
+  FakeD2xx(const FakeD2xx&) = delete;
+  FakeD2xx& operator=(const FakeD2xx&) = delete;
+
+  static d2xx::Functions table();
+
+  // Devices attached, by description; FT_ListDevices counts them.
+  void Attach(std::string description);
+  // Removes every device; the open handle's queue status fails from now on.
+  void Unplug();
+  // Bytes the adapter sends; they reach the queue in order.
+  void Arrive(std::vector<std::uint8_t> bytes);
+  // The next `polls` queue-status calls report nothing, even with bytes behind.
+  void Idle(int polls);
+  std::size_t pending() const;  // bytes not yet read, idle marks not counted
+  bool open() const;
+
+  // Runs inside FT_Write after it has been recorded (the lock is not held).
+  void OnWrite(std::function<void()> f);
+
+  void Note(std::string text);
+  std::vector<std::string> calls() const;
+  std::vector<std::vector<std::uint8_t>> writes() const;
+  // Calls made with a wrong or closed handle, or an open while open.
+  int misuse() const;
+
+ private:
+  struct Api;
+
+  mutable std::mutex mutex_;
+  std::vector<std::string> devices_;
+  std::deque<int> rx_;  // byte values, -1 for one idle poll
+  bool open_ = false;
+  bool lost_ = false;  // unplugged while open
+  std::function<void()> on_write_;
+  std::vector<std::string> calls_;
+  std::vector<std::vector<std::uint8_t>> writes_;
+  int misuse_ = 0;
+};
+
+// "0F 0F F5 01" -> bytes; for readable scripts and expectations.
+std::vector<std::uint8_t> Hex(const std::string& text);
+std::string HexText(const std::uint8_t* data, std::size_t n);
+
+}  // namespace zx::test
