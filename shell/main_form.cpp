@@ -1,0 +1,147 @@
+// TForm1's shell role: start-up, single instance, tray icon, status poll,
+// hiding the window and the end of the program.
+#include "shell/main_form.h"
+
+#include <chrono>
+#include <thread>
+
+namespace zx {
+
+namespace {
+// How long the end of the program waits for the link thread to close the
+// adapter. The thread looks at the request at least every 10 ms; a driver that
+// hangs in its close must not keep the process alive.
+constexpr std::uint32_t kLinkExitWaitMs = 250;
+}  // namespace
+
+TForm1::TForm1(fw::Application& app, Platform& platform)
+    : fw::Form(app, "Form1", L"TForm1"),
+      AVC_LAN(app, "AVC_LAN"),
+      N1{"N1", L"Настройка", [this] { N1Click(); }},
+      N3{"N3", L"Выход", [this] { N3Click(); }},
+      Timer1(app, "Timer1"),
+      Timer2(app, "Timer2"),
+      Timer3(app, "Timer3"),
+      PageControl1(this, "PageControl1"),
+      TabSheet1(&PageControl1, "TabSheet1"),
+      TabSheet2(&PageControl1, "TabSheet2"),
+      TabSheet3(&PageControl1, "TabSheet3"),
+      TabSheet4(&PageControl1, "TabSheet4"),
+      TabSheet5(&PageControl1, "TabSheet5"),
+      Button4(this, "Button4"),
+      Panel1(&TabSheet3, "Panel1"),
+      Label4(&Panel1, "Label4"),
+      Label5(&Panel1, "Label5"),
+      Label6(&Panel1, "Label6"),
+      Label7(&Panel1, "Label7"),
+      Label13(&Panel1, "Label13"),
+      Label14(&Panel1, "Label14"),
+      Label1(&Panel1, "Label1"),
+      Label2(&Panel1, "Label2"),
+      Label3(&Panel1, "Label3"),
+      RadioGroup1(&TabSheet5, "RadioGroup1"),
+      RadioButton1(&TabSheet5, "RadioButton1"),
+      RadioButton2(&TabSheet5, "RadioButton2"),
+      RadioButton3(&TabSheet5, "RadioButton3"),
+      RadioButton4(&TabSheet5, "RadioButton4"),
+      RadioButton5(&TabSheet5, "RadioButton5"),
+      platform_(platform) {
+  BuildControls();
+  OnCreate = [this] { FormCreate(); };
+  OnDestroy = [this] { FormDestroy(); };
+
+  Timer1.SetInterval(2000);
+  Timer1.OnTimer = [this] { Timer1Timer(); };
+  Timer1.SetEnabled(true);
+  Timer2.SetInterval(3000);
+  Timer3.SetInterval(500);
+  Timer3.SetEnabled(true);
+
+  // The tray icon comes up while the window is being built, before FormCreate;
+  // its start-up event keeps the application from showing this window. Red
+  // until the poll knows better: green would claim an answering adapter.
+  AVC_LAN.SetImages(TrayImages());
+  AVC_LAN.SetImageIndex(kTrayRed);
+  AVC_LAN.SetHint(kProgramTitle);
+  AVC_LAN.menu = {&N1, &N3};
+  AVC_LAN.OnStartup = [this](bool& show) { AVC_LANStartup(show); };
+  AVC_LAN.Show(*this);
+}
+
+TForm1::~TForm1() {
+  if (created()) Destroy();
+  AVC_LAN.Hide();
+}
+
+void TForm1::FormCreate() {
+  MutexResult mutex = platform_.CreateOwnedMutex(kInstanceMutexName);
+  if (mutex.last_error == kErrorAlreadyExists) {
+    // Another copy runs: let go of the name and end at the message loop, after
+    // the rest of the start-up, without showing anything.
+    mutex.handle.reset();
+    app().Terminate();
+  } else {
+    instance_mutex_ = std::move(mutex.handle);
+  }
+
+  AVC_LAN.SetImageIndex(kTrayRed);
+  Label7.SetCaption(kProgramVersion);
+
+  link::USBThread::Hooks hooks;
+  hooks.deliver = [this] { app().Synchronize([this] { ThreadMessage(); }); };
+  hooks.sleep = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  link_ = std::make_unique<link::USBThread>(platform_.Driver(), std::move(hooks));
+  link_->Start([this] { platform_.SetCurrentThreadBelowNormal(); });
+  link_->LinkEnabled = 1;
+
+  CalibStep = 0;
+  settings_.MCount = 0;
+
+  // A damaged stored value is reported once the window is complete, so the
+  // controls and the hold timer are set up from what could be read.
+  std::exception_ptr load_error;
+  try {
+    LoadSetting(kSettingsKey);
+  } catch (...) {
+    load_error = std::current_exception();
+  }
+  FillControls();
+  if (load_error) app().HandleException(load_error);
+}
+
+void TForm1::FormDestroy() {
+  if (!link_) return;
+  link_->Terminate();
+  // A hand-over that waits for this thread would never be taken now.
+  app().backend().CancelMainThreadCalls();
+  if (!link_->WaitFor(kLinkExitWaitMs)) {
+    // Still inside a driver call: the object must outlive the thread, and the
+    // end of the process stops it.
+    static_cast<void>(link_.release());
+  }
+  link_.reset();
+}
+
+void TForm1::AVC_LANStartup(bool& ShowMainForm) { ShowMainForm = false; }
+
+void TForm1::N1Click() { Show(); }
+
+void TForm1::N3Click() { Close(); }
+
+void TForm1::Button4Click() {
+  SaveSetting(kSettingsKey);
+  Hide();
+}
+
+void TForm1::Timer1Timer() {
+  if (link_->DeviceOpen.load() == 0) {
+    AVC_LAN.SetImageIndex(kTrayRed);
+    return;
+  }
+  AVC_LAN.SetImageIndex(kTrayYellow);
+  PlaceRequest(CmdStatus, 0x01);
+}
+
+void TForm1::PlaceRequest(std::uint8_t code, std::uint8_t arg) { link_->PlaceRequest(code, arg); }
+
+}  // namespace zx
