@@ -1,0 +1,218 @@
+#include "sim/commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <sstream>
+
+#include "link/codec.h"
+
+namespace zx::sim {
+namespace {
+
+struct ButtonName {
+  const char* name;
+  std::uint8_t group;
+  std::uint8_t code;
+};
+
+constexpr ButtonName kButtons[] = {
+    {"map", 0x84, 0x02},      {"dest", 0x84, 0x04},     {"menu", 0x84, 0x01},
+    {"maint", 0x80, 0x01},    {"calendar", 0x80, 0x08}, {"language", 0x80, 0x40},
+    {"ff", 0x40, 0x94},       {"rr", 0x40, 0x95},       {"fs", 0x40, 0x98},
+    {"rs", 0x40, 0x99},
+};
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::vector<std::string> Split(std::string_view line) {
+  if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+  std::istringstream in{std::string(line)};
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+template <typename T>
+bool ParseNumber(std::string_view s, int base, T max, T* out) {
+  unsigned long v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v, base);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || s.empty() || v > max) return false;
+  *out = static_cast<T>(v);
+  return true;
+}
+
+// A byte: one or two hex digits, optionally with a 0x in front.
+bool ParseHexByte(std::string_view s, std::uint8_t* out) {
+  if (s.size() > 2 && (s.substr(0, 2) == "0x" || s.substr(0, 2) == "0X")) s.remove_prefix(2);
+  return s.size() <= 2 && ParseNumber<std::uint8_t>(s, 16, 0xFF, out);
+}
+
+bool ParseHexBytes(const std::vector<std::string>& words, std::size_t from, std::size_t to,
+                   std::vector<std::uint8_t>* out, std::string* message) {
+  for (std::size_t i = from; i < to; ++i) {
+    std::uint8_t b;
+    if (!ParseHexByte(words[i], &b)) {
+      *message = "not a hex byte: " + words[i];
+      return false;
+    }
+    out->push_back(b);
+  }
+  return true;
+}
+
+// A time-out ends an expect line: three or more decimal digits, or digits
+// followed by "ms"; a one- or two-digit token is always a hex byte.
+bool ParseTimeout(std::string_view s, std::chrono::milliseconds* out) {
+  bool suffix = false;
+  if (s.size() > 2 && s.substr(s.size() - 2) == "ms") {
+    s.remove_suffix(2);
+    suffix = true;
+  }
+  if (!suffix && s.size() < 3) return false;
+  if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  unsigned v = 0;
+  if (!ParseNumber<unsigned>(s, 10, 3600000u, &v)) return false;
+  *out = std::chrono::milliseconds(v);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::array<std::uint8_t, 2>> ButtonByName(std::string_view name) {
+  const std::string n = Lower(name);
+  for (const auto& b : kButtons) {
+    if (n == b.name) return std::array<std::uint8_t, 2>{b.group, b.code};
+  }
+  return std::nullopt;
+}
+
+std::vector<std::uint8_t> Noise(std::size_t n, std::mt19937& rng) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<std::uint8_t> out;
+  out.reserve(n);
+  while (out.size() < n) {
+    const auto b = static_cast<std::uint8_t>(byte(rng));
+    const bool last = out.size() + 1 == n;
+    if (b == link::kStartByte && (last || (!out.empty() && out.back() == link::kStartByte))) continue;
+    out.push_back(b);
+  }
+  return out;
+}
+
+std::string HelpText() {
+  return "commands:\n"
+         "  attach | detach          plug the adapter in / pull it out\n"
+         "  other on|off             another D2XX device present or not\n"
+         "  version MAJ MIN MODE     version report, e.g. version 1 5 C\n"
+         "  button NAME | G C        map dest menu maint calendar language ff rr fs rs,\n"
+         "                           or group and code in hex, e.g. button 84 02\n"
+         "  touch X Y | release      touch report (decimal 0..255) / touch 0 0\n"
+         "  frame HEX...             payload framed with a good checksum\n"
+         "  badsum HEX...            payload framed with a checksum off by one\n"
+         "  raw HEX...               bytes as they are\n"
+         "  noise N                  N random bytes that never start a frame\n"
+         "  wait MS                  pause (scripts)\n"
+         "  expect HEX... [MS]       wait for a write with that payload; MS has 3+ digits\n"
+         "                           or ends in ms (default 2000)\n"
+         "  help | quit\n";
+}
+
+Commands::Commands(Simulator& sim, Sleep sleep)
+    : sim_(sim), sleep_(std::move(sleep)), rng_(std::random_device{}()) {}
+
+Commands::Outcome Commands::Run(std::string_view line, std::string* message) {
+  message->clear();
+  const std::vector<std::string> w = Split(line);
+  if (w.empty()) return Outcome::kOk;
+  const std::string cmd = Lower(w[0]);
+  const std::size_t argc = w.size() - 1;
+  auto usage = [&](const char* text) {
+    *message = std::string("usage: ") + text;
+    return Outcome::kError;
+  };
+
+  if (cmd == "help" || cmd == "?") {
+    *message = HelpText();
+  } else if (cmd == "quit" || cmd == "exit") {
+    return Outcome::kQuit;
+  } else if (cmd == "attach") {
+    sim_.Attach();
+  } else if (cmd == "detach") {
+    sim_.Detach();
+  } else if (cmd == "other") {
+    if (argc != 1 || (Lower(w[1]) != "on" && Lower(w[1]) != "off")) return usage("other on|off");
+    sim_.AttachOther(Lower(w[1]) == "on");
+  } else if (cmd == "version") {
+    std::uint8_t major, minor, mode;
+    if (argc != 3 || !ParseNumber<std::uint8_t>(w[1], 10, 255, &major) ||
+        !ParseNumber<std::uint8_t>(w[2], 10, 255, &minor) ||
+        !(w[3].size() == 1 ? (mode = static_cast<std::uint8_t>(w[3][0]), true)
+                           : ParseHexByte(w[3], &mode))) {
+      return usage("version MAJ MIN MODECHAR (e.g. version 1 5 C)");
+    }
+    sim_.SendFrame({0xAF, major, minor, mode});
+  } else if (cmd == "button") {
+    std::array<std::uint8_t, 2> gc{};
+    if (argc == 1) {
+      const auto b = ButtonByName(w[1]);
+      if (!b) return usage("button map|dest|menu|maint|calendar|language|ff|rr|fs|rs");
+      gc = *b;
+    } else if (argc != 2 || !ParseHexByte(w[1], &gc[0]) || !ParseHexByte(w[2], &gc[1])) {
+      return usage("button NAME | button GROUP CODE (hex)");
+    }
+    sim_.SendFrame({0xA1, gc[0], gc[1]});
+  } else if (cmd == "touch") {
+    std::uint8_t x, y;
+    if (argc != 2 || !ParseNumber<std::uint8_t>(w[1], 10, 255, &x) ||
+        !ParseNumber<std::uint8_t>(w[2], 10, 255, &y)) {
+      return usage("touch X Y (decimal 0..255)");
+    }
+    sim_.SendFrame({0xA0, x, y});
+  } else if (cmd == "release") {
+    sim_.SendFrame({0xA0, 0x00, 0x00});
+  } else if (cmd == "frame" || cmd == "badsum" || cmd == "raw") {
+    std::vector<std::uint8_t> bytes;
+    if (!ParseHexBytes(w, 1, w.size(), &bytes, message)) return Outcome::kError;
+    if (cmd == "raw" && bytes.empty()) return usage("raw HEX...");
+    if (cmd == "frame") sim_.SendFrame(bytes);
+    if (cmd == "badsum") sim_.SendBadChecksum(bytes);
+    if (cmd == "raw") sim_.SendRaw(bytes);
+  } else if (cmd == "noise") {
+    unsigned n = 0;
+    if (argc != 1 || !ParseNumber<unsigned>(w[1], 10, 65536u, &n)) return usage("noise N (0..65536)");
+    sim_.SendRaw(Noise(n, rng_));
+  } else if (cmd == "wait") {
+    unsigned ms = 0;
+    if (argc != 1 || !ParseNumber<unsigned>(w[1], 10, 3600000u, &ms)) return usage("wait MS");
+    sleep_(std::chrono::milliseconds(ms));
+  } else if (cmd == "expect") {
+    auto timeout = kDefaultExpectTimeout;
+    std::size_t end = w.size();
+    if (end > 1 && ParseTimeout(w[end - 1], &timeout)) --end;
+    std::vector<std::uint8_t> want;
+    if (!ParseHexBytes(w, 1, end, &want, message)) return Outcome::kError;
+    if (want.empty()) return usage("expect HEX... [TIMEOUT_MS]");
+    const auto got = sim_.WaitFor(
+        [&](const Event& e) {
+          return e.kind == Event::Kind::kWrite && e.checksum_ok && e.payload == want;
+        },
+        timeout);
+    if (!got) {
+      std::string text = "expect timed out:";
+      for (std::size_t i = 1; i < end; ++i) text += " " + w[i];
+      *message = text;
+      return Outcome::kTimeout;
+    }
+  } else {
+    *message = "unknown command: " + w[0] + " (try help)";
+    return Outcome::kError;
+  }
+  return Outcome::kOk;
+}
+
+}  // namespace zx::sim

@@ -1,0 +1,53 @@
+// The command language of zarvex-sim, shared by its prompt and its scripts.
+// One line is one command; '#' starts a comment. Parsing errors never touch
+// the simulator: a command either runs whole or reports why it did not.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/simulator.h"
+
+namespace zx::sim {
+
+// Group and code bytes of a head-unit button by name (map, dest, menu, maint,
+// calendar, language, ff, rr, fs, rs), any case.
+std::optional<std::array<std::uint8_t, 2>> ButtonByName(std::string_view name);
+
+// Line noise: random bytes that hold no 0F 0F pair and do not end in 0F, so
+// that noise never opens a frame or eats into the start mark of the next one.
+std::vector<std::uint8_t> Noise(std::size_t n, std::mt19937& rng);
+
+std::string HelpText();
+
+class Commands {
+ public:
+  enum class Outcome {
+    kOk,
+    kQuit,     // quit
+    kError,    // unknown command or bad arguments; message says why
+    kTimeout,  // expect saw no matching write in time
+  };
+  using Sleep = std::function<void(std::chrono::milliseconds)>;
+
+  static constexpr std::chrono::milliseconds kDefaultExpectTimeout{2000};
+
+  Commands(Simulator& sim, Sleep sleep);
+
+  // Runs one line. `message` receives text for the user (help, an error).
+  Outcome Run(std::string_view line, std::string* message);
+
+ private:
+  Simulator& sim_;
+  Sleep sleep_;
+  std::mt19937 rng_;
+};
+
+}  // namespace zx::sim

@@ -1,0 +1,57 @@
+#include <cstdio>
+#include <string>
+
+#include "sim/simulator.h"
+
+namespace zx::sim {
+namespace {
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  std::string out;
+  char b[4];
+  for (std::uint8_t v : bytes) {
+    std::snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", v);
+    out += b;
+  }
+  return out;
+}
+
+// Name of a request the program sends; empty for anything it has no name for.
+const char* RequestName(const std::vector<std::uint8_t>& p) {
+  if (p.size() != 2) return "";
+  if (p[0] == 0xF0) return "CmdBeep";
+  if (p[0] == 0xF5 && p[1] == 0x01) return "CmdStatus";
+  if (p[0] == 0xFA && p[1] >= 1 && p[1] <= 5) return "CmdMode";
+  return "";
+}
+
+std::string DescribeWrite(const Event& e) {
+  std::string head;
+  if (e.text == "no frame") {
+    head = "write without a frame";
+  } else if (!e.checksum_ok) {
+    head = "bad checksum " + Hex(e.payload);
+  } else {
+    const std::string name = RequestName(e.payload);
+    head = name.empty() ? Hex(e.payload) : name + " " + Hex(e.payload);
+    if (e.payload.empty()) head = "empty frame";
+  }
+  return head + "  [" + Hex(e.bytes) + "]";
+}
+
+}  // namespace
+
+std::string Describe(const Event& event) {
+  switch (event.kind) {
+    case Event::Kind::kConnected: return "connected";
+    case Event::Kind::kDisconnected: return "disconnected";
+    case Event::Kind::kOpen: return "opened \"" + event.text + "\"";
+    case Event::Kind::kOpenFailed: return "open refused \"" + event.text + "\"";
+    case Event::Kind::kConfig: return event.text;
+    case Event::Kind::kWrite: return DescribeWrite(event);
+    case Event::Kind::kClose: return "closed";
+  }
+  return "?";
+}
+
+}  // namespace zx::sim

@@ -1,0 +1,378 @@
+// The virtual adapter end to end over a real loopback socket: the simulator and
+// its command language on one side, the driver double's core on the other, as
+// the program would see it through FTD2XX.dll.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "link/codec.h"
+#include "sim/commands.h"
+#include "sim/driver/driver_core.h"
+#include "sim/protocol.h"
+#include "sim/simulator.h"
+
+namespace zx::sim {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using ::testing::ElementsAreArray;
+
+// Waits for something another thread makes true; the bound only keeps a broken
+// build from hanging, it is not a measurement.
+template <typename Pred>
+bool Eventually(Pred pred) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The driver double as the DLL builds it, with a POSIX socket pump in place of
+// the Winsock thread and a clock the test sets.
+class Double {
+ public:
+  explicit Double(std::uint16_t port)
+      : core_([this](const Bytes& b) { return SendAll(b); }, [this] { return clock_.load(); }) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
+    core_.OnConnected();
+    pump_ = std::thread([this] {
+      wire::Reader reader;
+      std::uint8_t buf[4096];
+      for (ssize_t n; (n = ::recv(fd_, buf, sizeof buf, 0)) > 0;) {
+        reader.Feed(buf, static_cast<std::size_t>(n));
+        while (auto m = reader.Next()) core_.OnMessage(*m);
+      }
+      core_.OnDisconnected();
+    });
+  }
+  ~Double() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (pump_.joinable()) pump_.join();
+    ::close(fd_);
+  }
+
+  DriverCore& core() { return core_; }
+  void set_clock(std::uint64_t us) { clock_ = us; }
+
+  std::uint32_t Count() {
+    std::uint32_t n = 99;
+    core_.ListDevices(&n, nullptr, d2xx::kListNumberOnly);
+    return n;
+  }
+  d2xx::Handle Open() {
+    char description[] = "Zarvex adapter";
+    d2xx::Handle h = nullptr;
+    return core_.OpenEx(description, d2xx::kOpenByDescription, &h) == d2xx::kOk ? h : nullptr;
+  }
+  // Reads `n` bytes once they have all arrived.
+  Bytes ReadExactly(d2xx::Handle h, std::size_t n) {
+    std::uint32_t queued = 0;
+    Eventually([&] { return core_.GetQueueStatus(h, &queued) == d2xx::kOk && queued >= n; });
+    Bytes out(n);
+    std::uint32_t got = 0;
+    core_.Read(h, out.data(), static_cast<std::uint32_t>(n), &got);
+    out.resize(got);
+    return out;
+  }
+
+ private:
+  bool SendAll(const Bytes& b) {
+    return ::send(fd_, b.data(), b.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(b.size());
+  }
+
+  std::atomic<std::uint64_t> clock_{0};
+  DriverCore core_;
+  int fd_ = -1;
+  std::thread pump_;
+};
+
+class SimLoopback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim_ = std::make_unique<Simulator>(0);
+    ASSERT_TRUE(sim_->Start());
+    double_ = std::make_unique<Double>(sim_->port());
+    ASSERT_TRUE(Eventually([&] { return sim_->connected(); }));
+  }
+  // Attached and opened, with the simulator knowing it.
+  d2xx::Handle AttachAndOpen() {
+    sim_->Attach();
+    EXPECT_TRUE(Eventually([&] { return double_->Count() == 1; }));
+    d2xx::Handle h = double_->Open();
+    EXPECT_NE(h, nullptr);
+    EXPECT_TRUE(Eventually([&] { return sim_->device_open(); }));
+    return h;
+  }
+  std::vector<std::string> Described() {
+    std::vector<std::string> out;
+    for (const Event& e : sim_->Events()) out.push_back(Describe(e));
+    return out;
+  }
+
+  std::unique_ptr<Simulator> sim_;
+  std::unique_ptr<Double> double_;
+};
+
+TEST_F(SimLoopback, CommandsArriveAsAdapterBytes) {
+  struct Case {
+    const char* line;
+    Bytes wire;
+  };
+  const Case cases[] = {
+      {"button map", {0x0F, 0x0F, 0xA1, 0x84, 0x02, 0xD9, 0x04}},
+      {"button RS", {0x0F, 0x0F, 0xA1, 0x40, 0x99, 0x86, 0x04}},
+      {"button 80 08", {0x0F, 0x0F, 0xA1, 0x80, 0x08, 0xD7, 0x04}},
+      {"touch 4 15", {0x0F, 0x0F, 0xA0, 0x05, 0x04, 0x05, 0x0F, 0x4D, 0x04}},
+      {"release", {0x0F, 0x0F, 0xA0, 0x00, 0x00, 0x60, 0x04}},
+      {"version 1 5 C", {0x0F, 0x0F, 0xAF, 0x01, 0x05, 0x05, 0x43, 0x08, 0x04}},
+      {"frame 00", {0x0F, 0x0F, 0x00, 0x00, 0x04}},
+      // The bad checksum is escaped on its own terms: FD sums to 03, off by one is 04.
+      {"badsum FD", {0x0F, 0x0F, 0xFD, 0x05, 0x04, 0x04}},
+      {"badsum A0 04 0F", {0x0F, 0x0F, 0xA0, 0x05, 0x04, 0x05, 0x0F, 0x4E, 0x04}},
+      {"raw 0F 33 0x0f 0F  # comment", {0x0F, 0x33, 0x0F, 0x0F}},
+  };
+  const d2xx::Handle h = AttachAndOpen();
+  Commands commands(*sim_, [](std::chrono::milliseconds) {});
+  for (const Case& c : cases) {
+    std::string message;
+    ASSERT_EQ(commands.Run(c.line, &message), Commands::Outcome::kOk) << c.line << ": " << message;
+    EXPECT_THAT(double_->ReadExactly(h, c.wire.size()), ElementsAreArray(c.wire)) << c.line;
+  }
+
+  // Malformed lines say why and send nothing: the next byte the program sees is
+  // the one sent after them.
+  const char* bad[] = {"touch 256 0", "touch 1",     "button zoom", "button 84", "frame 0G",
+                       "frame 123",   "version 1 5", "noise x",     "other maybe", "launch",
+                       "raw",         "expect"};
+  for (const char* line : bad) {
+    std::string message;
+    EXPECT_EQ(commands.Run(line, &message), Commands::Outcome::kError) << line;
+    EXPECT_FALSE(message.empty()) << line;
+  }
+  std::string message;
+  ASSERT_EQ(commands.Run("raw 55", &message), Commands::Outcome::kOk);
+  EXPECT_THAT(double_->ReadExactly(h, 1), ElementsAreArray(Bytes{0x55}));
+}
+
+TEST_F(SimLoopback, ProgramCallsArriveDecoded) {
+  const d2xx::Handle h = AttachAndOpen();
+  DriverCore& ft = double_->core();
+  ft.SetBaudRate(h, 19200);
+  ft.SetDataCharacteristics(h, 8, 0, 0);
+  ft.SetFlowControl(h, 0, 0x11, 0x13);
+  ft.ResetDevice(h);
+  ft.SetTimeouts(h, 100, 100);
+
+  // The driver stamps the arrival of the adapter's last bytes and each write.
+  double_->set_clock(111);
+  sim_->SendFrame({0xA0, 0x10, 0x20});
+  ASSERT_EQ(double_->ReadExactly(h, 7).size(), 7u);
+  double_->set_clock(222);
+
+  const Bytes writes[] = {
+      {0x0F, 0x0F, 0xF5, 0x01, 0x0A, 0x04, 0x00},
+      {0x0F, 0x0F, 0xF0, 0x01, 0x05, 0x0F, 0x04, 0x00},
+      {0x0F, 0x0F, 0xFA, 0x05, 0x04, 0x02, 0x04, 0x00},
+      {0x0F, 0x0F, 0xF7, 0x01, 0x08, 0x04, 0x00},
+      {0x0F, 0x0F, 0xF0, 0x01, 0x0E, 0x04, 0x00},
+  };
+  for (Bytes w : writes) {
+    std::uint32_t written = 0;
+    ASSERT_EQ(ft.Write(h, w.data(), static_cast<std::uint32_t>(w.size()), &written), d2xx::kOk);
+    EXPECT_EQ(written, w.size());
+  }
+  ft.Close(h);
+  ASSERT_TRUE(Eventually([&] { return !sim_->device_open(); }));
+
+  EXPECT_THAT(Described(), ElementsAreArray(std::vector<std::string>{
+                               "connected",
+                               "opened \"Zarvex adapter\"",
+                               "FT_SetBaudRate 19200",
+                               "FT_SetDataCharacteristics 8 0 0",
+                               "FT_SetFlowControl 0 0x11 0x13",
+                               "FT_ResetDevice",
+                               "FT_SetTimeouts 100 100",
+                               "CmdStatus F5 01  [0F 0F F5 01 0A 04 00]",
+                               "CmdBeep F0 01  [0F 0F F0 01 05 0F 04 00]",
+                               "CmdMode FA 04  [0F 0F FA 05 04 02 04 00]",
+                               "F7 01  [0F 0F F7 01 08 04 00]",
+                               "bad checksum F0 01  [0F 0F F0 01 0E 04 00]",
+                               "closed",
+                           }));
+  const auto status = sim_->WaitFor([](const Event& e) { return e.kind == Event::Kind::kWrite; },
+                                    std::chrono::milliseconds(0));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->driver_last_rx_us, 111u);
+  EXPECT_EQ(status->driver_write_us, 222u);
+
+  // expect finds writes made before it was asked, each only once, and only whole good frames.
+  Commands commands(*sim_, [](std::chrono::milliseconds) {});
+  std::string message;
+  EXPECT_EQ(commands.Run("expect F0 01 100ms", &message), Commands::Outcome::kOk);
+  EXPECT_EQ(commands.Run("expect F0 01 100ms", &message), Commands::Outcome::kTimeout);
+  EXPECT_EQ(commands.Run("expect F0 100", &message), Commands::Outcome::kTimeout);
+}
+
+TEST_F(SimLoopback, DeviceListAndOpenFollowThePluggedDevices) {
+  struct Case {
+    bool adapter;
+    bool other;
+    std::uint32_t count;
+    const char* description;
+    std::uint32_t flags;
+    d2xx::Status open;
+  };
+  const Case cases[] = {
+      {false, false, 0, "Zarvex adapter", 2, ft::kDeviceNotFound},
+      {false, true, 1, "Zarvex adapter", 2, ft::kDeviceNotFound},
+      {true, false, 1, "Zarvex adapter", 2, d2xx::kOk},
+      {true, true, 2, "Zarvex adapter", 2, d2xx::kOk},
+      {true, false, 1, "Zarvex adapter ", 2, ft::kDeviceNotFound},
+      {true, false, 1, "zarvex adapter", 2, ft::kDeviceNotFound},
+      {true, false, 1, "Zarvex adapter", 1, ft::kDeviceNotFound},  // by serial number
+  };
+  for (const Case& c : cases) {
+    // From nothing plugged in, so that no state of the previous case can pass
+    // for this one's.
+    sim_->Detach();
+    sim_->AttachOther(false);
+    ASSERT_TRUE(Eventually([&] { return double_->Count() == 0; }));
+    c.adapter ? sim_->Attach() : sim_->Detach();
+    sim_->AttachOther(c.other);
+    EXPECT_TRUE(Eventually([&] { return double_->Count() == c.count; })) << c.count;
+    std::string description = c.description;
+    d2xx::Handle h = nullptr;
+    EXPECT_EQ(double_->core().OpenEx(description.data(), c.flags, &h), c.open) << c.description;
+    EXPECT_EQ(h != nullptr, c.open == d2xx::kOk);
+    if (h != nullptr) {
+      EXPECT_EQ(double_->core().Close(h), d2xx::kOk);
+    }
+  }
+}
+
+TEST_F(SimLoopback, UnplugAndLostSimulatorFailTheOpenHandleUntilClosed) {
+  DriverCore& ft = double_->core();
+  d2xx::Handle h = AttachAndOpen();
+  sim_->SendRaw({0x01, 0x02});
+  ASSERT_EQ(double_->ReadExactly(h, 1).size(), 1u);
+
+  sim_->Detach();
+  std::uint32_t queued = 0;
+  ASSERT_TRUE(Eventually([&] { return ft.GetQueueStatus(h, &queued) == ft::kIoError; }));
+  sim_->Attach();  // plugged in again: the old handle stays dead
+  ASSERT_TRUE(Eventually([&] { return double_->Count() == 1; }));
+  EXPECT_EQ(ft.GetQueueStatus(h, &queued), ft::kIoError);
+  std::uint8_t b[1] = {0};
+  std::uint32_t n = 0;
+  EXPECT_NE(ft.Write(h, b, 1, &n), d2xx::kOk);
+  EXPECT_EQ(ft.Close(h), d2xx::kOk);
+  EXPECT_EQ(ft.Close(h), ft::kInvalidHandle);
+
+  h = double_->Open();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(ft.GetQueueStatus(h, &queued), d2xx::kOk);
+  EXPECT_EQ(queued, 0u);  // nothing of the old session survives
+
+  sim_.reset();  // the simulator goes away
+  ASSERT_TRUE(Eventually([&] { return ft.GetQueueStatus(h, &queued) == ft::kIoError; }));
+  EXPECT_EQ(double_->Count(), 0u);
+}
+
+TEST_F(SimLoopback, BadHandlesGetAStatusNotACrash) {
+  DriverCore& ft = double_->core();
+  const d2xx::Handle open = AttachAndOpen();
+  std::uint8_t buf[4] = {};
+  std::uint32_t n = 0;
+  for (d2xx::Handle h : {d2xx::Handle{nullptr}, reinterpret_cast<d2xx::Handle>(0x1234),
+                         reinterpret_cast<d2xx::Handle>(reinterpret_cast<std::uintptr_t>(open) + 1)}) {
+    EXPECT_NE(ft.SetBaudRate(h, 19200), d2xx::kOk);
+    EXPECT_NE(ft.SetDataCharacteristics(h, 8, 0, 0), d2xx::kOk);
+    EXPECT_NE(ft.SetFlowControl(h, 0, 0x11, 0x13), d2xx::kOk);
+    EXPECT_NE(ft.ResetDevice(h), d2xx::kOk);
+    EXPECT_NE(ft.SetTimeouts(h, 100, 100), d2xx::kOk);
+    EXPECT_NE(ft.GetQueueStatus(h, &n), d2xx::kOk);
+    EXPECT_NE(ft.Read(h, buf, 1, &n), d2xx::kOk);
+    EXPECT_NE(ft.Write(h, buf, 1, &n), d2xx::kOk);
+    EXPECT_NE(ft.Close(h), d2xx::kOk);
+  }
+  EXPECT_NE(ft.GetQueueStatus(open, nullptr), d2xx::kOk);
+  EXPECT_NE(ft.ListDevices(nullptr, nullptr, d2xx::kListNumberOnly), d2xx::kOk);
+  EXPECT_NE(ft.OpenEx(nullptr, d2xx::kOpenByDescription, nullptr), d2xx::kOk);
+  // The bad calls reached nothing: the real handle still works.
+  EXPECT_EQ(ft.GetQueueStatus(open, &n), d2xx::kOk);
+}
+
+TEST_F(SimLoopback, ANewDoubleReplacesTheOldOne) {
+  sim_->Attach();
+  ASSERT_TRUE(Eventually([&] { return double_->Count() == 1; }));
+  Double second(sim_->port());
+  ASSERT_TRUE(Eventually([&] { return double_->Count() == 0; }));  // the old one lost it
+  EXPECT_TRUE(Eventually([&] { return second.Count() == 1; }));
+  EXPECT_THAT(Described(), ElementsAreArray(std::vector<std::string>{
+                               "connected", "disconnected", "connected"}));
+}
+
+TEST(SimNoise, NeverOpensOrSpoilsAFrame) {
+  const Bytes frame = {0x0F, 0x0F, 0xA1, 0x84, 0x02, 0xD9, 0x04};
+  std::mt19937 rng(7);
+  for (std::size_t n = 1; n < 400; ++n) {
+    Bytes line = Noise(n, rng);
+    ASSERT_EQ(line.size(), n);
+    line.insert(line.end(), frame.begin(), frame.end());
+    std::uint8_t body[link::kRxBufSize];
+    link::FrameDecoder decoder(body);
+    decoder.Reset();
+    auto r = link::FrameDecoder::Result::kMore;
+    std::size_t i = 0;
+    while (r == link::FrameDecoder::Result::kMore && i < line.size()) r = decoder.Feed(line[i++]);
+    ASSERT_EQ(i, line.size()) << "noise of " << n << " ended a frame early";
+    ASSERT_EQ(r, link::FrameDecoder::Result::kGood) << n;
+    EXPECT_THAT(Bytes(body, body + decoder.length()),
+                ElementsAreArray(Bytes{0xA1, 0x84, 0x02, 0xD9}));
+  }
+}
+
+TEST(SimWire, ReassemblesMessagesCutAnywhereAndRefusesOversizedOnes) {
+  Bytes stream = wire::PackWrite(0x0102030405060708u, 9, Bytes{0xAA, 0xBB});
+  const Bytes state = wire::PackState(true, false);
+  stream.insert(stream.end(), state.begin(), state.end());
+  wire::Reader reader;
+  std::vector<wire::Message> got;
+  for (std::uint8_t b : stream) {
+    reader.Feed(&b, 1);
+    while (auto m = reader.Next()) got.push_back(*m);
+  }
+  ASSERT_EQ(got.size(), 2u);
+  const auto w = wire::ParseWrite(got[0].body);
+  ASSERT_TRUE(w.has_value());
+  EXPECT_EQ(w->last_rx_us, 0x0102030405060708u);
+  EXPECT_EQ(w->write_us, 9u);
+  EXPECT_THAT(w->bytes, ElementsAreArray(Bytes{0xAA, 0xBB}));
+  EXPECT_EQ(got[1].type, wire::Type::kState);
+  EXPECT_THAT(got[1].body, ElementsAreArray(Bytes{1, 0}));
+  EXPECT_FALSE(wire::ParseWrite(Bytes(15)).has_value());
+
+  const Bytes huge = {0x01, 0x00, 0x10, 0x00, 0x82};  // 1 MiB + 1 announced
+  reader.Feed(huge.data(), huge.size());
+  EXPECT_FALSE(reader.Next().has_value());
+  EXPECT_TRUE(reader.broken());
+}
+
+}  // namespace
+}  // namespace zx::sim
