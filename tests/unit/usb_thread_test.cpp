@@ -1,0 +1,412 @@
+#include "link/usb_thread.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/unit/fake_d2xx.h"
+
+namespace zx::link {
+namespace {
+
+using test::FakeD2xx;
+using test::Hex;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::Not;
+using Log = std::vector<std::string>;
+
+const std::string kAdapter = "Zarvex adapter";
+const Log kPoll = {"Sleep(10)", "FT_ListDevices(0x80000000)"};
+const Log kOpen = {"FT_OpenEx(\"Zarvex adapter\",2)", "FT_SetBaudRate(19200)",
+                   "FT_SetDataCharacteristics(8,0,0)", "FT_SetFlowControl(0,0x11,0x13)",
+                   "FT_ResetDevice()", "FT_SetTimeouts(100,100)"};
+const Log kIdle = {"Sleep(5)"};
+const Log kClose = {"FT_Close()"};
+const char kStatusFrame[] = "0F 0F F5 01 0A 04 00";
+const char kBeepFrame[] = "0F 0F F0 01 05 0F 04 00";
+
+Log Cat(std::initializer_list<Log> parts) {
+  Log out;
+  for (const Log& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Log Repeat(const Log& part, int times) {
+  Log out;
+  for (int i = 0; i < times; ++i) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// Runs the thread body on the test thread. The fake sleep drives the script:
+// each step runs at the next sleep of its kind (a 10 ms device poll or a 5 ms
+// idle wait) once every scripted byte has been read; when no step is left the
+// next sleep sets the termination request.
+class LinkTest : public ::testing::Test {
+ protected:
+  struct Stuck {};
+  struct Step {
+    std::uint32_t at_ms;
+    std::function<void()> fn;
+  };
+  static Step Poll(std::function<void()> fn = {}) { return {10, std::move(fn)}; }
+  static Step Idle(std::function<void()> fn = {}) { return {5, std::move(fn)}; }
+
+  USBThread& link() {
+    if (!link_) {
+      USBThread::Hooks hooks;
+      hooks.deliver = [this] { OnDeliver(); };
+      hooks.sleep = [this](std::uint32_t ms) { OnSleep(ms); };
+      if (report_errors_) hooks.on_deliver_error = [this](std::exception_ptr) { ++errors_; };
+      link_ = std::make_unique<USBThread>(FakeD2xx::table(), std::move(hooks));
+    }
+    return *link_;
+  }
+
+  void Run(std::vector<Step> steps) {
+    steps_.assign(steps.begin(), steps.end());
+    try {
+      link().Execute();
+    } catch (const Stuck&) {
+      // Thrown by the sleep hook to get out of a body that ignores termination.
+      ADD_FAILURE() << "the thread body did not end";
+    }
+  }
+
+  void OpenAdapter() {
+    fake_.Attach(kAdapter);
+    link().LinkEnabled = 1;
+  }
+
+  // The timeline without the per-byte queue polls and reads.
+  Log Calls() const {
+    Log out;
+    for (const auto& c : fake_.calls())
+      if (c != "FT_GetQueueStatus()" && c != "FT_Read(1)") out.push_back(c);
+    return out;
+  }
+
+  std::vector<std::string> Writes() const {
+    std::vector<std::string> out;
+    for (const auto& w : fake_.writes()) out.push_back(test::HexText(w.data(), w.size()));
+    return out;
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(fake_.misuse(), 0) << "driver called with a wrong or closed handle";
+    EXPECT_FALSE(fake_.open()) << "adapter left open";
+    EXPECT_EQ(link().DeviceOpen.load(), 0);
+  }
+
+  FakeD2xx fake_;
+  std::vector<std::string> delivered_;  // RxBuf at each hand-over, zeros trimmed
+  std::function<void()> on_deliver_;
+  bool report_errors_ = true;
+  int errors_ = 0;
+
+ private:
+  void OnDeliver() {
+    const auto& rx = link_->RxBuf;
+    std::size_t n = rx.size();
+    while (n > 0 && rx[n - 1] == 0) --n;
+    delivered_.push_back(test::HexText(rx.data(), n));
+    fake_.Note("Deliver");
+    if (on_deliver_) on_deliver_();
+  }
+
+  void OnSleep(std::uint32_t ms) {
+    fake_.Note("Sleep(" + std::to_string(ms) + ")");
+    if (++sleeps_ > 10000) throw Stuck{};
+    if (fake_.pending() != 0) return;
+    if (steps_.empty()) {
+      link_->Terminate();
+      return;
+    }
+    if (steps_.front().at_ms != ms) return;
+    auto fn = std::move(steps_.front().fn);
+    steps_.pop_front();
+    if (fn) fn();
+  }
+
+  std::unique_ptr<USBThread> link_;
+  std::deque<Step> steps_;
+  int sleeps_ = 0;
+};
+
+TEST_F(LinkTest, OpensAndConfiguresThenServes) {
+  OpenAdapter();
+  std::int32_t open_while_serving = 0;
+  Run({Idle([&] { open_while_serving = link().DeviceOpen.load(); })});
+
+  EXPECT_EQ(open_while_serving, -1);
+  EXPECT_THAT(fake_.calls(), ElementsAreArray(Cat({kPoll, kOpen, {"FT_GetQueueStatus()"}, kIdle,
+                                                   {"FT_GetQueueStatus()"}, kIdle, kClose})));
+}
+
+struct WaitingCase {
+  const char* name;
+  const char* device;  // nullptr: nothing attached
+  std::uint8_t enabled;
+  Log expected;
+};
+
+TEST(LinkWaiting, WaitsWithoutOpeningTheAdapter) {
+  const WaitingCase cases[] = {
+      {"no device", nullptr, 1, Repeat(kPoll, 3)},
+      {"link not enabled", "Zarvex adapter", 0, Repeat(kPoll, 3)},
+      {"other device", "USB Serial Port", 1,
+       Cat({Repeat(Cat({kPoll, {"FT_OpenEx(\"Zarvex adapter\",2)"}}), 2), kPoll})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeD2xx fake;
+    USBThread::Hooks hooks;
+    int sleeps = 0;
+    std::int32_t device_open = 0;
+    USBThread* self = nullptr;
+    hooks.sleep = [&](std::uint32_t ms) {
+      fake.Note("Sleep(" + std::to_string(ms) + ")");
+      device_open |= self->DeviceOpen.load();
+      if (++sleeps == 3) self->Terminate();
+    };
+    USBThread link(FakeD2xx::table(), hooks);
+    self = &link;
+    if (c.device) fake.Attach(c.device);
+    link.LinkEnabled = c.enabled;
+    link.Execute();
+    EXPECT_THAT(fake.calls(), ElementsAreArray(c.expected));
+    EXPECT_EQ(device_open, 0);
+  }
+}
+
+TEST_F(LinkTest, OpensAtTheFirstPollAfterLinkEnabled) {
+  fake_.Attach(kAdapter);
+  Run({Poll(), Poll([&] { link().LinkEnabled = 1; })});
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kPoll, kOpen, kIdle, kClose})));
+}
+
+TEST_F(LinkTest, RequestPlacedWhileClosedGoesOutAfterOpen) {
+  link().LinkEnabled = 1;
+  link().PlaceRequest(0xF5, 0x01);
+  Run({Poll(), Poll([&] { fake_.Attach(kAdapter); })});
+
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kPoll, kOpen, {"FT_Write(0F 0F F5 01 0A 04 00)"}, kIdle, kClose})));
+  EXPECT_EQ(link().TxPending.load(), 0);
+  EXPECT_EQ(link().TxLen, 2);
+  EXPECT_EQ(link().TxBuf[0], 0xF5);
+  EXPECT_EQ(link().TxBuf[1], 0x01);
+}
+
+TEST_F(LinkTest, OnlyTheLastOfTwoRequestsIsWritten) {
+  OpenAdapter();
+  link().PlaceRequest(0xF0, 0x01);
+  link().PlaceRequest(0xF5, 0x01);
+  Run({Poll()});
+  EXPECT_THAT(Writes(), ElementsAre(kStatusFrame));
+}
+
+TEST_F(LinkTest, RequestPlacedDuringASendStaysPending) {
+  OpenAdapter();
+  link().PlaceRequest(0xF5, 0x01);
+  bool placed = false;
+  fake_.OnWrite([&] {
+    if (!placed) link().PlaceRequest(0xF0, 0x01);
+    placed = true;
+  });
+  Run({Idle(), Idle()});
+  EXPECT_THAT(Writes(), ElementsAre(kStatusFrame, kBeepFrame));
+}
+
+TEST_F(LinkTest, DeliversGoodFramesAndWritesABeepPlacedDuringTheHandOver) {
+  OpenAdapter();
+  // Two frames back to back, noise between them: the beep must leave before
+  // the second frame's first byte is read.
+  fake_.Arrive(Hex("00 0F 0F A1 84 02 D9 04 00 33 0F 0F A0 05 04 05 0F 4D 04"));
+  on_deliver_ = [&] {
+    if (delivered_.size() == 1) link().PlaceRequest(0xF0, 0x01);
+  };
+  Run({});
+
+  EXPECT_THAT(delivered_, ElementsAre("A1 84 02 D9", "A0 04 0F 4D"));
+  const Log calls = fake_.calls();
+  const auto first = std::find(calls.begin(), calls.end(), "Deliver");
+  ASSERT_NE(first, calls.end());
+  ASSERT_LT(first + 1, calls.end());
+  EXPECT_EQ(first[1], "FT_Write(0F 0F F0 01 05 0F 04 00)");
+  EXPECT_THAT(Writes(), ElementsAre(kBeepFrame));
+}
+
+TEST_F(LinkTest, BadChecksumClosesAndReopensWithFullConfiguration) {
+  OpenAdapter();
+  Run({Idle([&] { fake_.Arrive(Hex("0F 0F A1 84 02 00 04")); }), Poll()});
+  EXPECT_TRUE(delivered_.empty());
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kOpen, kIdle, kClose, kPoll, kOpen, kIdle, kClose})));
+}
+
+TEST_F(LinkTest, UnplugClosesAndReplugReopens) {
+  OpenAdapter();
+  std::int32_t open_after_unplug = -1;
+  Run({Idle([&] { fake_.Unplug(); }), Poll([&] { open_after_unplug = link().DeviceOpen.load(); }),
+       Poll([&] { fake_.Attach(kAdapter); })});
+
+  EXPECT_EQ(open_after_unplug, 0);
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kOpen, kIdle, kClose, kPoll, kPoll, kOpen, kIdle, kClose})));
+}
+
+TEST_F(LinkTest, LinkDisabledWhileServingDropsTheNextFrameAndCloses) {
+  OpenAdapter();
+  std::int32_t open_while_silent = 0;
+  Run({Idle([&] { link().LinkEnabled = 0; }), Idle([&] { open_while_silent = link().DeviceOpen.load(); }),
+       Idle([&] { fake_.Arrive(Hex("0F 0F A1 84 02 D9 04")); }), Poll(), Poll()});
+
+  EXPECT_EQ(open_while_silent, -1);
+  EXPECT_TRUE(delivered_.empty());
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kOpen, Repeat(kIdle, 3), kClose, Repeat(kPoll, 3)})));
+}
+
+TEST_F(LinkTest, TerminationWhileWaitingClosesNothing) {
+  Run({Poll()});
+  EXPECT_THAT(fake_.calls(), ElementsAreArray(Repeat(kPoll, 2)));
+}
+
+TEST_F(LinkTest, TerminationInTheByteWaitClosesTheAdapter) {
+  OpenAdapter();
+  // Mid-frame: the wait for the rest of it must give way too.
+  Run({Idle([&] { fake_.Arrive(Hex("0F 0F A1")); })});
+  const Log calls = fake_.calls();
+  EXPECT_EQ(calls.back(), "FT_Close()");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "FT_Close()"), 1);
+}
+
+TEST_F(LinkTest, TerminationDuringTheHandOverClosesBeforeReadingOn) {
+  OpenAdapter();
+  fake_.Arrive(Hex("0F 0F A1 84 02 D9 04 0F 0F"));
+  on_deliver_ = [&] { link().Terminate(); };
+  Run({Idle()});
+  const Log calls = fake_.calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "Deliver");
+  EXPECT_EQ(calls.back(), "FT_Close()");
+}
+
+TEST(LinkHandOver, ErrorFromTheHandOverDoesNotStopTheLink) {
+  for (bool report : {true, false}) {
+    SCOPED_TRACE(report ? "reported" : "no error hook");
+    FakeD2xx fake;
+    int delivered = 0;
+    int errors = 0;
+    USBThread* self = nullptr;
+    USBThread::Hooks hooks;
+    hooks.deliver = [&] {
+      if (++delivered == 1) {
+        if (report) throw std::runtime_error("damaged value");
+        throw 42;
+      }
+    };
+    hooks.sleep = [&](std::uint32_t) {
+      if (fake.pending() == 0) self->Terminate();
+    };
+    if (report) hooks.on_deliver_error = [&](std::exception_ptr) { ++errors; };
+    USBThread link(FakeD2xx::table(), hooks);
+    self = &link;
+    fake.Attach(kAdapter);
+    link.LinkEnabled = 1;
+    fake.Arrive(Hex("0F 0F A1 84 02 D9 04 0F 0F A1 84 02 D9 04"));
+    link.Execute();
+    EXPECT_EQ(delivered, 2);
+    EXPECT_EQ(errors, report ? 1 : 0);
+    const Log calls = fake.calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FT_OpenEx(\"Zarvex adapter\",2)"), 1);
+  }
+}
+
+TEST(LinkDriverTable, IncompleteTableActsAsNoDevice) {
+  using Field = d2xx::Functions;
+  // Null each entry in turn: the link must call none of the others.
+  std::vector<void (*)(Field&)> erase = {
+#define ZX_ERASE(name, params) [](Field& t) { t.name = nullptr; },
+      ZX_D2XX_API_LIST(ZX_ERASE)
+#undef ZX_ERASE
+  };
+  for (std::size_t i = 0; i < erase.size(); ++i) {
+    SCOPED_TRACE(i);
+    FakeD2xx fake;
+    fake.Attach(kAdapter);
+    d2xx::Functions table = FakeD2xx::table();
+    erase[i](table);
+    std::vector<std::uint32_t> sleeps;
+    USBThread* self = nullptr;
+    USBThread::Hooks hooks;
+    hooks.sleep = [&](std::uint32_t ms) {
+      sleeps.push_back(ms);
+      if (sleeps.size() == 3) self->Terminate();
+    };
+    USBThread link(table, hooks);
+    self = &link;
+    link.LinkEnabled = 1;
+    link.PlaceRequest(0xF5, 0x01);
+    link.Execute();
+    EXPECT_TRUE(fake.calls().empty());
+    EXPECT_THAT(sleeps, ElementsAre(10, 10, 10));
+    EXPECT_EQ(link.DeviceOpen.load(), 0);
+  }
+}
+
+TEST(LinkBuffers, ClearBufferZeroesNPlusOneBytes) {
+  struct Case {
+    int n;
+    int zeroed;
+  };
+  for (const Case c : {Case{-1, 0}, Case{-7, 0}, Case{0, 1}, Case{3, 4}}) {
+    std::array<std::uint8_t, 8> buf;
+    buf.fill(0xEE);
+    USBThread::ClearBuffer(buf.data(), c.n);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(buf[i], i < c.zeroed ? 0 : 0xEE) << "n=" << c.n << " i=" << i;
+  }
+}
+
+// On a real thread with real sleeps: no time is asserted, the waits are bounds.
+TEST(LinkThread, StartRunsThePriorityCallFirstAndTerminationEndsTheBody) {
+  FakeD2xx fake;
+  USBThread link(FakeD2xx::table(), {});
+  std::thread::id priority_thread;
+  std::size_t calls_before_priority = 99;
+  link.Start([&] {
+    priority_thread = std::this_thread::get_id();
+    calls_before_priority = fake.calls().size();
+  });
+  EXPECT_FALSE(link.WaitFor(0));
+  link.Terminate();
+  ASSERT_TRUE(link.WaitFor(60000));
+  EXPECT_NE(priority_thread, std::this_thread::get_id());
+  EXPECT_EQ(calls_before_priority, 0u);
+  EXPECT_THAT(fake.calls(), Contains("FT_ListDevices(0x80000000)"));
+  EXPECT_THAT(fake.calls(), Not(Contains("FT_Close()")));
+}
+
+TEST(LinkThread, TerminationOfASilentOpenAdapterClosesIt) {
+  FakeD2xx fake;
+  fake.Attach(kAdapter);
+  USBThread link(FakeD2xx::table(), {});
+  link.LinkEnabled = 1;
+  link.Start({});
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (link.DeviceOpen.load() == 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(link.DeviceOpen.load(), -1);
+  link.Terminate();
+  ASSERT_TRUE(link.WaitFor(60000));
+  EXPECT_EQ(fake.calls().back(), "FT_Close()");
+  EXPECT_FALSE(fake.open());
+  EXPECT_EQ(fake.misuse(), 0);
+}
+
+}  // namespace
+}  // namespace zx::link
