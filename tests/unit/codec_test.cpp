@@ -229,7 +229,7 @@ TEST(FrameDecoder, OversizedBodyEndingInEscapesStaysInBounds) {
   std::vector<std::uint8_t> wire = Hex("0F 0F");
   for (int i = 0; i < 300; ++i) wire.insert(wire.end(), {0x05, 0x04});
   EXPECT_EQ(FeedAll(d, wire), Result::kMore);
-  EXPECT_GE(d.oversized(), 1u);
+  EXPECT_EQ(d.oversized(), 1u);
   EXPECT_TRUE(g.guards_intact());
 }
 
