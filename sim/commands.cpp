@@ -212,6 +212,14 @@ Commands::Outcome Commands::Run(std::string_view line, std::string* message) {
     *message = "unknown command: " + w[0] + " (try help)";
     return Outcome::kError;
   }
+  const bool sends = cmd == "version" || cmd == "button" || cmd == "touch" || cmd == "release" ||
+                     cmd == "frame" || cmd == "badsum" || cmd == "raw" || cmd == "noise";
+  // The bytes of a closed adapter are lost, as on the real one; say so rather
+  // than leave the user wondering why the program did nothing.
+  if (sends && !sim_.device_open()) {
+    *message = sim_.connected() ? "note: the program has not opened the adapter; bytes lost"
+                                : "note: no program connected; bytes lost";
+  }
   return Outcome::kOk;
 }
 
