@@ -1,6 +1,5 @@
 #include "sim/protocol.h"
 
-#include <cstring>
 
 namespace zx::sim::wire {
 namespace {
