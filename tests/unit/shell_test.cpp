@@ -1,0 +1,187 @@
+// The main window's start-up, tray, status poll and exit, on the headless
+// framework with the fake platform and a fake adapter driver behind a real
+// link thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "framework/headless.h"
+#include "link/codec.h"
+#include "platform/fake/fake_platform.h"
+#include "shell/main_form.h"
+#include "tests/unit/fake_d2xx.h"
+
+namespace zx {
+namespace {
+
+using test::FakeD2xx;
+using test::Hex;
+
+// Polls `done` for up to two seconds: the link thread runs on its own.
+template <class F>
+bool Eventually(F done) {
+  for (int i = 0; i < 2000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  ShellTest() { platform.driver = FakeD2xx::table(); }
+
+  TForm1& Start() {
+    form = std::make_unique<TForm1>(app, platform);
+    form->Create();
+    return *form;
+  }
+
+  bool Wrote(const std::string& hex) {
+    auto writes = driver.writes();
+    return std::find(writes.begin(), writes.end(), Hex(hex)) != writes.end();
+  }
+
+  FakeD2xx driver;
+  FakePlatform platform;
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(ShellTest, StartsHiddenInTheTrayWithTheLinkAllowed) {
+  TForm1& f = Start();
+  EXPECT_FALSE(app.show_main_form());
+  EXPECT_FALSE(f.visible());
+  EXPECT_TRUE(f.AVC_LAN.shown());
+  EXPECT_EQ(f.AVC_LAN.image_index(), kTrayRed);
+  EXPECT_EQ(f.AVC_LAN.hint(), L"Zarvex Interface");
+  ASSERT_EQ(f.AVC_LAN.menu.size(), 2u);
+  EXPECT_EQ(f.AVC_LAN.menu[0]->caption, L"Настройка");
+  EXPECT_EQ(f.AVC_LAN.menu[1]->caption, L"Выход");
+  EXPECT_EQ(f.AVC_LAN.images().size(), 3u);
+
+  EXPECT_EQ(f.window_class(), L"TForm1");
+  EXPECT_EQ(f.caption(), L"Настройка Zarvex interface");
+  EXPECT_EQ(f.Label7.caption(), L"4.02");
+  EXPECT_EQ(f.PageControl1.active_page(), 4);
+
+  EXPECT_EQ(platform.mutex_calls, std::vector<std::string>{"Zarvex Interface"});
+  EXPECT_EQ(platform.mutexes.count("Zarvex Interface"), 1u);
+  EXPECT_EQ(backend.quit_requests(), 0);
+  EXPECT_EQ(f.Link().LinkEnabled.load(), 1);
+
+  EXPECT_TRUE(f.Timer1.enabled());
+  EXPECT_EQ(f.Timer1.interval(), 2000u);
+  EXPECT_TRUE(f.Timer3.enabled());
+  EXPECT_EQ(f.Timer3.interval(), 500u);
+  EXPECT_FALSE(f.Timer2.enabled());
+  EXPECT_EQ(f.Timer2.interval(), 1000u);  // from the loaded hold time, 1 s by default
+
+  // The settings were loaded: a fresh system is left with the empty key.
+  ASSERT_EQ(platform.registry.keys.count(kSettingsKey), 1u);
+  EXPECT_TRUE(platform.registry.keys[kSettingsKey].values.empty());
+}
+
+TEST_F(ShellTest, SecondCopyLetsGoOfTheMutexAndEndsAfterItsStartUp) {
+  Start();
+  fw::HeadlessBackend backend2;
+  fw::Application app2{backend2};
+  TForm1 second(app2, platform);
+  second.Create();
+
+  EXPECT_EQ(backend2.quit_requests(), 1);
+  EXPECT_EQ(platform.mutexes["Zarvex Interface"], 1);  // only the first copy holds it
+  // The rest of the start-up ran all the same.
+  EXPECT_EQ(second.Label7.caption(), L"4.02");
+  EXPECT_EQ(second.Link().LinkEnabled.load(), 1);
+  EXPECT_EQ(backend.quit_requests(), 0);
+  second.Destroy();
+}
+
+TEST_F(ShellTest, PollShowsRedAndAsksNothingWhileNoAdapterIsOpen) {
+  TForm1& f = Start();
+  f.Timer1.Fire();
+  f.Timer1.Fire();
+  EXPECT_EQ(f.AVC_LAN.image_index(), kTrayRed);
+  EXPECT_EQ(f.Link().TxPending.load(), 0);
+  EXPECT_TRUE(driver.writes().empty());
+}
+
+TEST_F(ShellTest, TrayFollowsTheAdapterThroughOpenVersionAndUnplug) {
+  TForm1& f = Start();
+  driver.Attach("Zarvex adapter");
+  ASSERT_TRUE(Eventually([&] { return f.Link().DeviceOpen.load() != 0; }));
+
+  f.Timer1.Fire();
+  EXPECT_EQ(f.AVC_LAN.image_index(), kTrayYellow);
+  ASSERT_TRUE(Eventually([&] { return Wrote("0F 0F F5 01 0A 04 00"); }));
+
+  // A version report turns the icon green during the hand-over.
+  driver.Arrive(link::EncodeFrame(Hex("AF 01 05 43")));
+  ASSERT_TRUE(backend.RunOneHandOver(2000));
+  EXPECT_EQ(f.AVC_LAN.image_index(), kTrayGreen);
+
+  // Every poll goes back to yellow with a new status request.
+  f.Timer1.Fire();
+  EXPECT_EQ(f.AVC_LAN.image_index(), kTrayYellow);
+
+  driver.Unplug();
+  ASSERT_TRUE(Eventually([&] { return f.Link().DeviceOpen.load() == 0; }));
+  f.Timer1.Fire();
+  EXPECT_EQ(f.AVC_LAN.image_index(), kTrayRed);
+}
+
+TEST_F(ShellTest, SettingsItemShowsTheWindowAndCloseSavesAndHidesIt) {
+  TForm1& f = Start();
+  f.AVC_LAN.Pick("N1");
+  EXPECT_TRUE(f.visible());
+
+  f.settings().RGB_Ena = 1;
+  f.Button4.Click();
+  EXPECT_FALSE(f.visible());
+  EXPECT_EQ(platform.registry.keys[kSettingsKey].values.size(), 38u);
+  EXPECT_EQ(platform.registry.keys[kSettingsKey].values[L"RGB_Ena"].text, L"1");
+  EXPECT_EQ(backend.quit_requests(), 0);
+
+  f.AVC_LAN.Pick("N1");
+  EXPECT_TRUE(f.visible());
+  EXPECT_EQ(f.PageControl1.active_page(), 4);
+}
+
+TEST_F(ShellTest, ExitEndsTheProgramWithoutSaving) {
+  TForm1& f = Start();
+  f.AVC_LAN.Pick("N1");
+  f.settings().RGB_Ena = 1;
+  f.AVC_LAN.Pick("N3");
+  EXPECT_EQ(backend.quit_requests(), 1);
+  EXPECT_FALSE(f.visible());
+  EXPECT_TRUE(platform.registry.keys[kSettingsKey].values.empty());
+}
+
+TEST_F(ShellTest, EndOfProgramClosesAnOpenSilentAdapter) {
+  TForm1& f = Start();
+  driver.Attach("Zarvex adapter");
+  ASSERT_TRUE(Eventually([&] { return f.Link().DeviceOpen.load() != 0; }));
+  f.Destroy();
+  EXPECT_FALSE(f.has_link());
+  EXPECT_FALSE(driver.open());
+  EXPECT_EQ(driver.calls().back(), "FT_Close()");
+}
+
+TEST_F(ShellTest, EndOfProgramReleasesALinkWaitingInTheHandOver) {
+  TForm1& f = Start();
+  driver.Attach("Zarvex adapter");
+  ASSERT_TRUE(Eventually([&] { return f.Link().DeviceOpen.load() != 0; }));
+  // A frame arrives but the main thread never takes the hand-over.
+  driver.Arrive(link::EncodeFrame(Hex("A3 01")));
+  ASSERT_TRUE(Eventually([&] { return driver.pending() == 0; }));
+  f.Destroy();
+  EXPECT_FALSE(f.has_link());
+  EXPECT_FALSE(driver.open());
+}
+
+}  // namespace
+}  // namespace zx
