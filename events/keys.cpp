@@ -1,0 +1,70 @@
+// TForm1's keystroke role: injecting a binding, and the display texts of key
+// codes and modifier bits that the settings window shows.
+#include <array>
+
+#include "events/keys.h"
+#include "shell/main_form.h"
+
+namespace zx {
+
+namespace {
+
+// The modifiers in the order they go down, and also the order they come up:
+// releasing in press order keeps the injected stream identical to what the
+// receiving programs have always been given.
+struct Modifier {
+  std::uint8_t bit;
+  std::uint8_t vk;
+};
+constexpr std::array<Modifier, 3> kModifiers{{
+    {ModCtrl, kVkControl},
+    {ModShift, kVkShift},
+    {ModAlt, kVkMenu},
+}};
+
+constexpr std::array<const wchar_t*, 4> kArrowNames{L"Left", L"Up", L"Right", L"Down"};
+
+}  // namespace
+
+void TForm1::PressBinding(std::uint8_t mods, std::uint8_t key) {
+  Platform& p = platform();
+  for (const Modifier& m : kModifiers) {
+    if (mods & m.bit) p.KeybdEvent(m.vk, 0, 0, 0);
+  }
+  p.Sleep(kModifierSettleMs);
+  // The key is injected whatever it is, 0 included: a binding that was enabled
+  // without a key still shows its modifiers to the focused program.
+  p.KeybdEvent(key, 0, 0, 0);
+  p.KeybdEvent(key, 0, kKeyEventKeyUp, 0);
+  for (const Modifier& m : kModifiers) {
+    if (mods & m.bit) p.KeybdEvent(m.vk, 0, kKeyEventKeyUp, 0);
+  }
+}
+
+std::wstring TForm1::KeyName(std::uint16_t key) {
+  if (key == 0x1B) return L"Esc";
+  if (key >= 0x25 && key <= 0x28) return kArrowNames[key - 0x25];
+  // Digits, the signs from ':' to '@', capitals and "[\]^_" are named by their
+  // own character: their virtual-key codes are those characters' ASCII codes.
+  if (key >= 0x30 && key <= 0x5F) return std::wstring(1, static_cast<wchar_t>(key));
+  if (key >= 0x70 && key <= 0x7B) return L"F" + std::to_wstring(key - 0x70 + 1);
+  return {};
+}
+
+std::wstring TForm1::StatToStr(std::uint8_t mods) {
+  std::wstring text;
+  if (mods & ModCtrl) text += L"CTRL+";
+  if (mods & ModShift) text += L"SHIFT+";
+  if (mods & ModAlt) text += L"ALT+";
+  return text;
+}
+
+std::uint8_t TForm1::ShiftStat(const fw::ShiftState& shift) {
+  std::uint8_t mods = 0;
+  if (shift.ctrl) mods |= ModCtrl;
+  if (shift.shift) mods |= ModShift;
+  if (shift.alt) mods |= ModAlt;
+  return mods;
+}
+
+}  // namespace zx

@@ -1,0 +1,18 @@
+// Keystroke constants shared by the keystroke emulation and its tests.
+#pragma once
+
+#include <cstdint>
+
+namespace zx {
+
+// Windows virtual-key codes of the modifier keys.
+constexpr std::uint8_t kVkShift = 0x10;
+constexpr std::uint8_t kVkControl = 0x11;
+constexpr std::uint8_t kVkMenu = 0x12;  // Alt
+
+// Held modifiers need time to register with the receiving program before the
+// key itself arrives; the pause is taken on every keystroke so that a binding
+// behaves the same with and without modifiers.
+constexpr std::uint32_t kModifierSettleMs = 300;
+
+}  // namespace zx

@@ -1,0 +1,335 @@
+// The adapter's reports as the main window acts on them, the button table,
+// and the requests the event side places in the link's slot. Frames are put
+// into RxBuf by hand and ThreadMessage is called on this thread, as the link's
+// hand-over does; the fake platform has no driver, so the link never sends and
+// the slot keeps what was placed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "framework/headless.h"
+#include "platform/fake/fake_platform.h"
+#include "settings/convert.h"
+#include "shell/main_form.h"
+
+namespace zx {
+namespace {
+
+using Event = FakePlatform::InputEvent;
+using Bytes = std::vector<std::uint8_t>;
+
+Event Down(std::uint8_t vk) { return {Event::Kind::kKey, vk, 0, 0, 0}; }
+Event Up(std::uint8_t vk) { return {Event::Kind::kKey, vk, 0, kKeyEventKeyUp, 0}; }
+Event Pause() { return {Event::Kind::kSleep, 300, 0, 0, 0}; }
+
+constexpr std::uint8_t kCtrl = 0x11, kShift = 0x10;
+
+// Lets a test look at the request slot at the moment each key event is made.
+class ObservedPlatform : public FakePlatform {
+ public:
+  void KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags, std::uintptr_t extra) override {
+    if (on_key) on_key();
+    FakePlatform::KeybdEvent(vk, scan, flags, extra);
+  }
+  std::function<void()> on_key;
+};
+
+class DispatchFixture {
+ protected:
+  DispatchFixture() {
+    form.Create();
+    platform.on_key = [this] { pending_at_key.push_back(form.Link().TxPending.load()); };
+  }
+
+  void Deliver(std::initializer_list<std::uint8_t> body) {
+    SetBody(body);
+    form.ThreadMessage();
+  }
+  void SetBody(std::initializer_list<std::uint8_t> body) {
+    auto& rx = form.Link().RxBuf;
+    rx.fill(0);
+    std::copy(body.begin(), body.end(), rx.begin());
+  }
+
+  // What the link would send next; empty while nothing waits.
+  Bytes Slot() {
+    link::USBThread& l = form.Link();
+    if (l.TxPending.load() == 0) return {};
+    return Bytes(l.TxBuf.begin(), l.TxBuf.begin() + l.TxLen);
+  }
+  // Plays the link taking the waiting request.
+  void Sent() { form.Link().TxPending.store(0); }
+
+  // 1 to 5 for the selected mode button, 0 for none; fails on more than one.
+  int SelectedMode() {
+    fw::RadioButton* buttons[] = {&form.RadioButton1, &form.RadioButton2, &form.RadioButton3,
+                                  &form.RadioButton4, &form.RadioButton5};
+    int selected = 0;
+    for (int i = 0; i < 5; ++i) {
+      if (!buttons[i]->checked()) continue;
+      EXPECT_EQ(selected, 0) << "two mode buttons selected";
+      selected = i + 1;
+    }
+    return selected;
+  }
+
+  // Every binding on, each with its own key, so a report that hit the wrong
+  // row (or two rows) shows in the injected keys.
+  void EnableAllBindings() {
+    for (int i = 0; i < kBindingCount; ++i) {
+      form.settings().bindings[i] = {1, static_cast<std::uint8_t>(0x41 + i), ModShift};
+    }
+  }
+
+  ObservedPlatform platform;
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  TForm1 form{app, platform};
+  std::vector<std::int32_t> pending_at_key;
+};
+
+class DispatchTest : public DispatchFixture, public ::testing::Test {};
+
+// --- message types ---
+
+class IgnoredTypeTest : public DispatchFixture, public ::testing::TestWithParam<std::uint8_t> {};
+
+TEST_P(IgnoredTypeTest, ActsOnNothing) {
+  EnableAllBindings();
+  // Data that would press MAP, or select a mode, if read under another type.
+  Deliver({GetParam(), 0x84, 0x02, 0x43, 0x01, 0x02, 0x03});
+
+  EXPECT_TRUE(platform.input.empty());
+  EXPECT_EQ(Slot(), Bytes{});
+  EXPECT_EQ(form.Label14.caption(), L"X.X");
+  EXPECT_EQ(SelectedMode(), 0);
+  EXPECT_EQ(form.AVC_LAN.image_index(), kTrayRed);
+  EXPECT_TRUE(backend.errors().empty());
+}
+
+// Unknown types, and the types that without a client have nothing to do.
+INSTANTIATE_TEST_SUITE_P(Types, IgnoredTypeTest,
+                         ::testing::Values(0xA2, 0x9F, 0xB0, 0x00, 0xFF, 0xA5, 0xAE, 0xF0, 0xA3, 0xA4,
+                                           0xA8, 0xA9, 0xAA));
+
+TEST_F(DispatchTest, ShortBodiesReadZerosBeyondTheirEnd) {
+  EnableAllBindings();
+  Deliver({0xA1});
+  Deliver({0xA1, 0x84});
+  EXPECT_TRUE(platform.input.empty());
+  EXPECT_EQ(Slot(), Bytes{});
+
+  Deliver({0xAF, 0x01});
+  EXPECT_EQ(form.Label14.caption(), L"1.0");
+  EXPECT_EQ(SelectedMode(), 0);
+  EXPECT_EQ(form.AVC_LAN.image_index(), kTrayGreen);
+  EXPECT_EQ(Slot(), Bytes{});
+
+  Deliver({0xAF});
+  EXPECT_EQ(form.Label14.caption(), L"0.0");
+}
+
+TEST_F(DispatchTest, WaitingMessagesRunBeforeTheBodyIsRead) {
+  EnableAllBindings();
+  SetBody({0x9F});
+  // A message already queued: a mode click (its request), and it rewrites the
+  // body, which only counts if the body is read after it.
+  backend.Post([this] {
+    form.RadioButton4.Click();
+    SetBody({0xA1, 0x84, 0x02});
+  });
+  form.ThreadMessage();
+
+  EXPECT_EQ(SelectedMode(), 4);
+  EXPECT_EQ(platform.input, (std::vector<Event>{Down(kShift), Pause(), Down(0x41), Up(0x41), Up(kShift)}));
+  // One slot: the frame's beep replaces the click's mode request.
+  EXPECT_EQ(Slot(), (Bytes{0xF0, 0x01}));
+}
+
+// --- version and mode report ---
+
+TEST_F(DispatchTest, VersionCaptionIsPlainDecimal) {
+  struct Case {
+    std::uint8_t major, minor;
+    const wchar_t* caption;
+  };
+  const Case cases[] = {{1, 5, L"1.5"}, {2, 10, L"2.10"}, {3, 10, L"3.10"}, {0, 0, L"0.0"}, {255, 7, L"255.7"}};
+  for (const Case& c : cases) {
+    form.AVC_LAN.SetImageIndex(kTrayRed);
+    Deliver({0xAF, c.major, c.minor, 0x61});
+    EXPECT_EQ(form.Label14.caption(), c.caption);
+    EXPECT_EQ(form.AVC_LAN.image_index(), kTrayGreen);
+  }
+}
+
+TEST_F(DispatchTest, ModeReportSelectsAndEchoesOnlyOnAChange) {
+  EXPECT_EQ(SelectedMode(), 0);
+
+  Deliver({0xAF, 0x01, 0x05, 0x43});
+  EXPECT_EQ(SelectedMode(), 1);
+  EXPECT_EQ(form.RadioButton1.caption(), L"CD CH");
+  EXPECT_EQ(Slot(), (Bytes{0xFA, 0x01}));
+  Sent();
+
+  Deliver({0xAF, 0x01, 0x05, 0x43});
+  EXPECT_EQ(SelectedMode(), 1);
+  EXPECT_EQ(Slot(), Bytes{});
+
+  Deliver({0xAF, 0x01, 0x05, 0x65});
+  EXPECT_EQ(SelectedMode(), 5);
+  EXPECT_EQ(Slot(), (Bytes{0xFA, 0x05}));
+}
+
+TEST_F(DispatchTest, ReportOfAnotherModeUndoesTheUsersClick) {
+  form.RadioButton2.Click();
+  EXPECT_EQ(Slot(), (Bytes{0xFA, 0x02}));
+  // The adapter answers before it has taken the click.
+  Deliver({0xAF, 0x01, 0x05, 0x43});
+  EXPECT_EQ(SelectedMode(), 1);
+  EXPECT_EQ(Slot(), (Bytes{0xFA, 0x01}));
+}
+
+TEST_F(DispatchTest, CharacterOutsideTheModeTableKeepsTheSelection) {
+  form.RadioButton3.Click();
+  Sent();
+  for (std::uint8_t mode : {0x61, 0x41, 0x42, 0x45, 0x66, 0x00, 0x01, 0xC3}) {
+    Deliver({0xAF, 0x03, 0x0A, mode});
+    EXPECT_EQ(SelectedMode(), 3) << "mode " << int(mode);
+    EXPECT_EQ(Slot(), Bytes{}) << "mode " << int(mode);
+    EXPECT_EQ(form.Label14.caption(), L"3.10");
+    EXPECT_EQ(form.AVC_LAN.image_index(), kTrayGreen);
+  }
+}
+
+TEST_F(DispatchTest, EachModeCharacterSelectsItsButton) {
+  struct Case {
+    std::uint8_t character;
+    int mode;
+  };
+  const Case cases[] = {{0x43, 1}, {0x62, 2}, {0x63, 3}, {0x64, 4}, {0x65, 5}, {0x43, 1}};
+  for (const Case& c : cases) {
+    Deliver({0xAF, 0x01, 0x05, c.character});
+    EXPECT_EQ(SelectedMode(), c.mode) << "character " << int(c.character);
+    EXPECT_EQ(Slot(), (Bytes{0xFA, static_cast<std::uint8_t>(c.mode)})) << "character " << int(c.character);
+    Sent();
+  }
+}
+
+TEST_F(DispatchTest, ModeButtonsSendTheirNumberOnlyWhenTheyBecomeSelected) {
+  fw::RadioButton* buttons[] = {&form.RadioButton1, &form.RadioButton2, &form.RadioButton3,
+                                &form.RadioButton4, &form.RadioButton5};
+  for (int n = 1; n <= 5; ++n) {
+    buttons[n - 1]->Click();
+    EXPECT_EQ(Slot(), (Bytes{0xFA, static_cast<std::uint8_t>(n)}));
+    Sent();
+    buttons[n - 1]->Click();
+    EXPECT_EQ(Slot(), Bytes{}) << "second click on " << n;
+  }
+}
+
+// --- button table ---
+
+struct RowCase {
+  std::uint8_t group, code;
+  Binding binding;
+  bool beep;
+};
+
+class ButtonRowTest : public DispatchFixture, public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(ButtonRowTest, PressesItsOwnBindingOnly) {
+  const RowCase& c = GetParam();
+  EnableAllBindings();
+  const std::uint8_t key = static_cast<std::uint8_t>(0x41 + c.binding);
+  Deliver({0xA1, c.group, c.code});
+
+  EXPECT_EQ(platform.input, (std::vector<Event>{Down(kShift), Pause(), Down(key), Up(key), Up(kShift)}));
+  EXPECT_EQ(Slot(), (c.beep ? Bytes{0xF0, 0x01} : Bytes{}));
+  // The beep is placed only once the keystroke is complete.
+  EXPECT_EQ(pending_at_key, std::vector<std::int32_t>(4, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ButtonRowTest,
+                         ::testing::Values(RowCase{0x84, 0x02, MAP, true}, RowCase{0x84, 0x04, DEST, true},
+                                           RowCase{0x84, 0x01, MENU, true}, RowCase{0x80, 0x01, MAINT, true},
+                                           RowCase{0x80, 0x08, CALENDAR, true},
+                                           RowCase{0x80, 0x40, LANGUAGE, true}, RowCase{0x40, 0x94, FF, false},
+                                           RowCase{0x40, 0x95, RR, false}, RowCase{0x40, 0x98, FS, false},
+                                           RowCase{0x40, 0x99, RS, false}));
+
+TEST_F(DispatchTest, PairsOutsideTheTableMatchNothing) {
+  EnableAllBindings();
+  const std::pair<std::uint8_t, std::uint8_t> pairs[] = {
+      {0x84, 0x08}, {0x80, 0x02}, {0x84, 0x40}, {0x40, 0x01}, {0x80, 0x94},
+      {0x00, 0x94}, {0x41, 0x94}, {0x40, 0x96}, {0x00, 0x00}, {0xFF, 0xFF}};
+  for (auto [group, code] : pairs) {
+    Deliver({0xA1, group, code});
+    EXPECT_TRUE(platform.input.empty()) << int(group) << " " << int(code);
+    EXPECT_EQ(Slot(), Bytes{}) << int(group) << " " << int(code);
+  }
+}
+
+TEST_F(DispatchTest, MapWithCtrlShiftPressesThenBeeps) {
+  form.settings().bindings[MAP] = {1, 0x41, 3};
+  Deliver({0xA1, 0x84, 0x02});
+  EXPECT_EQ(platform.input, (std::vector<Event>{Down(kCtrl), Down(kShift), Pause(), Down(0x41), Up(0x41),
+                                                Up(kCtrl), Up(kShift)}));
+  EXPECT_EQ(Slot(), (Bytes{0xF0, 0x01}));
+}
+
+TEST_F(DispatchTest, DisabledBindingInjectsNothingAndDoesNotBeep) {
+  EnableAllBindings();
+  form.settings().bindings[MAP].enabled = 0;
+  form.settings().bindings[FF].enabled = 0;
+  form.RadioButton2.Click();  // a request already waiting
+  Deliver({0xA1, 0x84, 0x02});
+  Deliver({0xA1, 0x40, 0x94});
+  EXPECT_TRUE(platform.input.empty());
+  EXPECT_EQ(Slot(), (Bytes{0xFA, 0x02}));
+}
+
+// --- beep ---
+
+struct BeepCase {
+  const char* text;
+  std::uint8_t code;
+};
+
+class BeepTest : public DispatchFixture, public ::testing::TestWithParam<BeepCase> {};
+
+TEST_P(BeepTest, QueuesTheLowByteOfTheValue) {
+  form.Beep(GetParam().text);
+  EXPECT_EQ(Slot(), (Bytes{0xF0, GetParam().code}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BeepTest,
+                         ::testing::Values(BeepCase{"$01", 0x01}, BeepCase{"2", 0x02}, BeepCase{"$02", 0x02},
+                                           BeepCase{"$1FF", 0xFF}, BeepCase{"$0a", 0x0A},
+                                           BeepCase{"$0A", 0x0A}, BeepCase{"256", 0x00},
+                                           BeepCase{"-1", 0xFF}));
+
+class BadBeepTest : public DispatchFixture, public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadBeepTest, RaisesAndLeavesTheWaitingRequest) {
+  form.RadioButton2.Click();
+  const std::string text = GetParam();
+  try {
+    form.Beep(text);
+    ADD_FAILURE() << "no error for \"" << text << "\"";
+  } catch (const ConvertError& e) {
+    EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
+  }
+  EXPECT_EQ(form.Link().TxPending.load(), -1);
+  EXPECT_EQ(form.Link().TxLen, 2);
+  EXPECT_EQ(form.Link().TxBuf[0], 0xFA);
+  EXPECT_EQ(form.Link().TxBuf[1], 0x02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BadBeepTest, ::testing::Values("$G1", "", "$", "1G", "$0x1", "0A"));
+
+}  // namespace
+}  // namespace zx

@@ -1,0 +1,139 @@
+// The keystroke a binding injects, and the display texts of key codes and
+// modifier bits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "events/keys.h"
+#include "framework/headless.h"
+#include "platform/fake/fake_platform.h"
+#include "shell/main_form.h"
+
+namespace zx {
+namespace {
+
+using Event = FakePlatform::InputEvent;
+
+Event Down(std::uint8_t vk) { return {Event::Kind::kKey, vk, 0, 0, 0}; }
+Event Up(std::uint8_t vk) { return {Event::Kind::kKey, vk, 0, kKeyEventKeyUp, 0}; }
+Event Pause() { return {Event::Kind::kSleep, 300, 0, 0, 0}; }
+
+constexpr std::uint8_t kCtrl = 0x11, kShift = 0x10, kAlt = 0x12;
+
+struct StrokeCase {
+  std::uint8_t mods;
+  std::uint8_t key;
+  std::vector<Event> expected;
+};
+
+class PressBindingTest : public ::testing::TestWithParam<StrokeCase> {
+ protected:
+  FakePlatform platform;
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  TForm1 form{app, platform};
+};
+
+TEST_P(PressBindingTest, ModifiersPauseKeyThenModifiersInPressOrder) {
+  const StrokeCase& c = GetParam();
+  form.PressBinding(c.mods, c.key);
+  EXPECT_EQ(platform.input, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByModifierBits, PressBindingTest,
+    ::testing::Values(
+        // No modifier: the pause still comes before the key.
+        StrokeCase{0, 0x41, {Pause(), Down(0x41), Up(0x41)}},
+        StrokeCase{3, 0x41,
+                   {Down(kCtrl), Down(kShift), Pause(), Down(0x41), Up(0x41), Up(kCtrl), Up(kShift)}},
+        StrokeCase{5, 0x70, {Down(kCtrl), Down(kAlt), Pause(), Down(0x70), Up(0x70), Up(kCtrl), Up(kAlt)}},
+        StrokeCase{6, 0x26, {Down(kShift), Down(kAlt), Pause(), Down(0x26), Up(0x26), Up(kShift), Up(kAlt)}},
+        StrokeCase{7, 0x1B,
+                   {Down(kCtrl), Down(kShift), Down(kAlt), Pause(), Down(0x1B), Up(0x1B), Up(kCtrl),
+                    Up(kShift), Up(kAlt)}},
+        // A hand-edited 9: the bit above Alt has no effect.
+        StrokeCase{9, 0x31, {Down(kCtrl), Pause(), Down(0x31), Up(0x31), Up(kCtrl)}},
+        StrokeCase{0xF8, 0x5A, {Pause(), Down(0x5A), Up(0x5A)}},
+        // A binding whose key was never set still injects code 0.
+        StrokeCase{2, 0, {Down(kShift), Pause(), Down(0), Up(0), Up(kShift)}},
+        StrokeCase{0, 0xFF, {Pause(), Down(0xFF), Up(0xFF)}}));
+
+TEST(KeyNameTest, NamesExactlyTheBindableCodes) {
+  std::vector<std::wstring> expected(256);
+  expected[0x1B] = L"Esc";
+  expected[0x25] = L"Left";
+  expected[0x26] = L"Up";
+  expected[0x27] = L"Right";
+  expected[0x28] = L"Down";
+  const std::wstring ascii = L"0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_";
+  ASSERT_EQ(ascii.size(), 0x30u);
+  for (std::size_t i = 0; i < ascii.size(); ++i) expected[0x30 + i] = ascii.substr(i, 1);
+  const wchar_t* functions[] = {L"F1", L"F2", L"F3", L"F4", L"F5", L"F6",
+                                L"F7", L"F8", L"F9", L"F10", L"F11", L"F12"};
+  for (int i = 0; i < 12; ++i) expected[0x70 + i] = functions[i];
+
+  for (int code = 0; code < 256; ++code) {
+    EXPECT_EQ(TForm1::KeyName(static_cast<std::uint16_t>(code)), expected[code]) << "code " << code;
+  }
+}
+
+TEST(KeyNameTest, CodesAboveOneByteHaveNoName) {
+  // The low byte of each of these is a named code.
+  for (std::uint16_t code : {0x011B, 0x0125, 0x0130, 0x0141, 0x0170, 0xFF5F}) {
+    EXPECT_EQ(TForm1::KeyName(code), L"") << "code " << code;
+  }
+}
+
+TEST(StatToStrTest, PartsInFixedOrderEachEndingInPlus) {
+  struct Case {
+    std::uint8_t mods;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {0, L""},
+      {1, L"CTRL+"},
+      {2, L"SHIFT+"},
+      {3, L"CTRL+SHIFT+"},
+      {4, L"ALT+"},
+      {5, L"CTRL+ALT+"},
+      {6, L"SHIFT+ALT+"},
+      {7, L"CTRL+SHIFT+ALT+"},
+      {8, L""},
+      {9, L"CTRL+"},
+      {0xFE, L"SHIFT+ALT+"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TForm1::StatToStr(c.mods), c.text) << "mods " << int(c.mods);
+}
+
+TEST(ShiftStatTest, KeepsCtrlShiftAltAndIgnoresTheMouse) {
+  struct Case {
+    fw::ShiftState shift;
+    std::uint8_t mods;
+  };
+  fw::ShiftState ctrl_alt;
+  ctrl_alt.ctrl = ctrl_alt.alt = true;
+  fw::ShiftState shift_left;
+  shift_left.shift = shift_left.left = true;
+  fw::ShiftState mouse_only;
+  mouse_only.left = mouse_only.right = mouse_only.middle = mouse_only.dbl = true;
+  fw::ShiftState all_keys;
+  all_keys.ctrl = all_keys.shift = all_keys.alt = true;
+  fw::ShiftState only_shift;
+  only_shift.shift = true;
+  fw::ShiftState only_alt;
+  only_alt.alt = true;
+
+  const Case cases[] = {
+      {fw::ShiftState{}, 0}, {ctrl_alt, 5}, {shift_left, 2}, {mouse_only, 0},
+      {all_keys, 7},         {only_shift, 2}, {only_alt, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TForm1::ShiftStat(c.shift), c.mods)
+        << "ctrl " << c.shift.ctrl << " shift " << c.shift.shift << " alt " << c.shift.alt;
+  }
+}
+
+}  // namespace
+}  // namespace zx
