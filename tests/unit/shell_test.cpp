@@ -175,8 +175,11 @@ TEST_F(ShellTest, EndOfProgramReleasesALinkWaitingInTheHandOver) {
   TForm1& f = Start();
   driver.Attach("Zarvex adapter");
   ASSERT_TRUE(Eventually([&] { return f.Link().DeviceOpen.load() != 0; }));
-  // A frame arrives but the main thread never takes the hand-over.
-  driver.Arrive(link::EncodeFrame(Hex("A3 01")));
+  // A frame arrives but the main thread never takes the hand-over. (What the
+  // program writes ends in 00; the adapter sends the frame alone.)
+  std::vector<std::uint8_t> frame = link::EncodeFrame(Hex("A3 01"));
+  frame.pop_back();
+  driver.Arrive(frame);
   ASSERT_TRUE(Eventually([&] { return driver.pending() == 0; }));
   f.Destroy();
   EXPECT_FALSE(f.has_link());
