@@ -90,6 +90,7 @@ class Timer {
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;
 
+  Application& app() const { return app_; }
   const std::string& name() const { return name_; }
   std::uint32_t interval() const { return interval_; }
   // Changing the interval of an enabled timer restarts its period.

@@ -1,0 +1,283 @@
+#include "framework/win32/win32_backend.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "framework/win32/win32_containers.h"
+#include "framework/win32/win32_tray.h"
+
+namespace fw::win32 {
+
+namespace {
+
+constexpr wchar_t kUtilityClass[] = L"ZxUtilityWindow";
+
+class Win32TimerPeer : public TimerPeer {
+ public:
+  Win32TimerPeer(Win32Backend& backend, Timer& timer)
+      : backend_(backend), timer_(timer), id_(backend.AddTimer(timer)) {}
+  ~Win32TimerPeer() override {
+    KillTimer(backend_.utility(), id_);
+    backend_.RemoveTimer(id_);
+  }
+  // SetTimer on a running id restarts its period, as the framework asks.
+  void Changed() override {
+    KillTimer(backend_.utility(), id_);
+    if (timer_.enabled() && timer_.interval() != 0) SetTimer(backend_.utility(), id_, timer_.interval(), nullptr);
+  }
+
+ private:
+  Win32Backend& backend_;
+  Timer& timer_;
+  UINT id_;
+};
+
+bool IsSystemColor(Color color) { return (color & 0xFF000000u) == 0xFF000000u; }
+int SystemIndex(Color color) { return static_cast<int>(color & 0xFFu); }
+bool Down(int vk) { return GetKeyState(vk) < 0; }
+
+}  // namespace
+
+Win32Backend::Win32Backend() : instance_(GetModuleHandleW(nullptr)) {
+  INITCOMMONCONTROLSEX icc{};
+  icc.dwSize = sizeof(icc);
+  icc.dwICC = ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES | ICC_WIN95_CLASSES;
+  InitCommonControlsEx(&icc);
+  RegisterContainerClass(instance_, kSheetClass, nullptr);
+  RegisterContainerClass(instance_, kPanelClass, nullptr);
+
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = UtilityProc;
+  wc.hInstance = instance_;
+  wc.lpszClassName = kUtilityClass;
+  RegisterClassExW(&wc);
+  taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+  utility_.Reset(CreateWindowExW(WS_EX_TOOLWINDOW, kUtilityClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                 instance_, this));
+}
+
+Win32Backend::~Win32Backend() {
+  if (utility_) SetWindowLongPtrW(utility_.get(), GWLP_USERDATA, 0);
+}
+
+// --- windows ---
+
+void Win32Backend::CreateWindows(Form& form) {
+  CreatePeers(*this, form, nullptr, nullptr);
+  forms_.push_back(&form);
+}
+
+void Win32Backend::DestroyWindows(Form& form) {
+  forms_.erase(std::remove(forms_.begin(), forms_.end(), &form), forms_.end());
+  DestroyPeers(form);
+  last_focus_ = nullptr;
+}
+
+WindowPeer* Win32Backend::PeerOf(HWND hwnd) const {
+  auto it = peers_.find(hwnd);
+  return it == peers_.end() ? nullptr : it->second;
+}
+
+HBRUSH Win32Backend::Brush(Color color) {
+  if (IsSystemColor(color)) return GetSysColorBrush(SystemIndex(color));
+  auto& brush = brushes_[color];
+  if (!brush) brush.Reset(CreateSolidBrush(color));
+  return brush.get();
+}
+
+COLORREF Win32Backend::ColorRef(Color color) {
+  return IsSystemColor(color) ? GetSysColor(SystemIndex(color)) : static_cast<COLORREF>(color);
+}
+
+Form* Win32Backend::FormOfWindow(HWND hwnd) const {
+  if (!hwnd) return nullptr;
+  WindowPeer* peer = PeerOf(GetAncestor(hwnd, GA_ROOT));
+  if (!peer || peer->control().kind() != Kind::kForm) return nullptr;
+  return &static_cast<Form&>(peer->control());
+}
+
+// --- timers and tray icons ---
+
+std::unique_ptr<TimerPeer> Win32Backend::CreateTimer(Timer& timer) {
+  return std::make_unique<Win32TimerPeer>(*this, timer);
+}
+
+UINT Win32Backend::AddTimer(Timer& timer) {
+  timers_[next_timer_] = &timer;
+  return next_timer_++;
+}
+
+void Win32Backend::RemoveTimer(UINT id) { timers_.erase(id); }
+
+void Win32Backend::OnTimer(UINT_PTR id) {
+  auto it = timers_.find(static_cast<UINT>(id));
+  if (it == timers_.end()) return;
+  Timer* timer = it->second;
+  timer->app().Guard([timer] { timer->Fire(); });
+}
+
+std::unique_ptr<TrayPeer> Win32Backend::CreateTray(TrayIcon& tray, Form& owner) {
+  return std::make_unique<TrayIconPeer>(*this, tray, owner.app());
+}
+
+UINT Win32Backend::AddTray(TrayIconPeer& tray) {
+  trays_[next_tray_] = &tray;
+  return next_tray_++;
+}
+
+void Win32Backend::RemoveTray(UINT id) { trays_.erase(id); }
+
+void Win32Backend::OnTray(UINT id, UINT mouse_message) {
+  auto it = trays_.find(id);
+  if (it != trays_.end()) it->second->OnMouse(mouse_message);
+}
+
+void Win32Backend::OnTaskbarCreated() {
+  for (auto& [id, tray] : trays_) tray->Add();
+}
+
+LRESULT CALLBACK Win32Backend::UtilityProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self && hwnd == self->utility_.get()) return self->OnUtilityMessage(msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT Win32Backend::OnUtilityMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_TIMER: OnTimer(wp); return 0;
+    case kMsgHandOver: RunHandOvers(); return 0;
+    case kMsgTray: OnTray(static_cast<UINT>(wp), LOWORD(lp)); return 0;
+    default:
+      if (taskbar_created_ != 0 && msg == taskbar_created_) {
+        OnTaskbarCreated();
+        return 0;
+      }
+      return DefWindowProcW(utility_.get(), msg, wp, lp);
+  }
+}
+
+// --- the message loop ---
+
+void Win32Backend::RunLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) Dispatch(msg);
+}
+
+void Win32Backend::PostQuit() { PostQuitMessage(0); }
+
+void Win32Backend::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // Leave it for the main loop, which must end on it.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    Dispatch(msg);
+  }
+}
+
+void Win32Backend::Dispatch(MSG& msg) {
+  if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && !PreviewKey(msg)) return;
+  // Tab and arrow keys move between a form's controls as in a dialog.
+  if (Form* form = FormOfWindow(msg.hwnd)) {
+    if (auto* peer = dynamic_cast<WindowPeer*>(form->peer()); peer && IsDialogMessageW(peer->hwnd(), &msg)) {
+      SyncFocus();
+      return;
+    }
+  }
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+  SyncFocus();
+}
+
+bool Win32Backend::PreviewKey(MSG& msg) {
+  Form* form = FormOfWindow(msg.hwnd);
+  if (!form) return true;
+  ShiftState shift;
+  shift.shift = Down(VK_SHIFT);
+  shift.alt = Down(VK_MENU);
+  shift.ctrl = Down(VK_CONTROL);
+  shift.left = Down(VK_LBUTTON);
+  shift.right = Down(VK_RBUTTON);
+  shift.middle = Down(VK_MBUTTON);
+  auto key = static_cast<std::uint16_t>(msg.wParam);
+  form->app().Guard([form, &key, shift] { form->KeyDown(key, shift); });
+  msg.wParam = key;
+  return key != 0;
+}
+
+void Win32Backend::SyncFocus() {
+  HWND focus = GetFocus();
+  // Only a real change: a focus set from code on a hidden form stays as it is.
+  if (focus == last_focus_) return;
+  last_focus_ = focus;
+  for (HWND h = focus; h; h = GetParent(h)) {
+    if (WindowPeer* peer = PeerOf(h)) {
+      SetFocusedControl(peer->control().kind() == Kind::kForm ? nullptr : &peer->control());
+      return;
+    }
+  }
+  SetFocusedControl(nullptr);
+}
+
+// --- the worker hand-over ---
+
+void Win32Backend::RunOnMainThread(const std::function<void()>& task) {
+  HandOver h{&task};
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (cancelled_) return;
+  hand_overs_.push_back(&h);
+  // The message only wakes the main thread; the record stays in the queue, so a
+  // cancelled call can take it back before anyone uses it.
+  PostMessageW(utility_.get(), kMsgHandOver, 0, 0);
+  // A task the main thread has taken is always waited for: it uses `h`.
+  cv_.wait(lock, [&] { return h.done || (cancelled_ && !h.taken); });
+  if (!h.done) hand_overs_.erase(std::remove(hand_overs_.begin(), hand_overs_.end(), &h), hand_overs_.end());
+}
+
+void Win32Backend::RunHandOvers() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!hand_overs_.empty()) {
+    HandOver* h = hand_overs_.front();
+    hand_overs_.pop_front();
+    h->taken = true;
+    lock.unlock();
+    try {
+      (*h->task)();
+    } catch (...) {
+      // Application::Synchronize reports its task's errors itself; nothing may
+      // cross the window procedure, and the worker must be released.
+    }
+    lock.lock();
+    h->done = true;
+    cv_.notify_all();
+  }
+}
+
+void Win32Backend::CancelMainThreadCalls() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cancelled_ = true;
+  cv_.notify_all();
+}
+
+// --- the error box ---
+
+void Win32Backend::ShowError(const std::wstring& caption, const std::wstring& text) {
+  HWND owner = nullptr;
+  if (!forms_.empty()) {
+    if (Form* main = forms_.front()->app().main_form()) {
+      auto* peer = dynamic_cast<WindowPeer*>(main->peer());
+      if (peer && IsWindowVisible(peer->hwnd())) owner = peer->hwnd();
+    }
+  }
+  MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+}  // namespace fw::win32

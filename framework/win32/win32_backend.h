@@ -1,0 +1,112 @@
+// The Win32 backend: real windows for fw::Form and its controls, window-message
+// timers, the notification-area icon, the message loop, the worker hand-over
+// and the error box.
+//
+// Contract:
+// - Everything but RunOnMainThread and CancelMainThreadCalls runs on the thread
+//   that created the backend (the main thread), which owns every window.
+// - Every message that runs a framework handler runs it through
+//   Application::Guard, so an exception never crosses a window procedure.
+// - Key preview: the loop hands each WM_KEYDOWN / WM_SYSKEYDOWN aimed at a form's
+//   window to Form::KeyDown before the control sees it; a key changed to 0 is
+//   swallowed.
+// - fw::FocusedControl follows the keyboard focus after every dispatched message.
+// - A form whose bounds() are not empty takes its position and outer size from
+//   them; otherwise the system places it and client_width x client_height is
+//   its client area.
+#pragma once
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "framework/forms.h"
+#include "platform/win32/scoped.h"
+
+namespace fw::win32 {
+
+class WindowPeer;
+class TrayIconPeer;
+
+// Private messages of the utility window.
+constexpr UINT kMsgHandOver = WM_APP + 1;
+constexpr UINT kMsgTray = WM_APP + 2;  // wParam: icon id, lParam: mouse message
+
+class Win32Backend : public Backend {
+ public:
+  Win32Backend();
+  ~Win32Backend() override;
+  Win32Backend(const Win32Backend&) = delete;
+  Win32Backend& operator=(const Win32Backend&) = delete;
+
+  void CreateWindows(Form& form) override;
+  void DestroyWindows(Form& form) override;
+  std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
+  std::unique_ptr<TrayPeer> CreateTray(TrayIcon& tray, Form& owner) override;
+  void RunLoop() override;
+  void PostQuit() override;
+  void ProcessMessages() override;
+  void RunOnMainThread(const std::function<void()>& task) override;
+  void CancelMainThreadCalls() override;
+  void ShowError(const std::wstring& caption, const std::wstring& text) override;
+
+  // For the peers.
+  HINSTANCE instance() const { return instance_; }
+  // A hidden top-level window (not message-only, so that it hears the shell's
+  // "TaskbarCreated" broadcast): timers, tray callbacks and hand-overs.
+  HWND utility() const { return utility_.get(); }
+  void Register(HWND hwnd, WindowPeer* peer) { peers_[hwnd] = peer; }
+  void Unregister(HWND hwnd) { peers_.erase(hwnd); }
+  WindowPeer* PeerOf(HWND hwnd) const;
+  // Brushes live as long as the backend; system colours use the system's.
+  HBRUSH Brush(Color color);
+  static COLORREF ColorRef(Color color);
+
+  UINT AddTimer(Timer& timer);
+  void RemoveTimer(UINT id);
+  UINT AddTray(TrayIconPeer& tray);
+  void RemoveTray(UINT id);
+
+ private:
+  struct HandOver {
+    const std::function<void()>* task;
+    bool taken = false;
+    bool done = false;
+  };
+
+  static LRESULT CALLBACK UtilityProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT OnUtilityMessage(UINT msg, WPARAM wp, LPARAM lp);
+  void OnTimer(UINT_PTR id);
+  void OnTray(UINT id, UINT mouse_message);
+  void OnTaskbarCreated();
+  void RunHandOvers();
+
+  // One message of the loop: key preview, dialog keys, dispatch, focus.
+  void Dispatch(MSG& msg);
+  bool PreviewKey(MSG& msg);
+  void SyncFocus();
+  Form* FormOfWindow(HWND hwnd) const;
+
+  HINSTANCE instance_;
+  UINT taskbar_created_ = 0;
+  zx::win::ScopedWindow utility_;
+  std::unordered_map<HWND, WindowPeer*> peers_;
+  std::map<Color, zx::win::ScopedBrush> brushes_;
+  std::map<UINT, Timer*> timers_;
+  std::map<UINT, TrayIconPeer*> trays_;
+  UINT next_timer_ = 1;
+  UINT next_tray_ = 1;
+  HWND last_focus_ = nullptr;
+  std::vector<Form*> forms_;
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<HandOver*> hand_overs_;
+  bool cancelled_ = false;
+};
+
+}  // namespace fw::win32

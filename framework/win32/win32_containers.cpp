@@ -1,0 +1,301 @@
+// Container windows: forms, tab sheets and panels (windows of our own classes
+// that hold children and paint their colour), and the tab control that shows
+// one sheet at a time.
+#include "framework/win32/win32_containers.h"
+
+#include <commctrl.h>
+
+namespace fw::win32 {
+
+namespace {
+using zx::win::ScopedFont;
+using zx::win::ScopedWindow;
+}  // namespace
+
+void RegisterContainerClass(HINSTANCE instance, const wchar_t* name, HICON icon) {
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof(existing);
+  if (GetClassInfoExW(instance, name, &existing)) return;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = ContainerPeer::Proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hIcon = icon;
+  wc.lpszClassName = name;
+  RegisterClassExW(&wc);
+}
+
+ContainerPeer::ContainerPeer(Win32Backend& backend, Control& control, HWND parent, HFONT font,
+                             const Spec& spec)
+    : WindowPeer(backend, control, parent, font, spec) {
+  SetWindowLongPtrW(hwnd(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+ContainerPeer::~ContainerPeer() {
+  // Messages sent while the window goes away find no peer.
+  if (hwnd()) SetWindowLongPtrW(hwnd(), GWLP_USERDATA, 0);
+}
+
+LRESULT CALLBACK ContainerPeer::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<ContainerPeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self) {
+    LRESULT result = 0;
+    if (self->OnMessage(msg, wp, lp, result)) return result;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+bool ContainerPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (WindowPeer* child = backend_.PeerOf(reinterpret_cast<HWND>(lp))) child->OnCommand(HIWORD(wp));
+      return lp != 0;
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lp);
+      if (WindowPeer* child = backend_.PeerOf(header->hwndFrom)) child->OnNotify(*header);
+      return true;
+    }
+    case WM_HSCROLL:
+      if (WindowPeer* child = backend_.PeerOf(reinterpret_cast<HWND>(lp))) child->OnScroll(LOWORD(wp));
+      return lp != 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+      if (WindowPeer* child = backend_.PeerOf(reinterpret_cast<HWND>(lp))) {
+        if (HBRUSH brush = child->OnCtlColor(reinterpret_cast<HDC>(wp), control_.color())) {
+          result = reinterpret_cast<LRESULT>(brush);
+          return true;
+        }
+      }
+      return false;
+    case WM_ERASEBKGND:
+      OnErase(reinterpret_cast<HDC>(wp));
+      result = 1;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ContainerPeer::OnErase(HDC dc) {
+  RECT rc;
+  GetClientRect(hwnd(), &rc);
+  FillRect(dc, &rc, backend_.Brush(control_.color()));
+}
+
+// --- forms ---
+
+namespace {
+
+DWORD FormStyle(BorderStyle border) {
+  switch (border) {
+    case BorderStyle::kSingleNoIcons: return WS_CAPTION | WS_CLIPCHILDREN;
+    case BorderStyle::kNone: return WS_POPUP | WS_CLIPCHILDREN;
+    case BorderStyle::kSizeable: break;
+  }
+  return WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+}
+
+constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+
+bool HasOwnBounds(const Form& form) { return form.bounds().width > 0 && form.bounds().height > 0; }
+
+// The outer size that gives the form its client size.
+SIZE OuterSize(const Form& form) {
+  RECT rc{0, 0, form.client_width(), form.client_height()};
+  AdjustWindowRectEx(&rc, FormStyle(form.border()), FALSE, kFormExStyle);
+  return {rc.right - rc.left, rc.bottom - rc.top};
+}
+
+WindowPeer::Spec FormSpec(HINSTANCE instance, Form& form) {
+  RegisterContainerClass(instance, form.window_class().c_str(),
+                         LoadIconW(instance, MAKEINTRESOURCEW(1)));
+  Rect rect = form.bounds();
+  if (!HasOwnBounds(form)) {
+    const SIZE size = OuterSize(form);
+    rect = {CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy};
+  }
+  return {form.window_class().c_str(), FormStyle(form.border()), kFormExStyle, rect};
+}
+
+ScopedFont MakeFont(const Form& form) {
+  return ScopedFont(CreateFontW(-form.font_height(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                form.font_name().c_str()));
+}
+
+}  // namespace
+
+FormPeer::FormPeer(Win32Backend& backend, Form& form, ScopedFont font)
+    : ContainerPeer(backend, form, nullptr, font.get(), FormSpec(backend.instance(), form)),
+      form_(form),
+      font_(std::move(font)) {}
+
+FormPeer::~FormPeer() = default;
+
+std::unique_ptr<FormPeer> FormPeer::Create(Win32Backend& backend, Form& form) {
+  return std::unique_ptr<FormPeer>(new FormPeer(backend, form, MakeFont(form)));
+}
+
+void FormPeer::ChildrenCreated() { AddHints(form_); }
+
+void FormPeer::AddHints(Control& control) {
+  for (Control* child : control.children()) {
+    auto* peer = dynamic_cast<WindowPeer*>(child->peer());
+    if (peer && !child->hint().empty()) {
+      if (!tooltip_) {
+        tooltip_.Reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                       hwnd(), nullptr, backend_.instance(), nullptr));
+      }
+      TOOLINFOW info{};
+      info.cbSize = sizeof(info);
+      info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+      info.hwnd = hwnd();
+      info.uId = reinterpret_cast<UINT_PTR>(peer->hwnd());
+      info.lpszText = const_cast<wchar_t*>(child->hint().c_str());
+      SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    }
+    AddHints(*child);
+  }
+}
+
+void FormPeer::Changed(Prop prop) {
+  switch (prop) {
+    case Prop::kBounds:
+      if (HasOwnBounds(form_)) {
+        const Rect b = form_.bounds();
+        SetWindowPos(hwnd(), nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
+      } else {
+        const SIZE size = OuterSize(form_);
+        SetWindowPos(hwnd(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return;
+    case Prop::kVisible:
+      // An unowned top-level window has a taskbar button exactly while it is shown.
+      ShowWindow(hwnd(), form_.visible() ? SW_SHOW : SW_HIDE);
+      return;
+    case Prop::kZOrder:
+      SetForegroundWindow(hwnd());
+      BringWindowToTop(hwnd());
+      return;
+    default:
+      WindowPeer::Changed(prop);
+  }
+}
+
+bool FormPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg == WM_CLOSE) {
+    Guard([this] { form_.Close(); });
+    result = 0;
+    return true;
+  }
+  return ContainerPeer::OnMessage(msg, wp, lp, result);
+}
+
+// --- tab sheets and panels ---
+
+SheetPeer::SheetPeer(Win32Backend& backend, TabSheet& sheet, HWND tab, HFONT font)
+    : ContainerPeer(backend, sheet, tab, font,
+                    {kSheetClass, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
+                     {0, 0, 0, 0}}) {}
+
+void SheetPeer::Changed(Prop prop) {
+  switch (prop) {
+    case Prop::kCaption:
+      if (auto* tab = dynamic_cast<TabPeer*>(control_.parent() ? control_.parent()->peer() : nullptr)) {
+        tab->UpdateCaptions();
+      }
+      return;
+    case Prop::kBounds:
+    case Prop::kVisible:
+      return;  // the tab control places and shows its sheets
+    default:
+      ContainerPeer::Changed(prop);
+  }
+}
+
+PanelPeer::PanelPeer(Win32Backend& backend, Panel& panel, HWND parent, HFONT font)
+    : ContainerPeer(backend, panel, parent, font,
+                    ChildSpec(panel, kPanelClass, WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT)) {}
+
+void PanelPeer::OnErase(HDC dc) {
+  ContainerPeer::OnErase(dc);
+  RECT rc;
+  GetClientRect(hwnd(), &rc);
+  DrawEdge(dc, &rc, BDR_RAISEDINNER, BF_RECT);
+}
+
+// --- the tab control ---
+
+TabPeer::TabPeer(Win32Backend& backend, PageControl& pages, HWND parent, HFONT font)
+    : WindowPeer(backend, pages, parent, font,
+                 ChildSpec(pages, WC_TABCONTROLW,
+                           WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | TCS_MULTILINE)),
+      pages_(pages) {}
+
+std::vector<WindowPeer*> TabPeer::Sheets() const {
+  std::vector<WindowPeer*> sheets;
+  for (Control* child : pages_.children()) {
+    if (auto* peer = dynamic_cast<WindowPeer*>(child->peer())) sheets.push_back(peer);
+  }
+  return sheets;
+}
+
+void TabPeer::ChildrenCreated() { UpdateCaptions(); }
+
+void TabPeer::UpdateCaptions() {
+  TabCtrl_DeleteAllItems(hwnd());
+  int index = 0;
+  for (WindowPeer* sheet : Sheets()) {
+    std::wstring caption = sheet->control().caption();
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = caption.data();
+    SendMessageW(hwnd(), TCM_INSERTITEMW, static_cast<WPARAM>(index++), reinterpret_cast<LPARAM>(&item));
+  }
+  // The number of tab rows, and so the display area, depends on the captions.
+  Layout();
+  ShowActive();
+}
+
+void TabPeer::Layout() {
+  RECT rc;
+  GetClientRect(hwnd(), &rc);
+  TabCtrl_AdjustRect(hwnd(), FALSE, &rc);
+  for (WindowPeer* sheet : Sheets()) {
+    MoveWindow(sheet->hwnd(), rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+  }
+}
+
+void TabPeer::ShowActive() {
+  TabCtrl_SetCurSel(hwnd(), pages_.active_page());
+  int index = 0;
+  for (WindowPeer* sheet : Sheets()) {
+    ShowWindow(sheet->hwnd(), index++ == pages_.active_page() ? SW_SHOW : SW_HIDE);
+  }
+}
+
+void TabPeer::Changed(Prop prop) {
+  switch (prop) {
+    case Prop::kActivePage:
+      ShowActive();
+      return;
+    case Prop::kBounds:
+      WindowPeer::Changed(prop);
+      Layout();
+      return;
+    default:
+      WindowPeer::Changed(prop);
+  }
+}
+
+void TabPeer::OnNotify(const NMHDR& header) {
+  if (header.code != static_cast<UINT>(TCN_SELCHANGE)) return;
+  const int selected = TabCtrl_GetCurSel(hwnd());
+  Guard([this, selected] { pages_.SetActivePage(selected); });
+}
+
+}  // namespace fw::win32

@@ -1,0 +1,80 @@
+// Peers of the controls that hold other controls: forms, tab sheets, panels,
+// and the tab control of a PageControl.
+#pragma once
+
+#include <vector>
+
+#include "framework/win32/win32_peers.h"
+
+namespace fw::win32 {
+
+// A window of one of our own classes: routes its children's notifications to
+// their peers and paints its control's colour.
+class ContainerPeer : public WindowPeer {
+ public:
+  ContainerPeer(Win32Backend& backend, Control& control, HWND parent, HFONT font, const Spec& spec);
+  ~ContainerPeer() override;
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+ protected:
+  // True when the message was handled, with `result` its answer.
+  virtual bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+  virtual void OnErase(HDC dc);
+};
+
+// A top-level window of class form.window_class(), titled with the caption;
+// owns the font that every control of the form uses.
+class FormPeer : public ContainerPeer {
+ public:
+  static std::unique_ptr<FormPeer> Create(Win32Backend& backend, Form& form);
+  FormPeer(Win32Backend& backend, Form& form, zx::win::ScopedFont font);
+  ~FormPeer() override;
+  HFONT font() const { return font_.get(); }
+  void Changed(Prop prop) override;
+  void ChildrenCreated() override;
+
+ protected:
+  bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+ private:
+  void AddHints(Control& control);
+  Form& form_;
+  zx::win::ScopedFont font_;
+  zx::win::ScopedWindow tooltip_;
+};
+
+// Laid over the tab control's display area by the TabPeer; its children's
+// bounds count from that area's top-left corner.
+class SheetPeer : public ContainerPeer {
+ public:
+  SheetPeer(Win32Backend& backend, TabSheet& sheet, HWND tab, HFONT font);
+  void Changed(Prop prop) override;
+};
+
+class PanelPeer : public ContainerPeer {
+ public:
+  PanelPeer(Win32Backend& backend, Panel& panel, HWND parent, HFONT font);
+
+ protected:
+  void OnErase(HDC dc) override;
+};
+
+// WC_TABCONTROL with one tab per TabSheet child (in order), multi-row; only the
+// active page's sheet is shown.
+class TabPeer : public WindowPeer {
+ public:
+  TabPeer(Win32Backend& backend, PageControl& pages, HWND parent, HFONT font);
+  void Changed(Prop prop) override;
+  void OnNotify(const NMHDR& header) override;
+  void ChildrenCreated() override;
+  // Rebuilds the tabs from the sheets' captions.
+  void UpdateCaptions();
+
+ private:
+  std::vector<WindowPeer*> Sheets() const;
+  void Layout();
+  void ShowActive();
+  PageControl& pages_;
+};
+
+}  // namespace fw::win32

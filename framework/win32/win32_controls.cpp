@@ -1,0 +1,346 @@
+// The peer base and the peers of the standard controls: BUTTON (push, check
+// box, radio button, group box), EDIT, STATIC, COMBOBOX and SCROLLBAR.
+#include <stdexcept>
+
+#include "framework/win32/win32_containers.h"
+
+#include <commctrl.h>
+
+namespace fw::win32 {
+
+// --- the base ---
+
+Form& FormOf(Control& control) {
+  Control* root = &control;
+  while (root->parent()) root = root->parent();
+  return static_cast<Form&>(*root);
+}
+
+WindowPeer::Spec ChildSpec(const Control& control, const wchar_t* window_class, DWORD style,
+                           DWORD ex_style) {
+  style |= WS_CHILD;
+  if (control.visible()) style |= WS_VISIBLE;
+  if (!control.enabled()) style |= WS_DISABLED;
+  // Arrow keys move within a run of radio buttons; every other control starts a group.
+  const auto& siblings = control.parent()->children();
+  bool follows_radio = false;
+  for (size_t i = 1; i < siblings.size(); ++i) {
+    if (siblings[i] == &control) follows_radio = siblings[i - 1]->kind() == Kind::kRadioButton;
+  }
+  if (!(control.kind() == Kind::kRadioButton && follows_radio)) style |= WS_GROUP;
+  return {window_class, style, ex_style, control.bounds()};
+}
+
+WindowPeer::WindowPeer(Win32Backend& backend, Control& control, HWND parent, HFONT font,
+                       const Spec& spec)
+    : backend_(backend), control_(control) {
+  HMENU id = nullptr;
+  if (spec.style & WS_CHILD) {
+    const auto& siblings = control.parent()->children();
+    for (size_t i = 0; i < siblings.size(); ++i) {
+      if (siblings[i] == &control) id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(i + 1));
+    }
+  }
+  const Rect& r = spec.rect;
+  window_.Reset(CreateWindowExW(spec.ex_style, spec.window_class, control.caption().c_str(), spec.style,
+                                r.left, r.top, r.width, r.height, parent, id, backend.instance(), nullptr));
+  if (!window_) throw std::runtime_error("Cannot create the window of " + control.name());
+  backend_.Register(hwnd(), this);
+  if (font) SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+WindowPeer::~WindowPeer() {
+  backend_.Unregister(hwnd());
+  window_.Reset();
+}
+
+std::wstring WindowPeer::WindowText() const {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd())) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(hwnd(), text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+void WindowPeer::Guard(const std::function<void()>& handler) { FormOf(control_).app().Guard(handler); }
+
+void WindowPeer::Changed(Prop prop) {
+  switch (prop) {
+    case Prop::kCaption:
+      // Text the user typed comes back here through the setter; leave it alone.
+      if (WindowText() != control_.caption()) SetWindowTextW(hwnd(), control_.caption().c_str());
+      break;
+    case Prop::kBounds: {
+      const Rect b = control_.bounds();
+      MoveWindow(hwnd(), b.left, b.top, b.width, b.height, TRUE);
+      break;
+    }
+    case Prop::kEnabled:
+      EnableWindow(hwnd(), control_.enabled());
+      break;
+    case Prop::kVisible:
+      ShowWindow(hwnd(), control_.visible() ? SW_SHOWNA : SW_HIDE);
+      break;
+    case Prop::kColor:
+      RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      break;
+    case Prop::kFocus:
+      ::SetFocus(hwnd());
+      break;
+    case Prop::kZOrder:
+      SetWindowPos(hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      break;
+    default:
+      break;
+  }
+}
+
+HBRUSH WindowPeer::OnCtlColor(HDC dc, Color parent) {
+  switch (control_.kind()) {
+    case Kind::kLabel:
+    case Kind::kCheckBox:
+    case Kind::kRadioButton:
+    case Kind::kGroupBox:
+      // These have no colour of their own: they show their parent's.
+      SetBkColor(dc, Win32Backend::ColorRef(parent));
+      return backend_.Brush(parent);
+    default:
+      return nullptr;
+  }
+}
+
+namespace {
+
+// --- push buttons, check boxes, radio buttons ---
+
+class ButtonPeer : public WindowPeer {
+ public:
+  ButtonPeer(Win32Backend& backend, Button& button, HWND parent, HFONT font)
+      : WindowPeer(backend, button, parent, font, ChildSpec(button, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP)),
+        button_(button) {}
+  void OnCommand(WORD code) override {
+    if (code == BN_CLICKED) Guard([this] { button_.Click(); });
+  }
+
+ private:
+  Button& button_;
+};
+
+// Not the automatic styles: the framework owns the state, the window shows it.
+template <typename T, DWORD kStyle>
+class TogglePeer : public WindowPeer {
+ public:
+  TogglePeer(Win32Backend& backend, T& toggle, HWND parent, HFONT font)
+      : WindowPeer(backend, toggle, parent, font, ChildSpec(toggle, L"BUTTON", kStyle | WS_TABSTOP)),
+        toggle_(toggle) {
+    ShowChecked();
+  }
+  void Changed(Prop prop) override {
+    if (prop == Prop::kChecked) ShowChecked();
+    else WindowPeer::Changed(prop);
+  }
+  void OnCommand(WORD code) override {
+    if (code == BN_CLICKED) Guard([this] { toggle_.Click(); });
+  }
+
+ private:
+  void ShowChecked() {
+    SendMessageW(hwnd(), BM_SETCHECK, toggle_.checked() ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+  T& toggle_;
+};
+using CheckBoxPeer = TogglePeer<CheckBox, BS_CHECKBOX>;
+using RadioButtonPeer = TogglePeer<RadioButton, BS_RADIOBUTTON>;
+
+// --- edits and labels ---
+
+class EditPeer : public WindowPeer {
+ public:
+  EditPeer(Win32Backend& backend, Edit& edit, HWND parent, HFONT font)
+      : WindowPeer(backend, edit, parent, font,
+                   ChildSpec(edit, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP | (edit.read_only() ? ES_READONLY : 0),
+                             WS_EX_CLIENTEDGE)),
+        edit_(edit) {}
+  void OnCommand(WORD code) override {
+    if (code == EN_CHANGE && !edit_.read_only()) {
+      std::wstring text = WindowText();
+      Guard([this, &text] { edit_.SetText(std::move(text)); });
+    }
+  }
+  HBRUSH OnCtlColor(HDC dc, Color) override {
+    // A read-only edit that is enabled still looks like a field, not like the form.
+    if (!edit_.enabled()) return nullptr;
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return GetSysColorBrush(COLOR_WINDOW);
+  }
+
+ private:
+  Edit& edit_;
+};
+
+class LabelPeer : public WindowPeer {
+ public:
+  LabelPeer(Win32Backend& backend, Label& label, HWND parent, HFONT font)
+      : WindowPeer(backend, label, parent, font, ChildSpec(label, L"STATIC", SS_LEFTNOWORDWRAP)) {}
+};
+
+class GroupBoxPeer : public WindowPeer {
+ public:
+  GroupBoxPeer(Win32Backend& backend, GroupBox& box, HWND parent, HFONT font)
+      : WindowPeer(backend, box, parent, font, ChildSpec(box, L"BUTTON", BS_GROUPBOX | WS_CLIPSIBLINGS)) {}
+};
+
+// --- combo boxes ---
+
+// The window's height includes the drop-down list; the control's is the field's.
+constexpr int kDropDownHeight = 160;
+
+Rect WithDropDown(Rect r) {
+  r.height += kDropDownHeight;
+  return r;
+}
+
+class ComboBoxPeer : public WindowPeer {
+ public:
+  ComboBoxPeer(Win32Backend& backend, ComboBox& combo, HWND parent, HFONT font)
+      : WindowPeer(backend, combo, parent, font, ComboSpec(combo)), combo_(combo) {
+    ShowItems();
+  }
+  void Changed(Prop prop) override {
+    switch (prop) {
+      case Prop::kItems: ShowItems(); break;
+      case Prop::kItemIndex: ShowIndex(); break;
+      case Prop::kCaption:
+        if (combo_.editable()) WindowPeer::Changed(prop);
+        break;
+      case Prop::kBounds: {
+        const Rect b = WithDropDown(combo_.bounds());
+        MoveWindow(hwnd(), b.left, b.top, b.width, b.height, TRUE);
+        break;
+      }
+      default: WindowPeer::Changed(prop);
+    }
+  }
+  void OnCommand(WORD code) override {
+    if (code == CBN_SELCHANGE) {
+      const int index = static_cast<int>(SendMessageW(hwnd(), CB_GETCURSEL, 0, 0));
+      Guard([this, index] { combo_.Select(index); });
+    } else if (code == CBN_EDITCHANGE) {
+      std::wstring text = WindowText();
+      Guard([this, &text] { combo_.SetCaption(std::move(text)); });
+    }
+  }
+
+ private:
+  static Spec ComboSpec(ComboBox& combo) {
+    WindowPeer::Spec spec = ChildSpec(
+        combo, L"COMBOBOX",
+        WS_VSCROLL | WS_TABSTOP | CBS_AUTOHSCROLL | (combo.editable() ? CBS_DROPDOWN : CBS_DROPDOWNLIST));
+    spec.rect = WithDropDown(spec.rect);
+    return spec;
+  }
+  void ShowItems() {
+    SendMessageW(hwnd(), CB_RESETCONTENT, 0, 0);
+    for (const std::wstring& item : combo_.items()) {
+      SendMessageW(hwnd(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    }
+    ShowIndex();
+  }
+  void ShowIndex() {
+    SendMessageW(hwnd(), CB_SETCURSEL, static_cast<WPARAM>(combo_.item_index()), 0);
+    // No item selected clears the field; an editable one keeps its text.
+    if (combo_.item_index() < 0 && combo_.editable()) SetWindowTextW(hwnd(), combo_.caption().c_str());
+  }
+  ComboBox& combo_;
+};
+
+// --- scroll bars ---
+
+class ScrollBarPeer : public WindowPeer {
+ public:
+  ScrollBarPeer(Win32Backend& backend, ScrollBar& bar, HWND parent, HFONT font)
+      : WindowPeer(backend, bar, parent, font, ChildSpec(bar, L"SCROLLBAR", SBS_HORZ | WS_TABSTOP)), bar_(bar) {
+    ShowState();
+  }
+  void Changed(Prop prop) override {
+    if (prop == Prop::kRange || prop == Prop::kPosition) ShowState();
+    else WindowPeer::Changed(prop);
+  }
+  void OnScroll(WORD code) override {
+    int position = bar_.position();
+    switch (code) {
+      case SB_LINELEFT:
+      case SB_PAGELEFT: position -= 1; break;
+      case SB_LINERIGHT:
+      case SB_PAGERIGHT: position += 1; break;
+      case SB_LEFT: position = bar_.min(); break;
+      case SB_RIGHT: position = bar_.max(); break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION: {
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_TRACKPOS;
+        GetScrollInfo(hwnd(), SB_CTL, &info);
+        position = info.nTrackPos;
+        break;
+      }
+      default: return;
+    }
+    Guard([this, position] { bar_.SetPosition(position); });
+  }
+
+ private:
+  void ShowState() {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE | SIF_POS;
+    info.nMin = bar_.min();
+    info.nMax = bar_.max();
+    info.nPos = bar_.position();
+    SetScrollInfo(hwnd(), SB_CTL, &info, TRUE);
+  }
+  ScrollBar& bar_;
+};
+
+std::unique_ptr<WindowPeer> MakePeer(Win32Backend& backend, Control& c, HWND parent, HFONT font) {
+  switch (c.kind()) {
+    case Kind::kForm: return FormPeer::Create(backend, static_cast<Form&>(c));
+    case Kind::kPageControl: return std::make_unique<TabPeer>(backend, static_cast<PageControl&>(c), parent, font);
+    case Kind::kTabSheet: return std::make_unique<SheetPeer>(backend, static_cast<TabSheet&>(c), parent, font);
+    case Kind::kPanel: return std::make_unique<PanelPeer>(backend, static_cast<Panel&>(c), parent, font);
+    case Kind::kButton: return std::make_unique<ButtonPeer>(backend, static_cast<Button&>(c), parent, font);
+    case Kind::kCheckBox: return std::make_unique<CheckBoxPeer>(backend, static_cast<CheckBox&>(c), parent, font);
+    case Kind::kRadioButton:
+      return std::make_unique<RadioButtonPeer>(backend, static_cast<RadioButton&>(c), parent, font);
+    case Kind::kEdit: return std::make_unique<EditPeer>(backend, static_cast<Edit&>(c), parent, font);
+    case Kind::kLabel: return std::make_unique<LabelPeer>(backend, static_cast<Label&>(c), parent, font);
+    case Kind::kComboBox: return std::make_unique<ComboBoxPeer>(backend, static_cast<ComboBox&>(c), parent, font);
+    case Kind::kScrollBar:
+      return std::make_unique<ScrollBarPeer>(backend, static_cast<ScrollBar&>(c), parent, font);
+    case Kind::kGroupBox: return std::make_unique<GroupBoxPeer>(backend, static_cast<GroupBox&>(c), parent, font);
+  }
+  throw std::logic_error("Unknown control kind of " + c.name());
+}
+
+}  // namespace
+
+void CreatePeers(Win32Backend& backend, Control& control, HWND parent, HFONT font) {
+  std::unique_ptr<WindowPeer> made = MakePeer(backend, control, parent, font);
+  WindowPeer* peer = made.get();
+  if (auto* form = dynamic_cast<FormPeer*>(peer)) font = form->font();
+  control.AttachPeer(std::move(made));
+  for (Control* child : control.children()) CreatePeers(backend, *child, peer->hwnd(), font);
+  // Siblings created later lie below; a frame must lie below what sits on it.
+  for (Control* child : control.children()) {
+    if (child->kind() == Kind::kGroupBox) {
+      SetWindowPos(static_cast<WindowPeer*>(child->peer())->hwnd(), HWND_BOTTOM, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+  }
+  peer->ChildrenCreated();
+}
+
+void DestroyPeers(Control& control) {
+  for (Control* child : control.children()) DestroyPeers(*child);
+  control.DetachPeer();
+}
+
+}  // namespace fw::win32

@@ -1,0 +1,68 @@
+// Peers: one real window per fw::Control, mirroring the control's state.
+//
+// A peer owns its window and is the control's ControlPeer. Notifications that
+// Windows sends to a parent (WM_COMMAND, WM_NOTIFY, WM_HSCROLL, WM_CTLCOLOR*)
+// are routed by the parent's procedure to the child's peer. A peer never reads
+// its control's state while it is being destroyed: the control's derived parts
+// are gone by then.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "framework/win32/win32_backend.h"
+
+namespace fw::win32 {
+
+class WindowPeer : public ControlPeer {
+ public:
+  struct Spec {
+    const wchar_t* window_class;
+    DWORD style;
+    DWORD ex_style;
+    Rect rect;  // in the parent's client coordinates (screen for top-level windows)
+  };
+  WindowPeer(Win32Backend& backend, Control& control, HWND parent, HFONT font, const Spec& spec);
+  ~WindowPeer() override;
+
+  HWND hwnd() const { return window_.get(); }
+  Control& control() const { return control_; }
+  void Changed(Prop prop) override;
+
+  virtual void OnCommand(WORD /*code*/) {}
+  virtual void OnNotify(const NMHDR& /*header*/) {}
+  virtual void OnScroll(WORD /*code*/) {}
+  // WM_CTLCOLOR* of this control, asked of its parent whose colour is `parent`:
+  // the background brush, or null for the system's default.
+  virtual HBRUSH OnCtlColor(HDC dc, Color parent);
+  // Runs once the children's peers exist.
+  virtual void ChildrenCreated() {}
+
+ protected:
+  Win32Backend& backend_;
+  Control& control_;
+  zx::win::ScopedWindow window_;
+  // Runs a handler of the framework the standard way.
+  void Guard(const std::function<void()>& handler);
+  std::wstring WindowText() const;
+};
+
+// The child-window spec of `control` at its own bounds, visible and enabled as it is.
+WindowPeer::Spec ChildSpec(const Control& control, const wchar_t* window_class, DWORD style,
+                           DWORD ex_style = 0);
+
+// Creates the peer that fits `control`'s kind and, recursively, its children's.
+void CreatePeers(Win32Backend& backend, Control& control, HWND parent, HFONT font);
+// Detaches the peers of `control`'s children, deepest first, then its own.
+void DestroyPeers(Control& control);
+
+// Window classes of the containers (forms, tab sheets, panels).
+void RegisterContainerClass(HINSTANCE instance, const wchar_t* name, HICON icon);
+constexpr wchar_t kSheetClass[] = L"ZxTabSheet";
+constexpr wchar_t kPanelClass[] = L"ZxPanel";
+
+// The control's Form (walks up the parents).
+Form& FormOf(Control& control);
+
+}  // namespace fw::win32

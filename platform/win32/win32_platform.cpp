@@ -1,0 +1,142 @@
+#include "platform/win32/win32_platform.h"
+
+#include <cstring>
+
+#include "platform/win32/scoped.h"
+
+namespace zx::win {
+
+namespace {
+
+class Win32Key : public RegistryKey {
+ public:
+  explicit Win32Key(HKEY key) : key_(key) {}
+
+  std::optional<RegValue> Read(const std::wstring& name) override {
+    std::vector<BYTE> data(256);
+    DWORD type = 0;
+    for (;;) {
+      DWORD size = static_cast<DWORD>(data.size());
+      LONG rc = RegQueryValueExW(key_.get(), name.c_str(), nullptr, &type, data.data(), &size);
+      if (rc == ERROR_MORE_DATA) {
+        // The value may grow between two calls; ask again with what it says now.
+        data.resize(static_cast<size_t>(size) + 2);
+        continue;
+      }
+      if (rc != ERROR_SUCCESS) return std::nullopt;
+      RegValue value;
+      if (type == REG_SZ || type == REG_EXPAND_SZ) {
+        value.type = type == REG_SZ ? RegValue::Type::kString : RegValue::Type::kExpandString;
+        value.text = RegistryText(data.data(), size);
+      } else {
+        value.type = RegValue::Type::kOther;
+      }
+      return value;
+    }
+  }
+
+  bool WriteString(const std::wstring& name, const std::wstring& text) override {
+    const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    return RegSetValueExW(key_.get(), name.c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(text.c_str()), bytes) == ERROR_SUCCESS;
+  }
+
+ private:
+  ScopedKey key_;
+};
+
+class Win32OwnedHandle : public OwnedHandle {
+ public:
+  explicit Win32OwnedHandle(HANDLE h) : handle_(h) {}
+
+ private:
+  ScopedHandle handle_;
+};
+
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM param) {
+  auto* list = reinterpret_cast<std::vector<MonitorRect>*>(param);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (GetMonitorInfoW(monitor, &info)) {
+    const RECT& r = info.rcMonitor;
+    list->push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
+  return TRUE;
+}
+
+template <typename Fn>
+Fn ProcAs(HMODULE module, const char* name) {
+  // Through void(*)() so the compiler accepts the change of signature.
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+std::wstring RegistryText(const BYTE* data, DWORD size) {
+  std::wstring text(size / sizeof(wchar_t), L'\0');
+  if (!text.empty()) std::memcpy(text.data(), data, text.size() * sizeof(wchar_t));
+  const size_t nul = text.find(L'\0');
+  if (nul != std::wstring::npos) text.resize(nul);
+  return text;
+}
+
+std::unique_ptr<RegistryKey> Win32Platform::OpenUserKey(const std::wstring& path) {
+  HKEY key = nullptr;
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS || !key) return nullptr;
+  return std::make_unique<Win32Key>(key);
+}
+
+wchar_t Win32Platform::DecimalSeparator() {
+  wchar_t buffer[8] = {};
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8) <= 0 || buffer[0] == L'\0') {
+    return L'.';
+  }
+  return buffer[0];
+}
+
+void Win32Platform::KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
+                               std::uintptr_t extra) {
+  keybd_event(vk, scan, flags, static_cast<ULONG_PTR>(extra));
+}
+
+void Win32Platform::MouseEvent(std::uint32_t flags) { mouse_event(flags, 0, 0, 0, 0); }
+
+void Win32Platform::SetCursorPos(int x, int y) { ::SetCursorPos(x, y); }
+
+std::vector<MonitorRect> Win32Platform::Monitors() {
+  std::vector<MonitorRect> list;
+  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&list));
+  return list;
+}
+
+void Win32Platform::Sleep(std::uint32_t ms) { ::Sleep(ms); }
+
+MutexResult Win32Platform::CreateOwnedMutex(const std::string& name) {
+  HANDLE h = CreateMutexA(nullptr, TRUE, name.c_str());
+  MutexResult result;
+  result.last_error = GetLastError();
+  if (h) result.handle = std::make_unique<Win32OwnedHandle>(h);
+  return result;
+}
+
+const d2xx::Functions& Win32Platform::Driver() {
+  if (driver_loaded_) return driver_;
+  driver_loaded_ = true;
+  // By its bare name, so the normal search order applies and a DLL beside the
+  // program wins. Never freed: a link thread that the end of the program left
+  // inside a driver call runs the DLL's code until the process is gone.
+  HMODULE module = LoadLibraryW(L"FTD2XX.DLL");
+  if (!module) return driver_;
+#define ZX_D2XX_LOAD(name, params) driver_.name = ProcAs<d2xx::name##_fn>(module, #name);
+  ZX_D2XX_API_LIST(ZX_D2XX_LOAD)
+#undef ZX_D2XX_LOAD
+  return driver_;
+}
+
+void Win32Platform::SetCurrentThreadBelowNormal() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}
+
+}  // namespace zx::win

@@ -1,0 +1,17 @@
+// Program entry: the Win32 backend and platform, the main window, the loop.
+#include <windows.h>
+
+#include "framework/win32/win32_backend.h"
+#include "platform/win32/win32_platform.h"
+#include "shell/main_form.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  fw::win32::Win32Backend backend;
+  fw::Application app(backend);
+  app.SetTitle(zx::kProgramTitle);
+  zx::win::Win32Platform platform;
+  zx::TForm1 form(app, platform);
+  app.Guard([&form] { form.Create(); });
+  app.Run();
+  return 0;
+}
