@@ -1,0 +1,189 @@
+// End-to-end harness: runs the real zarvex.exe under Wine against the virtual
+// adapter and lets a native test watch and steer it.
+//
+// A Session owns everything one test needs and removes it again, also when the
+// test fails: its own Xvfb display, its own Wine prefix (a copy of a template
+// prefix made once per test run), its own wineserver, a run folder holding
+// zarvex.exe with the FTD2XX.dll double beside it, and an in-process simulator
+// on a free loopback port that the double connects to. Sessions share nothing,
+// so tests may run in parallel.
+//
+// Every wait is bounded and waits for an event (a line, an event of the
+// simulator, a process exit); nothing here sleeps and then checks a clock.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/simulator.h"
+
+namespace zx::e2e {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+
+// The Windows build the tests run: zarvex.exe, the driver double and the probe.
+struct WinBuild {
+  std::filesystem::path exe, driver, probe;
+};
+// Looks under ZX_WIN_BUILD_DIR (the environment variable wins over the
+// configured default). Empty `error` on success, else what is missing and how
+// to build it.
+WinBuild FindWinBuild(std::string* error);
+
+// The prefix every session copies: booted once, with Wine's window-manager
+// handshake turned off (Managed=N), so hiding a window does not stall.
+std::filesystem::path TemplatePrefix();
+// Makes the template if it is missing; `fresh` rebuilds it even if present.
+// Safe to call from several processes at once.
+bool EnsureTemplatePrefix(bool fresh, std::string* error);
+
+// A process we started, with its stdout collected line by line.
+class Child {
+ public:
+  struct Options {
+    std::vector<std::string> argv;
+    std::vector<std::string> env;  // the whole environment, "NAME=value"
+    std::filesystem::path cwd;
+    std::filesystem::path log;     // stderr goes here (empty: /dev/null)
+    bool stdin_pipe = false;       // else stdin is /dev/null
+    bool own_group = true;
+    int pass_fd = -1;              // handed to the child as fd 3
+  };
+  static std::unique_ptr<Child> Spawn(const Options& options, std::string* error);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool Running();
+  // Waits for the process to end; its exit status (or 128 + signal), nullopt on timeout.
+  std::optional<int> WaitExit(Ms timeout);
+  void CloseStdin();
+  void Kill();  // SIGKILL to the process (and its group while it runs)
+
+  std::vector<std::string> Lines() const;
+  // Index of the first line at or after `from` for which `match` holds.
+  std::optional<size_t> WaitLine(const std::function<bool(const std::string&)>& match,
+                                 Ms timeout, size_t from = 0);
+  // When each line arrived, on this process's steady clock.
+  Clock::time_point LineTime(size_t index) const;
+  // Waits until stdout has closed (the process and its heirs have let go of it).
+  bool WaitEof(Ms timeout);
+
+ private:
+  Child() = default;
+  void ReadLoop(int fd);
+
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+  int stdin_fd_ = -1;
+  std::thread reader_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::string> lines_;
+  std::vector<Clock::time_point> times_;
+  bool eof_ = false;
+  std::atomic<bool> stop_{false};
+};
+
+// Fields of a tab-separated probe line.
+std::vector<std::string> Fields(const std::string& line);
+
+struct ProbeResult {
+  int status = -1;  // exit status; -1 when it had to be killed
+  std::vector<std::string> lines;
+  std::string Text() const;  // all lines, for failure messages
+};
+
+struct RegValue {
+  std::string type;  // "REG_SZ", "REG_DWORD", ...
+  std::string data;
+};
+struct RegKey {
+  bool exists = false;
+  std::map<std::string, RegValue> values;
+};
+
+class Session {
+ public:
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Empty when the session is ready; else why it is not.
+  const std::string& error() const { return error_; }
+  sim::Simulator& sim() { return *sim_; }
+  const std::filesystem::path& run_dir() const { return run_dir_; }
+  const std::filesystem::path& work_dir() const { return work_; }
+
+  // zarvex.exe from the run folder, as a user would start it. Without the
+  // driver: from a second folder that holds the program alone, so that copy
+  // runs as on a machine without the adapter's driver.
+  std::unique_ptr<Child> StartProgram(bool with_driver = true);
+  // Runs the probe to its end (killed after `timeout`).
+  ProbeResult Probe(const std::vector<std::string>& args, Ms timeout = 40s);
+  // Starts the probe and leaves it running (watch-input): its stdin is a pipe.
+  std::unique_ptr<Child> StartProbe(const std::vector<std::string>& args);
+  // Starts `watch-input` and waits for its "ready" line.
+  std::unique_ptr<Child> WatchInput();
+
+  RegKey RegQuery(const std::string& key);
+  // Triples of type ("sz", "dword", "expand"), name and data.
+  bool RegSet(const std::string& key, const std::vector<std::array<std::string, 3>>& values,
+              std::string* output = nullptr);
+
+  // Writes a screenshot of the display into the artifacts folder (for failures).
+  void Screenshot(const std::string& name);
+
+  // Environment every Wine process of this session gets.
+  std::vector<std::string> WineEnv() const;
+
+ private:
+  bool StartDisplay();
+  bool StartWineServer();
+  void Teardown();
+
+  std::string error_;
+  WinBuild build_;
+  std::filesystem::path work_, prefix_, run_dir_;
+  std::string display_;
+  std::unique_ptr<Child> xvfb_;
+  std::unique_ptr<Child> wineserver_;
+  std::unique_ptr<sim::Simulator> sim_;
+  int probe_count_ = 0;
+};
+
+// --- simulator helpers ---
+
+using Bytes = std::vector<std::uint8_t>;
+std::string Hex(const Bytes& bytes);
+bool IsWrite(const sim::Event& e, const Bytes& bytes);
+bool IsConfig(const sim::Event& e, const std::string& text);
+// The status request as it is written: 0F 0F F5 01 0A 04 00.
+const Bytes& StatusWrite();
+
+// The five configuration calls an open must be followed by, in order.
+const std::vector<std::string>& ConfigSequence();
+// Waits for an open of "Zarvex adapter" and the five configuration calls after
+// it, in order and with nothing else between; empty text on success, else
+// what was seen.
+std::string ExpectOpenAndConfigure(sim::Simulator& sim, Ms timeout);
+
+}  // namespace zx::e2e

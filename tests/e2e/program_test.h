@@ -1,0 +1,84 @@
+// GoogleTest fixture for the end-to-end tests: one Session per test, the
+// program started on demand, a screenshot kept in the artifacts folder when a
+// test fails, and everything torn down whatever the outcome.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/harness.h"
+
+namespace zx::e2e {
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_ = std::make_unique<Session>();
+    ASSERT_EQ(session_->error(), "") << "end-to-end session could not be set up";
+  }
+
+  void TearDown() override {
+    if (HasFailure() && session_ && session_->error().empty()) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      std::string name = std::string(info->test_suite_name()) + "." + info->name();
+      for (char& c : name)
+        if (c == '/') c = '_';
+      session_->Screenshot(name);
+    }
+    programs_.clear();
+    session_.reset();
+  }
+
+  Session& session() { return *session_; }
+  sim::Simulator& sim() { return session_->sim(); }
+
+  // Starts zarvex.exe and waits until its driver double has connected to the
+  // simulator: from then on the program is running its start-up. The first
+  // Wine start in a fresh prefix is the slow one.
+  Child* StartProgram() {
+    auto p = session_->StartProgram();
+    if (!p) {
+      ADD_FAILURE() << "cannot start zarvex.exe: " << session_->error();
+      return nullptr;
+    }
+    programs_.push_back(std::move(p));
+    auto connected = sim().WaitFor(
+        [](const sim::Event& e) { return e.kind == sim::Event::Kind::kConnected; }, 90s);
+    if (!connected) {
+      ADD_FAILURE() << "the program's driver never connected to the simulator";
+      return nullptr;
+    }
+    return programs_.back().get();
+  }
+
+  // Starts a copy from a run folder without the driver double.
+  Child* StartProgramWithoutDriver() {
+    auto p = session_->StartProgram(false);
+    if (!p) {
+      ADD_FAILURE() << "cannot start zarvex.exe: " << session_->error();
+      return nullptr;
+    }
+    programs_.push_back(std::move(p));
+    return programs_.back().get();
+  }
+
+  // The next write of the program that matches, within `timeout`.
+  std::optional<sim::Event> NextWrite(const Bytes& bytes, Ms timeout) {
+    return sim().WaitFor([&](const sim::Event& e) { return IsWrite(e, bytes); }, timeout);
+  }
+
+  std::optional<sim::Event> NextOf(sim::Event::Kind kind, Ms timeout) {
+    return sim().WaitFor([&](const sim::Event& e) { return e.kind == kind; }, timeout);
+  }
+
+  // Runs `tray ITEM` and expects the item to have been picked.
+  void PickTrayItem(const std::string& item) {
+    const auto r = session_->Probe({"tray", item});
+    ASSERT_EQ(r.status, 0) << "tray menu item \"" << item << "\": " << r.Text();
+  }
+
+ private:
+  std::unique_ptr<Session> session_;
+  std::vector<std::unique_ptr<Child>> programs_;
+};
+
+}  // namespace zx::e2e

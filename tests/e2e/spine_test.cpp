@@ -1,0 +1,143 @@
+// The program's backbone under Wine with the virtual adapter: it finds, opens
+// and configures the adapter, polls its status every two seconds while it is
+// open and never while it is not, starts over after a bad frame or an unplug,
+// stays a single instance, and ends from its tray menu.
+#include <algorithm>
+#include <numeric>
+
+#include "tests/e2e/program_test.h"
+
+namespace zx::e2e {
+namespace {
+
+using Kind = sim::Event::Kind;
+
+class SpineTest : public ProgramTest {
+ protected:
+  // Times of the next `n` status writes; fails on any other write meanwhile.
+  std::vector<Clock::time_point> StatusWrites(int n) {
+    std::vector<Clock::time_point> at;
+    while (static_cast<int>(at.size()) < n) {
+      auto e = NextOf(Kind::kWrite, 5s);
+      if (!e) {
+        ADD_FAILURE() << "status write " << at.size() + 1 << " of " << n << " did not come";
+        break;
+      }
+      EXPECT_EQ(Hex(e->bytes), Hex(StatusWrite())) << "an open, silent adapter gets status requests only";
+      at.push_back(e->at);
+    }
+    return at;
+  }
+};
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// One program start walks the adapter through its whole life, because each
+// step starts from the state the previous one left.
+TEST_F(SpineTest, AdapterLifecycleOpenPollUnplugReplugBadChecksum) {
+  ASSERT_NE(StartProgram(), nullptr);
+
+  // No adapter: nothing is opened and nothing written, over more than a poll period.
+  auto early = sim().WaitFor(
+      [](const sim::Event& e) { return e.kind == Kind::kOpen || e.kind == Kind::kWrite; }, 3500ms);
+  EXPECT_FALSE(early) << "with no adapter attached the program did: " << sim::Describe(*early);
+
+  sim().Attach();
+  ASSERT_EQ(ExpectOpenAndConfigure(sim(), 10s), "");
+
+  // About every 2 s while open: the intervals between five status writes.
+  auto at = StatusWrites(5);
+  ASSERT_EQ(at.size(), 5u);
+  std::vector<double> gaps;
+  for (size_t i = 1; i < at.size(); ++i) gaps.push_back(Seconds(at[i] - at[i - 1]));
+  const double mean = std::accumulate(gaps.begin(), gaps.end(), 0.0) / gaps.size();
+  EXPECT_NEAR(mean, 2.0, 0.35) << "mean interval of the status poll";
+  for (double g : gaps) EXPECT_NEAR(g, 2.0, 1.0) << "one interval of the status poll";
+
+  // Unplugged: the program lets go of the adapter and writes nothing at all.
+  sim().Detach();
+  ASSERT_TRUE(NextOf(Kind::kClose, 5s)) << "the lost adapter was not closed";
+  auto while_out = sim().WaitFor(
+      [](const sim::Event& e) { return e.kind == Kind::kWrite || e.kind == Kind::kOpen; }, 5s);
+  EXPECT_FALSE(while_out) << "while unplugged: " << sim::Describe(*while_out);
+
+  // Plugged in again: opened and configured anew, and the poll resumes.
+  sim().Attach();
+  ASSERT_EQ(ExpectOpenAndConfigure(sim(), 10s), "") << "after the replug";
+  EXPECT_TRUE(NextWrite(StatusWrite(), 5s)) << "no status request after the replug";
+
+  // A bad checksum: the frame is dropped (no answer to it), the adapter is
+  // closed and opened again with the full configuration.
+  sim().SendBadChecksum({0xAF, 0x01, 0x05, 0x43});
+  auto close = sim().WaitFor(
+      [](const sim::Event& e) {
+        return e.kind == Kind::kClose || (e.kind == Kind::kWrite && e.payload.size() > 0 &&
+                                          e.payload[0] == 0xFA);
+      },
+      5s);
+  ASSERT_TRUE(close) << "no close after a bad checksum";
+  EXPECT_EQ(close->kind, Kind::kClose) << "the damaged version report was acted on";
+  ASSERT_EQ(ExpectOpenAndConfigure(sim(), 10s), "") << "after the bad checksum";
+  EXPECT_TRUE(NextWrite(StatusWrite(), 5s)) << "no status request after the reopen";
+}
+
+TEST_F(SpineTest, SecondCopyEndsByItselfWhileTheFirstKeepsPolling) {
+  sim().Attach();
+  ASSERT_NE(StartProgram(), nullptr);
+  ASSERT_EQ(ExpectOpenAndConfigure(sim(), 20s), "");
+  ASSERT_TRUE(NextWrite(StatusWrite(), 5s));
+
+  // The second copy runs without the driver double, so whatever it does
+  // cannot disturb the first copy's connection to the simulator.
+  Child* second = StartProgramWithoutDriver();
+  ASSERT_NE(second, nullptr);
+  auto status = second->WaitExit(20s);
+  EXPECT_TRUE(status) << "the second copy is still running";
+
+  // The first copy goes on unchanged: adapter held, polls every 2 s.
+  auto writes = StatusWrites(3);
+  EXPECT_EQ(writes.size(), 3u);
+  for (const auto& e : sim().Events())
+    EXPECT_NE(e.kind, Kind::kClose) << "the first copy lost the adapter";
+
+  // Nothing of the second copy is left on the screen.
+  const auto r = session().Probe({"list-windows"});
+  for (const auto& line : r.lines) {
+    const auto f = Fields(line);
+    if (f.size() >= 7 && f[0] == "window" && f[3] == "1") {
+      EXPECT_NE(f[5], "#32770") << "a message box is showing: " << line;
+    }
+  }
+  const auto forms = session().Probe({"find-window", "TForm1", "-"});
+  for (const auto& line : forms.lines) {
+    const auto f = Fields(line);
+    if (f[0] == "window") {
+      EXPECT_EQ(f[3], "0") << "a main window is showing: " << line;
+    }
+  }
+}
+
+// "Выход" ends the program at once, whether or not the link thread is
+// blocked waiting for bytes from an open, silent adapter.
+class ExitTest : public ProgramTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExitTest, TrayExitEndsTheProgram) {
+  const bool attached = GetParam();
+  if (attached) sim().Attach();
+  Child* program = StartProgram();
+  ASSERT_NE(program, nullptr);
+  if (attached) {
+    ASSERT_EQ(ExpectOpenAndConfigure(sim(), 20s), "");
+    ASSERT_TRUE(NextWrite(StatusWrite(), 5s));
+  }
+  PickTrayItem("Выход");
+  auto status = program->WaitExit(5s);
+  EXPECT_TRUE(status) << "zarvex.exe still runs 5 s after \"Выход\"";
+  EXPECT_TRUE(NextOf(Kind::kDisconnected, 5s)) << "the driver double stayed connected";
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapter, ExitTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Open" : "Absent"; });
+
+}  // namespace
+}  // namespace zx::e2e
