@@ -88,13 +88,15 @@ void ContainerPeer::OnErase(HDC dc) {
 
 namespace {
 
+// Containers do not clip their children: a group box draws only its frame and
+// caption and leaves its inside to the parent's background.
 DWORD FormStyle(BorderStyle border) {
   switch (border) {
-    case BorderStyle::kSingleNoIcons: return WS_CAPTION | WS_CLIPCHILDREN;
-    case BorderStyle::kNone: return WS_POPUP | WS_CLIPCHILDREN;
+    case BorderStyle::kSingleNoIcons: return WS_CAPTION;
+    case BorderStyle::kNone: return WS_POPUP;
     case BorderStyle::kSizeable: break;
   }
-  return WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  return WS_OVERLAPPEDWINDOW;
 }
 
 constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
@@ -199,7 +201,7 @@ bool FormPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
 
 SheetPeer::SheetPeer(Win32Backend& backend, TabSheet& sheet, HWND tab, HFONT font)
     : ContainerPeer(backend, sheet, tab, font,
-                    {kSheetClass, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
+                    {kSheetClass, WS_CHILD | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT,
                      {0, 0, 0, 0}}) {}
 
 void SheetPeer::Changed(Prop prop) {
@@ -219,7 +221,7 @@ void SheetPeer::Changed(Prop prop) {
 
 PanelPeer::PanelPeer(Win32Backend& backend, Panel& panel, HWND parent, HFONT font)
     : ContainerPeer(backend, panel, parent, font,
-                    ChildSpec(panel, kPanelClass, WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT)) {}
+                    ChildSpec(panel, kPanelClass, WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT)) {}
 
 void PanelPeer::OnErase(HDC dc) {
   ContainerPeer::OnErase(dc);
