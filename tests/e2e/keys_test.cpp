@@ -1,0 +1,182 @@
+// Reports from the head unit turned into requests and keystrokes by the real
+// program: a version report selects the reported mode and sends it back, a
+// bound button presses its key with its modifiers as injected input seen from
+// another process, the hard buttons beep afterwards and the CD buttons do not,
+// and a disabled or unknown button does nothing.
+//
+// "Nothing happened" is shown without waiting out a period: after the report
+// under test the simulator sends a version report that changes the mode, and
+// frames are handled in order, so once that mode request is written the
+// report before it has been handled in full.
+#include <set>
+
+#include "tests/e2e/program_test.h"
+
+namespace zx::e2e {
+namespace {
+
+using Kind = sim::Event::Kind;
+
+const std::string kKey = "Software\\Velmora\\Zarvex Adapter";
+const Bytes kModeCdCh = {0x0F, 0x0F, 0xFA, 0x01, 0x05, 0x05, 0x04, 0x00};    // FA 01
+const Bytes kModeCdDisc = {0x0F, 0x0F, 0xFA, 0x02, 0x05, 0x04, 0x04, 0x00};  // FA 02
+const Bytes kBeep = {0x0F, 0x0F, 0xF0, 0x01, 0x05, 0x0F, 0x04, 0x00};        // F0 01
+
+struct KeyEvent {
+  bool down;
+  unsigned vk;
+  bool injected;
+  unsigned long time;  // the event's own time stamp, ms
+  size_t line;
+};
+
+// Left and right variants stand for the generic modifier key.
+unsigned Generic(unsigned vk) {
+  if (vk == 0xA0 || vk == 0xA1) return 0x10;
+  if (vk == 0xA2 || vk == 0xA3) return 0x11;
+  if (vk == 0xA4 || vk == 0xA5) return 0x12;
+  return vk;
+}
+
+std::vector<KeyEvent> KeyEvents(const Child& watch, size_t from) {
+  std::vector<KeyEvent> out;
+  const auto lines = watch.Lines();
+  for (size_t i = from; i < lines.size(); ++i) {
+    const auto f = Fields(lines[i]);
+    if (f.size() < 7 || f[0] != "key") continue;
+    out.push_back({f[1] == "down", Generic(static_cast<unsigned>(std::stoul(f[2]))), f[4] == "1",
+                   std::stoul(f[5]), i});
+  }
+  return out;
+}
+
+std::string Describe(const std::vector<KeyEvent>& keys) {
+  std::string s;
+  for (const auto& k : keys)
+    s += std::string(" ") + (k.down ? "down " : "up ") + std::to_string(k.vk) +
+         (k.injected ? "" : " (not injected)");
+  return s.empty() ? " (none)" : s;
+}
+
+class KeysTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::string out;
+    ASSERT_TRUE(session().RegSet(kKey,
+                                 {{{"sz", "MAP_Enable", "1"},
+                                   {"sz", "mapKey", "65"},
+                                   {"sz", "mapStat", "3"},
+                                   {"sz", "FF_Enable", "1"},
+                                   {"sz", "FFKey", "39"},
+                                   {"sz", "FFStat", "0"},
+                                   {"sz", "DEST_Enable", "0"},
+                                   {"sz", "destKey", "66"},
+                                   {"sz", "destStat", "1"},
+                                   {"sz", "CALENDAR_Enable", "1"},
+                                   {"sz", "calendKey", "67"},
+                                   {"sz", "calendStat", "0"}}},
+                                 &out))
+        << out;
+    sim().Attach();
+    ASSERT_NE(StartProgram(), nullptr);
+    ASSERT_EQ(ExpectOpenAndConfigure(sim(), 30s), "");
+    watch_ = session().WatchInput();
+    ASSERT_NE(watch_, nullptr) << "watch-input did not get ready";
+  }
+
+  void TearDown() override {
+    watch_.reset();
+    ProgramTest::TearDown();
+  }
+
+  // The next write that is not a status poll.
+  std::optional<sim::Event> NextRequest(Ms timeout) {
+    return sim().WaitFor(
+        [](const sim::Event& e) { return e.kind == Kind::kWrite && e.bytes != StatusWrite(); },
+        timeout);
+  }
+
+  // Waits until `n` key events have come since line `from`.
+  std::vector<KeyEvent> WaitKeys(size_t from, size_t n, Ms timeout) {
+    const auto deadline = Clock::now() + timeout;
+    std::vector<KeyEvent> keys;
+    while ((keys = KeyEvents(*watch_, from)).size() < n) {
+      const size_t next = watch_->Lines().size();
+      if (!watch_->WaitLine([](const std::string& l) { return l.rfind("key", 0) == 0; },
+                            std::chrono::duration_cast<Ms>(deadline - Clock::now()), next))
+        break;
+    }
+    return keys;
+  }
+
+  // Sends a version report with `mode` and expects the mode request back.
+  void Sync(std::uint8_t mode, const Bytes& request) {
+    sim().SendFrame({0xAF, 0x01, 0x05, mode});
+    auto e = NextRequest(5s);
+    ASSERT_TRUE(e) << "no request after a version report with mode " << int{mode};
+    ASSERT_EQ(Hex(e->bytes), Hex(request));
+  }
+
+  std::unique_ptr<Child> watch_;
+};
+
+TEST_F(KeysTest, VersionReportsSelectTheModeAndSendItBackOnlyWhenItChanges) {
+  Sync('C', kModeCdCh);
+  // The same mode again: nothing to send; the next change is the next request.
+  sim().SendFrame({0xAF, 0x01, 0x05, 'C'});
+  Sync('b', kModeCdDisc);
+}
+
+TEST_F(KeysTest, MapButtonPressesItsBindingThenBeeps) {
+  Sync('C', kModeCdCh);
+  const size_t from = watch_->Lines().size();
+  sim().SendFrame({0xA1, 0x84, 0x02});
+
+  const auto keys = WaitKeys(from, 6, 10s);
+  ASSERT_EQ(keys.size(), 6u) << "key events:" << Describe(keys);
+  struct Want {
+    bool down;
+    unsigned vk;
+  };
+  // Modifiers go up in the order they went down, not in reverse.
+  const Want want[] = {{true, 0x11}, {true, 0x10}, {true, 0x41},
+                       {false, 0x41}, {false, 0x11}, {false, 0x10}};
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(keys[i].down, want[i].down) << "event " << i << ":" << Describe(keys);
+    EXPECT_EQ(keys[i].vk, want[i].vk) << "event " << i << ":" << Describe(keys);
+    EXPECT_TRUE(keys[i].injected) << "event " << i;
+  }
+  // The pause between the modifiers and the key is the binding's 300 ms.
+  const long pause = static_cast<long>(keys[2].time - keys[1].time);
+  EXPECT_GE(pause, 250) << "pause before the key, ms";
+  EXPECT_LE(pause, 1500) << "pause before the key, ms";
+
+  auto beep = NextRequest(5s);
+  ASSERT_TRUE(beep) << "no beep after the MAP keystroke";
+  EXPECT_EQ(Hex(beep->bytes), Hex(kBeep));
+  // The beep comes after the keystroke: later than the modifiers by the pause.
+  EXPECT_GT(beep->at, watch_->LineTime(keys[1].line)) << "beep before the keystroke";
+}
+
+TEST_F(KeysTest, TrackButtonPressesItsKeyWithoutBeepAndOthersDoNothing) {
+  Sync('C', kModeCdCh);
+  size_t from = watch_->Lines().size();
+  sim().SendFrame({0xA1, 0x40, 0x94});  // Track >, bound to Right without modifiers
+  auto keys = WaitKeys(from, 2, 10s);
+  ASSERT_EQ(keys.size(), 2u) << "key events:" << Describe(keys);
+  EXPECT_TRUE(keys[0].down && keys[0].vk == 0x27 && keys[0].injected) << Describe(keys);
+  EXPECT_TRUE(!keys[1].down && keys[1].vk == 0x27 && keys[1].injected) << Describe(keys);
+  Sync('b', kModeCdDisc);  // the first request after the keystroke is the mode, not a beep
+
+  // DEST is bound but disabled; 84 08 is no button (08 is CALENDAR's code in group 80 only).
+  from = watch_->Lines().size();
+  sim().SendFrame({0xA1, 0x84, 0x04});
+  sim().SendFrame({0xA1, 0x84, 0x08});
+  Sync('C', kModeCdCh);
+  EXPECT_EQ(Describe(KeyEvents(*watch_, from)), " (none)") << "keys from a disabled or unknown button";
+}
+
+}  // namespace
+}  // namespace zx::e2e
