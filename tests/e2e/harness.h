@@ -132,6 +132,7 @@ class Session {
   sim::Simulator& sim() { return *sim_; }
   const std::filesystem::path& run_dir() const { return run_dir_; }
   const std::filesystem::path& work_dir() const { return work_; }
+  pid_t wineserver_pid() const { return wineserver_ ? wineserver_->pid() : -1; }
 
   // zarvex.exe from the run folder, as a user would start it. Without the
   // driver: from a second folder that holds the program alone, so that copy

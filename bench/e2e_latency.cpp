@@ -1,0 +1,145 @@
+// Latency and idle cost of the real zarvex.exe under Wine with the virtual
+// adapter (not a unit test: it prints figures and judges nothing).
+//   (a) frame to reaction: from the last byte of a version report entering the
+//       driver double's queue to the program's write of the mode request it
+//       causes, both stamped by the double on one clock; the reports alternate
+//       the mode so that every one of them is answered;
+//   (b) CPU use over 10 s with the adapter open and silent, of the zarvex.exe
+//       process and, separately, of the session's wineserver;
+//   (c) button to keystroke: from the last byte of a MAP report entering the
+//       driver's queue to the first injected key event that a low-level hook
+//       in another process sees, less the binding's 300 ms pause. The double
+//       and the probe both stamp with the performance counter of the same
+//       Wine session.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using namespace zx::e2e;
+using Kind = zx::sim::Event::Kind;
+
+struct Stats {
+  double median = 0, p99 = 0, max = 0;
+  size_t n = 0;
+};
+
+Stats Summarise(std::vector<double> v) {
+  Stats s;
+  s.n = v.size();
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  s.median = v[v.size() / 2];
+  s.p99 = v[std::min(v.size() - 1, static_cast<size_t>(v.size() * 0.99))];
+  s.max = v.back();
+  return s;
+}
+
+// utime + stime of a process (all its threads), in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');  // the name may hold blanks
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::optional<zx::sim::Event> NextRequest(zx::sim::Simulator& sim, Ms timeout) {
+  return sim.WaitFor(
+      [](const zx::sim::Event& e) { return e.kind == Kind::kWrite && e.bytes != StatusWrite(); },
+      timeout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int reports = argc > 1 ? std::atoi(argv[1]) : 201;
+  Session s;
+  if (!s.error().empty()) {
+    std::fprintf(stderr, "zx_latency_bench: %s\n", s.error().c_str());
+    return 1;
+  }
+  std::string out;
+  if (!s.RegSet("Software\\Velmora\\Zarvex Adapter",
+                {{{"sz", "MAP_Enable", "1"}, {"sz", "mapKey", "65"}, {"sz", "mapStat", "0"}}},
+                &out)) {
+    std::fprintf(stderr, "zx_latency_bench: cannot seed the binding: %s\n", out.c_str());
+    return 1;
+  }
+  s.sim().Attach();
+  auto program = s.StartProgram();
+  const std::string configured = program ? ExpectOpenAndConfigure(s.sim(), 90s) : "no program";
+  if (!configured.empty()) {
+    std::fprintf(stderr, "zx_latency_bench: %s\n", configured.c_str());
+    return 1;
+  }
+
+  // (a) version report -> mode request
+  std::vector<double> latency_us;
+  int lost = 0;
+  for (int i = 0; i < reports; ++i) {
+    const std::uint8_t mode = i % 2 == 0 ? 'C' : 'b';
+    s.sim().SendFrame({0xAF, 0x01, 0x05, mode});
+    auto e = NextRequest(s.sim(), 3s);
+    if (!e || e->payload.size() < 2 || e->payload[0] != 0xFA) {
+      ++lost;  // a status poll in the same instant can take the slot: last writer wins
+      continue;
+    }
+    if (e->driver_last_rx_us && e->driver_write_us >= e->driver_last_rx_us)
+      latency_us.push_back(static_cast<double>(e->driver_write_us - e->driver_last_rx_us));
+  }
+  const Stats a = Summarise(latency_us);
+  std::printf("frame to reaction (version report -> mode request), %zu reports, %d unanswered:\n"
+              "  median %.0f us, p99 %.0f us, max %.0f us\n",
+              a.n, lost, a.median, a.p99, a.max);
+
+  // (b) idle CPU with the adapter open and silent
+  const pid_t server = s.wineserver_pid();
+  const double p0 = CpuSeconds(program->pid()), w0 = CpuSeconds(server);
+  const auto t0 = Clock::now();
+  std::this_thread::sleep_for(10s);  // the measured window itself
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double p1 = CpuSeconds(program->pid()), w1 = CpuSeconds(server);
+  std::printf("idle CPU over %.1f s, adapter open and silent (%% of one core):\n"
+              "  zarvex.exe %.2f %%, wineserver %.2f %%\n",
+              wall, 100.0 * (p1 - p0) / wall, 100.0 * (w1 - w0) / wall);
+
+  // (c) MAP report -> first injected key event, less the 300 ms pause
+  auto watch = s.WatchInput();
+  if (!watch) {
+    std::fprintf(stderr, "zx_latency_bench: watch-input did not start\n");
+    return 1;
+  }
+  std::vector<double> key_ms;
+  for (int i = 0; i < 20; ++i) {
+    const size_t from = watch->Lines().size();
+    s.sim().SendFrame({0xA1, 0x84, 0x02});
+    auto down = watch->WaitLine([](const std::string& l) { return l.rfind("key\tdown", 0) == 0; },
+                                5s, from);
+    auto beep = NextRequest(s.sim(), 5s);  // carries the report's driver stamp
+    if (!down || !beep || !beep->driver_last_rx_us) continue;
+    const auto f = Fields(watch->Lines()[*down]);
+    const double key_at_ms = std::stod(f[6]);
+    key_ms.push_back(key_at_ms - static_cast<double>(beep->driver_last_rx_us) / 1000.0 - 300.0);
+    watch->WaitLine([](const std::string& l) { return l.rfind("key\tup", 0) == 0; }, 5s, *down);
+  }
+  const Stats c = Summarise(key_ms);
+  std::printf("button to keystroke (MAP report -> first key event, less 300 ms), %zu presses:\n"
+              "  median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+              c.n, c.median, c.p99, c.max);
+  watch->CloseStdin();
+  return 0;
+}
