@@ -161,6 +161,7 @@ WinBuild FindWinBuild(std::string* error) {
   if (b.exe.empty()) missing += " zarvex.exe";
   if (b.driver.empty()) missing += " FTD2XX.dll";
   if (b.probe.empty()) missing += " zx-probe.exe";
+  else if (!fs::exists(b.probe.parent_path() / "zx-probe-hook.dll")) missing += " zx-probe-hook.dll";
   if (!missing.empty() && error)
     *error = "the Windows build in " + dir.string() + " lacks" + missing +
              "; build it first (make win), or point ZX_WIN_BUILD_DIR at it";
