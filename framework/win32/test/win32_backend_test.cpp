@@ -1,0 +1,302 @@
+// The Win32 backend with real windows (under Wine or Windows): what the peers
+// mirror into the standard controls, what the controls' notifications do to the
+// framework, key preview, the worker hand-over and timers.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "framework/win32/win32_peers.h"
+
+namespace fw::win32 {
+namespace {
+
+// The error box is recorded instead of shown, so nothing waits for a click.
+class TestBackend : public Win32Backend {
+ public:
+  void ShowError(const std::wstring& caption, const std::wstring& text) override {
+    errors.push_back(caption + L"|" + text);
+  }
+  std::vector<std::wstring> errors;
+};
+
+HWND Hwnd(const Control& control) { return dynamic_cast<WindowPeer*>(control.peer())->hwnd(); }
+
+std::wstring Text(HWND hwnd) {
+  wchar_t buffer[256] = {};
+  GetWindowTextW(hwnd, buffer, 256);
+  return buffer;
+}
+
+LONG_PTR Style(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE); }
+
+// Runs the queue until `done` holds; a bound on the rounds keeps a fault from hanging the run.
+template <typename Pred>
+bool PumpUntil(Backend& backend, Pred done) {
+  for (int i = 0; i < 2000 && !done(); ++i) {
+    backend.ProcessMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return done();
+}
+
+class BackendTest : public ::testing::Test {
+ protected:
+  BackendTest()
+      : app(backend),
+        form(app, "Form", L"TZxTestForm"),
+        pages(&form, "Pages"),
+        sheet1(&pages, "Sheet1"),
+        sheet2(&pages, "Sheet2"),
+        check(&sheet1, "Check"),
+        radio1(&sheet1, "Radio1"),
+        radio2(&sheet1, "Radio2"),
+        edit(&sheet1, "Edit"),
+        combo(&sheet2, "Combo"),
+        bar(&sheet2, "Bar"),
+        button(&form, "Button") {
+    app.SetTitle(L"Test");
+    form.SetCaption(L"Проба окна");
+    form.SetBorder(BorderStyle::kSingleNoIcons);
+    form.SetClientSize(319, 378);
+    form.SetKeyPreview(true);
+    pages.SetBounds({8, 8, 305, 300});
+    sheet1.SetCaption(L"Первая");
+    sheet2.SetCaption(L"Вторая");
+    check.SetBounds({16, 24, 80, 17});
+    check.SetCaption(L"MAP");
+    radio1.SetBounds({16, 56, 80, 17});
+    radio2.SetBounds({16, 80, 80, 17});
+    edit.SetBounds({120, 16, 161, 24});
+    combo.SetBounds({16, 16, 145, 24});
+    combo.SetItems({L"Monitor 1", L"Monitor 2"});
+    bar.SetBounds({16, 60, 121, 17});
+    bar.SetRange(1, 5);
+    button.SetBounds({128, 340, 75, 25});
+    button.SetCaption(L"Закрыть");
+    form.Create();
+  }
+
+  TestBackend backend;
+  Application app;
+  Form form;
+  PageControl pages;
+  TabSheet sheet1, sheet2;
+  CheckBox check;
+  RadioButton radio1, radio2;
+  Edit edit;
+  ComboBox combo;
+  ScrollBar bar;
+  Button button;
+};
+
+TEST_F(BackendTest, FormWindowHasItsClassCaptionClientSizeAndNoBorderIcons) {
+  HWND hwnd = Hwnd(form);
+  EXPECT_EQ(FindWindowW(L"TZxTestForm", L"Проба окна"), hwnd);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 319);
+  EXPECT_EQ(client.bottom, 378);
+  EXPECT_TRUE(Style(hwnd) & WS_CAPTION);
+  EXPECT_FALSE(Style(hwnd) & (WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  form.Show();
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  form.Hide();
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+}
+
+TEST_F(BackendTest, StateSetFromCodeReachesTheWindows) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool()> shown;
+  };
+  const Case cases[] = {
+      {"caption", [&] { button.SetCaption(L"Сохранить"); }, [&] { return Text(Hwnd(button)) == L"Сохранить"; }},
+      {"disabled", [&] { edit.SetEnabled(false); }, [&] { return !IsWindowEnabled(Hwnd(edit)); }},
+      {"hidden", [&] { check.SetVisible(false); }, [&] { return !(Style(Hwnd(check)) & WS_VISIBLE); }},
+      {"bounds", [&] { button.SetBounds({10, 20, 30, 40}); },
+       [&] {
+         RECT r;
+         GetWindowRect(Hwnd(button), &r);
+         MapWindowPoints(nullptr, Hwnd(form), reinterpret_cast<POINT*>(&r), 2);
+         return r.left == 10 && r.top == 20 && r.right == 40 && r.bottom == 60;
+       }},
+      {"checked", [&] { check.SetChecked(true); },
+       [&] { return SendMessageW(Hwnd(check), BM_GETCHECK, 0, 0) == BST_CHECKED; }},
+      {"radio group", [&] { radio1.SetChecked(true); radio2.SetChecked(true); },
+       [&] {
+         return SendMessageW(Hwnd(radio1), BM_GETCHECK, 0, 0) == BST_UNCHECKED &&
+                SendMessageW(Hwnd(radio2), BM_GETCHECK, 0, 0) == BST_CHECKED;
+       }},
+      {"edit text", [&] { edit.SetText(L"CTRL+ A"); }, [&] { return Text(Hwnd(edit)) == L"CTRL+ A"; }},
+      {"combo items and index", [&] { combo.SetItems({L"a", L"b", L"c"}); combo.SetItemIndex(2); },
+       [&] {
+         return SendMessageW(Hwnd(combo), CB_GETCOUNT, 0, 0) == 3 && SendMessageW(Hwnd(combo), CB_GETCURSEL, 0, 0) == 2;
+       }},
+      {"scroll position", [&] { bar.SetPosition(9); }, [&] { return GetScrollPos(Hwnd(bar), SB_CTL) == 5; }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_TRUE(c.shown()) << c.what;
+  }
+}
+
+TEST_F(BackendTest, TabControlShowsOnlyTheActiveSheet) {
+  HWND tab = Hwnd(pages);
+  EXPECT_EQ(TabCtrl_GetItemCount(tab), 2);
+  EXPECT_TRUE(Style(Hwnd(sheet1)) & WS_VISIBLE);
+  EXPECT_FALSE(Style(Hwnd(sheet2)) & WS_VISIBLE);
+  pages.SetActivePage(1);
+  EXPECT_EQ(TabCtrl_GetCurSel(tab), 1);
+  EXPECT_FALSE(Style(Hwnd(sheet1)) & WS_VISIBLE);
+  EXPECT_TRUE(Style(Hwnd(sheet2)) & WS_VISIBLE);
+  // The user's choice of a tab arrives as TCN_SELCHANGE at the tab's parent.
+  TabCtrl_SetCurSel(tab, 0);
+  NMHDR header{tab, static_cast<UINT_PTR>(GetDlgCtrlID(tab)), static_cast<UINT>(TCN_SELCHANGE)};
+  SendMessageW(Hwnd(form), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+  EXPECT_EQ(pages.active_page(), 0);
+  EXPECT_TRUE(Style(Hwnd(sheet1)) & WS_VISIBLE);
+  // A sheet's children count from the display area, inside the tab control.
+  EXPECT_EQ(GetParent(Hwnd(check)), Hwnd(sheet1));
+  EXPECT_EQ(GetParent(Hwnd(sheet1)), tab);
+}
+
+TEST_F(BackendTest, ClicksGoThroughTheFrameworkWhichOwnsTheState) {
+  int clicks = 0;
+  check.OnClick = [&] { ++clicks; };
+  SendMessageW(Hwnd(check), BM_CLICK, 0, 0);
+  EXPECT_TRUE(check.checked());
+  EXPECT_EQ(SendMessageW(Hwnd(check), BM_GETCHECK, 0, 0), BST_CHECKED);
+  radio2.SetChecked(true);
+  SendMessageW(Hwnd(radio1), BM_CLICK, 0, 0);
+  EXPECT_TRUE(radio1.checked());
+  EXPECT_FALSE(radio2.checked());
+  EXPECT_EQ(SendMessageW(Hwnd(radio2), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(clicks, 1);
+
+  // A handler's error becomes the error box, with the full stop added.
+  button.OnClick = [] { throw std::runtime_error("Сбой"); };
+  SendMessageW(Hwnd(button), BM_CLICK, 0, 0);
+  ASSERT_EQ(backend.errors.size(), 1u);
+  EXPECT_EQ(backend.errors[0], L"Test|Сбой.");
+}
+
+TEST_F(BackendTest, ScrollMessagesMoveThePositionWithinTheRange) {
+  struct Case {
+    WORD code;
+    int expected;
+  };
+  const Case cases[] = {{SB_LINERIGHT, 2}, {SB_PAGERIGHT, 3}, {SB_RIGHT, 5}, {SB_LINERIGHT, 5},
+                        {SB_LINELEFT, 4}, {SB_LEFT, 1},       {SB_LINELEFT, 1}};
+  for (const Case& c : cases) {
+    SendMessageW(Hwnd(sheet2), WM_HSCROLL, c.code, reinterpret_cast<LPARAM>(Hwnd(bar)));
+    EXPECT_EQ(bar.position(), c.expected) << c.code;
+    EXPECT_EQ(GetScrollPos(Hwnd(bar), SB_CTL), c.expected) << c.code;
+  }
+}
+
+TEST_F(BackendTest, KeyPreviewSeesKeysFirstAndMayChangeOrSwallowThem) {
+  form.Show();
+  std::vector<std::uint16_t> seen;
+  form.OnKeyDown = [&](std::uint16_t& key, ShiftState) {
+    seen.push_back(key);
+    if (key == 'Q') key = 0;
+    if (key == 'W') key = 'Z';
+  };
+  for (WPARAM key : {WPARAM{'A'}, WPARAM{'Q'}, WPARAM{'W'}}) {
+    PostMessageW(Hwnd(edit), WM_KEYDOWN, key, 1);
+    PostMessageW(Hwnd(edit), WM_KEYUP, key, 0xC0000001);
+  }
+  ASSERT_TRUE(PumpUntil(backend, [&] { return seen.size() == 3; }));
+  backend.ProcessMessages();
+  EXPECT_EQ(seen, (std::vector<std::uint16_t>{'A', 'Q', 'W'}));
+  EXPECT_EQ(Text(Hwnd(edit)), L"az");
+  EXPECT_EQ(edit.text(), L"az");  // typed text comes back into the framework
+}
+
+TEST_F(BackendTest, FocusFollowsTheWindowThatHasIt) {
+  form.Show();
+  SetFocus(Hwnd(edit));
+  backend.ProcessMessages();
+  PostMessageW(Hwnd(form), WM_NULL, 0, 0);
+  ASSERT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &edit; }));
+  combo.SetFocus();
+  backend.ProcessMessages();
+  PostMessageW(Hwnd(form), WM_NULL, 0, 0);
+  EXPECT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &combo; }));
+}
+
+TEST(Win32HandOverTest, RunsTheTaskOnTheMainThreadAndReturnsAfterIt) {
+  TestBackend backend;
+  const DWORD main_thread = GetCurrentThreadId();
+  std::atomic<DWORD> ran_on{0};
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    backend.RunOnMainThread([&] { ran_on = GetCurrentThreadId(); });
+    returned = true;
+  });
+  EXPECT_TRUE(PumpUntil(backend, [&] { return returned.load(); }));
+  worker.join();
+  EXPECT_EQ(ran_on.load(), main_thread);
+}
+
+TEST(Win32HandOverTest, CancelReleasesAWaitingWorkerWithoutRunningItsTask) {
+  TestBackend backend;
+  std::atomic<bool> ran{false};
+  std::thread worker([&] { backend.RunOnMainThread([&] { ran = true; }); });
+  // Cancel before the main thread ever looks at its queue.
+  MSG wake;
+  while (!PeekMessageW(&wake, backend.utility(), kMsgHandOver, kMsgHandOver, PM_NOREMOVE)) std::this_thread::yield();
+  backend.CancelMainThreadCalls();
+  worker.join();
+  backend.ProcessMessages();  // the stale wake-up finds nothing
+  EXPECT_FALSE(ran);
+  // Later calls return at once.
+  std::thread late([&] { backend.RunOnMainThread([&] { ran = true; }); });
+  late.join();
+  EXPECT_FALSE(ran);
+}
+
+TEST(Win32HandOverTest, CancelDuringTheTaskStillWaitsForItsEnd) {
+  TestBackend backend;
+  std::atomic<bool> finished{false};
+  std::atomic<bool> saw_finished{false};
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    backend.RunOnMainThread([&] {
+      backend.CancelMainThreadCalls();
+      // Time for a worker that wrongly left already to be seen leaving.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      finished = true;
+    });
+    saw_finished = finished.load();
+    returned = true;
+  });
+  EXPECT_TRUE(PumpUntil(backend, [&] { return returned.load(); }));
+  worker.join();
+  EXPECT_TRUE(saw_finished);
+}
+
+TEST(Win32TimerTest, EnabledTimerFiresThroughTheLoopAndItsErrorsAreReported) {
+  TestBackend backend;
+  Application app(backend);
+  Timer timer(app, "T");
+  int fired = 0;
+  timer.OnTimer = [&] {
+    if (++fired == 2) throw std::runtime_error("timer");
+  };
+  timer.SetInterval(10);
+  timer.SetEnabled(true);
+  ASSERT_TRUE(PumpUntil(backend, [&] { return fired >= 2; }));
+  timer.SetEnabled(false);
+  EXPECT_EQ(backend.errors, std::vector<std::wstring>{L"|timer."});
+}
+
+}  // namespace
+}  // namespace fw::win32

@@ -1,0 +1,116 @@
+// The registry side of Win32Platform against the real registry (under Wine or
+// Windows): value types, missing values, and stored bytes that are not a tidy
+// NUL-terminated string.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/win32_platform.h"
+
+namespace zx::win {
+namespace {
+
+struct TextCase {
+  const char* what;
+  std::vector<BYTE> bytes;
+  std::wstring text;
+};
+
+std::vector<BYTE> Bytes(const std::wstring& s, size_t extra_bytes = 0) {
+  std::vector<BYTE> out(reinterpret_cast<const BYTE*>(s.data()),
+                        reinterpret_cast<const BYTE*>(s.data()) + s.size() * sizeof(wchar_t));
+  out.insert(out.end(), extra_bytes, BYTE{0x41});
+  return out;
+}
+
+TEST(RegistryTextTest, StopsAtTheFirstNulOrTheEndAndDropsAnOddByte) {
+  const TextCase cases[] = {
+      {"terminated", Bytes(std::wstring(L"ab\0", 3)), L"ab"},
+      {"no terminator", Bytes(L"ab"), L"ab"},
+      {"odd byte count", Bytes(L"ab", 1), L"ab"},
+      {"a single byte", Bytes(L"", 1), L""},
+      {"empty", {}, L""},
+      {"text after a NUL", Bytes(std::wstring(L"a\0b", 3)), L"a"},
+      {"Cyrillic", Bytes(L"Сек"), L"Сек"},
+  };
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(RegistryText(c.bytes.data(), static_cast<DWORD>(c.bytes.size())), c.text) << c.what;
+  }
+}
+
+class RegistryKeyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = L"Software\\ZxWin32Test\\" + std::to_wstring(GetCurrentProcessId());
+    key_ = platform_.OpenUserKey(path_);
+    ASSERT_NE(key_, nullptr);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_ALL_ACCESS, &raw_), ERROR_SUCCESS);
+  }
+  void TearDown() override {
+    key_.reset();
+    if (raw_) RegCloseKey(raw_);
+    RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+  }
+  void Store(const wchar_t* name, DWORD type, const std::vector<BYTE>& bytes) {
+    ASSERT_EQ(RegSetValueExW(raw_, name, 0, type, bytes.data(), static_cast<DWORD>(bytes.size())), ERROR_SUCCESS);
+  }
+
+  Win32Platform platform_;
+  std::wstring path_;
+  std::unique_ptr<RegistryKey> key_;
+  HKEY raw_ = nullptr;
+};
+
+TEST_F(RegistryKeyTest, WrittenStringsReadBackAsStringsWithTheirNulCounted) {
+  ASSERT_TRUE(key_->WriteString(L"mapKey", L"65"));
+  ASSERT_TRUE(key_->WriteString(L"empty", L""));
+  auto value = key_->Read(L"mapKey");
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(value->type, RegValue::Type::kString);
+  EXPECT_EQ(value->text, L"65");
+  DWORD type = 0, size = 0;
+  ASSERT_EQ(RegQueryValueExW(raw_, L"mapKey", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(size, 3 * sizeof(wchar_t));
+  EXPECT_EQ(key_->Read(L"empty")->text, L"");
+}
+
+TEST_F(RegistryKeyTest, TypesAndMissingValues) {
+  Store(L"expand", REG_EXPAND_SZ, Bytes(std::wstring(L"%PATH%\0", 7)));
+  const DWORD number = 7;
+  Store(L"dword", REG_DWORD, {reinterpret_cast<const BYTE*>(&number), reinterpret_cast<const BYTE*>(&number) + 4});
+  Store(L"raw", REG_SZ, Bytes(L"12", 1));  // no terminator, odd length
+
+  auto expand = key_->Read(L"expand");
+  ASSERT_TRUE(expand.has_value());
+  EXPECT_EQ(expand->type, RegValue::Type::kExpandString);
+  EXPECT_EQ(expand->text, L"%PATH%");  // not expanded
+  EXPECT_EQ(key_->Read(L"dword")->type, RegValue::Type::kOther);
+  EXPECT_EQ(key_->Read(L"raw")->text, L"12");
+  EXPECT_FALSE(key_->Read(L"absent").has_value());
+}
+
+TEST_F(RegistryKeyTest, LongValuesAreReadWhole) {
+  const std::wstring long_text(3000, L'я');
+  ASSERT_TRUE(key_->WriteString(L"long", long_text));
+  EXPECT_EQ(key_->Read(L"long")->text, long_text);
+}
+
+TEST(Win32PlatformTest, SecondMutexOfTheSameNameReportsAlreadyExists) {
+  Win32Platform platform;
+  const std::string name = "ZxWin32Test mutex " + std::to_string(GetCurrentProcessId());
+  MutexResult first = platform.CreateOwnedMutex(name);
+  ASSERT_NE(first.handle, nullptr);
+  EXPECT_NE(first.last_error, kErrorAlreadyExists);
+  MutexResult second = platform.CreateOwnedMutex(name);
+  EXPECT_EQ(second.last_error, kErrorAlreadyExists);
+  // Once every handle is closed the name is free again.
+  first.handle.reset();
+  second.handle.reset();
+  EXPECT_NE(platform.CreateOwnedMutex(name).last_error, kErrorAlreadyExists);
+}
+
+}  // namespace
+}  // namespace zx::win
