@@ -234,8 +234,9 @@ void PanelPeer::OnErase(HDC dc) {
 
 TabPeer::TabPeer(Win32Backend& backend, PageControl& pages, HWND parent, HFONT font)
     : WindowPeer(backend, pages, parent, font,
-                 ChildSpec(pages, WC_TABCONTROLW,
-                           WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | TCS_MULTILINE)),
+                 // Control parent: the Tab key goes on into the shown sheet's controls.
+                 ChildSpec(pages, WC_TABCONTROLW, WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | TCS_MULTILINE,
+                           WS_EX_CONTROLPARENT)),
       pages_(pages) {}
 
 std::vector<WindowPeer*> TabPeer::Sheets() const {

@@ -230,6 +230,8 @@ TEST_F(BackendTest, FocusFollowsTheWindowThatHasIt) {
   backend.ProcessMessages();
   PostMessageW(Hwnd(form), WM_NULL, 0, 0);
   EXPECT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &combo; }));
+  // The Tab key goes on from the last control into the shown sheet.
+  EXPECT_EQ(GetParent(GetNextDlgTabItem(Hwnd(form), Hwnd(button), FALSE)), Hwnd(sheet1));
 }
 
 TEST(Win32HandOverTest, RunsTheTaskOnTheMainThreadAndReturnsAfterIt) {
