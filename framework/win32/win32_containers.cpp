@@ -27,8 +27,8 @@ void RegisterContainerClass(HINSTANCE instance, const wchar_t* name, HICON icon)
 }
 
 ContainerPeer::ContainerPeer(Win32Backend& backend, Control& control, HWND parent, HFONT font,
-                             const Spec& spec)
-    : WindowPeer(backend, control, parent, font, spec) {
+                             const CreateArgs& args)
+    : WindowPeer(backend, control, parent, font, args) {
   SetWindowLongPtrW(hwnd(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
@@ -110,7 +110,7 @@ SIZE OuterSize(const Form& form) {
   return {rc.right - rc.left, rc.bottom - rc.top};
 }
 
-WindowPeer::Spec FormSpec(HINSTANCE instance, Form& form) {
+WindowPeer::CreateArgs FormArgs(HINSTANCE instance, Form& form) {
   RegisterContainerClass(instance, form.window_class().c_str(),
                          LoadIconW(instance, MAKEINTRESOURCEW(1)));
   Rect rect = form.bounds();
@@ -131,7 +131,7 @@ ScopedFont MakeFont(const Form& form) {
 }  // namespace
 
 FormPeer::FormPeer(Win32Backend& backend, Form& form, ScopedFont font)
-    : ContainerPeer(backend, form, nullptr, font.get(), FormSpec(backend.instance(), form)),
+    : ContainerPeer(backend, form, nullptr, font.get(), FormArgs(backend.instance(), form)),
       form_(form),
       font_(std::move(font)) {}
 
@@ -221,7 +221,7 @@ void SheetPeer::Changed(Prop prop) {
 
 PanelPeer::PanelPeer(Win32Backend& backend, Panel& panel, HWND parent, HFONT font)
     : ContainerPeer(backend, panel, parent, font,
-                    ChildSpec(panel, kPanelClass, WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT)) {}
+                    ChildArgs(panel, kPanelClass, WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT)) {}
 
 void PanelPeer::OnErase(HDC dc) {
   ContainerPeer::OnErase(dc);
@@ -235,7 +235,7 @@ void PanelPeer::OnErase(HDC dc) {
 TabPeer::TabPeer(Win32Backend& backend, PageControl& pages, HWND parent, HFONT font)
     : WindowPeer(backend, pages, parent, font,
                  // Control parent: the Tab key goes on into the shown sheet's controls.
-                 ChildSpec(pages, WC_TABCONTROLW, WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | TCS_MULTILINE,
+                 ChildArgs(pages, WC_TABCONTROLW, WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | TCS_MULTILINE,
                            WS_EX_CONTROLPARENT)),
       pages_(pages) {}
 

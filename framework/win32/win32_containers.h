@@ -12,7 +12,7 @@ namespace fw::win32 {
 // their peers and paints its control's colour.
 class ContainerPeer : public WindowPeer {
  public:
-  ContainerPeer(Win32Backend& backend, Control& control, HWND parent, HFONT font, const Spec& spec);
+  ContainerPeer(Win32Backend& backend, Control& control, HWND parent, HFONT font, const CreateArgs& args);
   ~ContainerPeer() override;
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 

@@ -16,7 +16,7 @@ Form& FormOf(Control& control) {
   return static_cast<Form&>(*root);
 }
 
-WindowPeer::Spec ChildSpec(const Control& control, const wchar_t* window_class, DWORD style,
+WindowPeer::CreateArgs ChildArgs(const Control& control, const wchar_t* window_class, DWORD style,
                            DWORD ex_style) {
   style |= WS_CHILD;
   if (control.visible()) style |= WS_VISIBLE;
@@ -32,17 +32,17 @@ WindowPeer::Spec ChildSpec(const Control& control, const wchar_t* window_class, 
 }
 
 WindowPeer::WindowPeer(Win32Backend& backend, Control& control, HWND parent, HFONT font,
-                       const Spec& spec)
+                       const CreateArgs& args)
     : backend_(backend), control_(control) {
   HMENU id = nullptr;
-  if (spec.style & WS_CHILD) {
+  if (args.style & WS_CHILD) {
     const auto& siblings = control.parent()->children();
     for (size_t i = 0; i < siblings.size(); ++i) {
       if (siblings[i] == &control) id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(i + 1));
     }
   }
-  const Rect& r = spec.rect;
-  window_.Reset(CreateWindowExW(spec.ex_style, spec.window_class, control.caption().c_str(), spec.style,
+  const Rect& r = args.rect;
+  window_.Reset(CreateWindowExW(args.ex_style, args.window_class, control.caption().c_str(), args.style,
                                 r.left, r.top, r.width, r.height, parent, id, backend.instance(), nullptr));
   if (!window_) throw std::runtime_error("Cannot create the window of " + control.name());
   backend_.Register(hwnd(), this);
@@ -114,7 +114,7 @@ namespace {
 class ButtonPeer : public WindowPeer {
  public:
   ButtonPeer(Win32Backend& backend, Button& button, HWND parent, HFONT font)
-      : WindowPeer(backend, button, parent, font, ChildSpec(button, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP)),
+      : WindowPeer(backend, button, parent, font, ChildArgs(button, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP)),
         button_(button) {}
   void OnCommand(WORD code) override {
     if (code == BN_CLICKED) Guard([this] { button_.Click(); });
@@ -129,7 +129,7 @@ template <typename T, DWORD kStyle>
 class TogglePeer : public WindowPeer {
  public:
   TogglePeer(Win32Backend& backend, T& toggle, HWND parent, HFONT font)
-      : WindowPeer(backend, toggle, parent, font, ChildSpec(toggle, L"BUTTON", kStyle | WS_TABSTOP)),
+      : WindowPeer(backend, toggle, parent, font, ChildArgs(toggle, L"BUTTON", kStyle | WS_TABSTOP)),
         toggle_(toggle) {
     ShowChecked();
   }
@@ -156,7 +156,7 @@ class EditPeer : public WindowPeer {
  public:
   EditPeer(Win32Backend& backend, Edit& edit, HWND parent, HFONT font)
       : WindowPeer(backend, edit, parent, font,
-                   ChildSpec(edit, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP | (edit.read_only() ? ES_READONLY : 0),
+                   ChildArgs(edit, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP | (edit.read_only() ? ES_READONLY : 0),
                              WS_EX_CLIENTEDGE)),
         edit_(edit) {}
   void OnCommand(WORD code) override {
@@ -179,13 +179,13 @@ class EditPeer : public WindowPeer {
 class LabelPeer : public WindowPeer {
  public:
   LabelPeer(Win32Backend& backend, Label& label, HWND parent, HFONT font)
-      : WindowPeer(backend, label, parent, font, ChildSpec(label, L"STATIC", SS_LEFTNOWORDWRAP)) {}
+      : WindowPeer(backend, label, parent, font, ChildArgs(label, L"STATIC", SS_LEFTNOWORDWRAP)) {}
 };
 
 class GroupBoxPeer : public WindowPeer {
  public:
   GroupBoxPeer(Win32Backend& backend, GroupBox& box, HWND parent, HFONT font)
-      : WindowPeer(backend, box, parent, font, ChildSpec(box, L"BUTTON", BS_GROUPBOX | WS_CLIPSIBLINGS)) {}
+      : WindowPeer(backend, box, parent, font, ChildArgs(box, L"BUTTON", BS_GROUPBOX | WS_CLIPSIBLINGS)) {}
 };
 
 // --- combo boxes ---
@@ -201,7 +201,7 @@ Rect WithDropDown(Rect r) {
 class ComboBoxPeer : public WindowPeer {
  public:
   ComboBoxPeer(Win32Backend& backend, ComboBox& combo, HWND parent, HFONT font)
-      : WindowPeer(backend, combo, parent, font, ComboSpec(combo)), combo_(combo) {
+      : WindowPeer(backend, combo, parent, font, ComboArgs(combo)), combo_(combo) {
     ShowItems();
   }
   void Changed(Prop prop) override {
@@ -230,12 +230,12 @@ class ComboBoxPeer : public WindowPeer {
   }
 
  private:
-  static Spec ComboSpec(ComboBox& combo) {
-    WindowPeer::Spec spec = ChildSpec(
+  static CreateArgs ComboArgs(ComboBox& combo) {
+    WindowPeer::CreateArgs args = ChildArgs(
         combo, L"COMBOBOX",
         WS_VSCROLL | WS_TABSTOP | CBS_AUTOHSCROLL | (combo.editable() ? CBS_DROPDOWN : CBS_DROPDOWNLIST));
-    spec.rect = WithDropDown(spec.rect);
-    return spec;
+    args.rect = WithDropDown(args.rect);
+    return args;
   }
   void ShowItems() {
     SendMessageW(hwnd(), CB_RESETCONTENT, 0, 0);
@@ -257,7 +257,7 @@ class ComboBoxPeer : public WindowPeer {
 class ScrollBarPeer : public WindowPeer {
  public:
   ScrollBarPeer(Win32Backend& backend, ScrollBar& bar, HWND parent, HFONT font)
-      : WindowPeer(backend, bar, parent, font, ChildSpec(bar, L"SCROLLBAR", SBS_HORZ | WS_TABSTOP)), bar_(bar) {
+      : WindowPeer(backend, bar, parent, font, ChildArgs(bar, L"SCROLLBAR", SBS_HORZ | WS_TABSTOP)), bar_(bar) {
     ShowState();
   }
   void Changed(Prop prop) override {

@@ -17,13 +17,13 @@ namespace fw::win32 {
 
 class WindowPeer : public ControlPeer {
  public:
-  struct Spec {
+  struct CreateArgs {
     const wchar_t* window_class;
     DWORD style;
     DWORD ex_style;
     Rect rect;  // in the parent's client coordinates (screen for top-level windows)
   };
-  WindowPeer(Win32Backend& backend, Control& control, HWND parent, HFONT font, const Spec& spec);
+  WindowPeer(Win32Backend& backend, Control& control, HWND parent, HFONT font, const CreateArgs& args);
   ~WindowPeer() override;
 
   HWND hwnd() const { return window_.get(); }
@@ -48,8 +48,8 @@ class WindowPeer : public ControlPeer {
   std::wstring WindowText() const;
 };
 
-// The child-window spec of `control` at its own bounds, visible and enabled as it is.
-WindowPeer::Spec ChildSpec(const Control& control, const wchar_t* window_class, DWORD style,
+// The creation arguments of the child window of `control` at its own bounds, visible and enabled as it is.
+WindowPeer::CreateArgs ChildArgs(const Control& control, const wchar_t* window_class, DWORD style,
                            DWORD ex_style = 0);
 
 // Creates the peer that fits `control`'s kind and, recursively, its children's.
