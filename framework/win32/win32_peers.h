@@ -48,9 +48,10 @@ class WindowPeer : public ControlPeer {
   std::wstring WindowText() const;
 };
 
-// The creation arguments of the child window of `control` at its own bounds, visible and enabled as it is.
+// The creation arguments of `control`'s child window: at its bounds, visible
+// and enabled as the control is.
 WindowPeer::CreateArgs ChildArgs(const Control& control, const wchar_t* window_class, DWORD style,
-                           DWORD ex_style = 0);
+                                 DWORD ex_style = 0);
 
 // Creates the peer that fits `control`'s kind and, recursively, its children's.
 void CreatePeers(Win32Backend& backend, Control& control, HWND parent, HFONT font);
