@@ -11,7 +11,7 @@ WIN := build/win
 BENCH := build/bench
 
 # Debian packages the build and the tests need; installed when missing.
-PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
+PACKAGES := cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev \
             g++-mingw-w64-x86-64 wine wine64 xvfb
 
 .PHONY: all deps native win test unit e2e run bench clean

@@ -160,6 +160,8 @@ WinBuild FindWinBuild(std::string* error) {
   b.probe = FindUnder(dir, "zx-probe.exe");
   if (b.exe.empty()) missing += " zarvex.exe";
   if (b.driver.empty()) missing += " FTD2XX.dll";
+  b.window_tests = FindUnder(dir, "zx-win32-test.exe");
+  if (b.window_tests.empty()) missing += " zx-win32-test.exe";
   if (b.probe.empty()) missing += " zx-probe.exe";
   else if (!fs::exists(b.probe.parent_path() / "zx-probe-hook.dll")) missing += " zx-probe-hook.dll";
   if (!missing.empty() && error)
@@ -287,7 +289,11 @@ std::unique_ptr<Child> Session::StartProgram(bool with_driver) {
 }
 
 std::unique_ptr<Child> Session::StartProbe(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"wine", build_.probe.string()};
+  return StartWine(build_.probe, args);
+}
+
+std::unique_ptr<Child> Session::StartWine(const fs::path& exe, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"wine", exe.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string error;
   return Child::Spawn({argv, WineEnv(), run_dir_,
@@ -297,8 +303,12 @@ std::unique_ptr<Child> Session::StartProbe(const std::vector<std::string>& args)
 }
 
 ProbeResult Session::Probe(const std::vector<std::string>& args, Ms timeout) {
+  return RunToEnd(build_.probe, args, timeout);
+}
+
+ProbeResult Session::RunToEnd(const fs::path& exe, const std::vector<std::string>& args, Ms timeout) {
   ProbeResult r;
-  auto c = StartProbe(args);
+  auto c = StartWine(exe, args);
   if (!c) return r;
   c->CloseStdin();
   auto status = c->WaitExit(timeout);

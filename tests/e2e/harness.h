@@ -39,6 +39,7 @@ using Ms = std::chrono::milliseconds;
 // The Windows build the tests run: zarvex.exe, the driver double and the probe.
 struct WinBuild {
   std::filesystem::path exe, driver, probe;
+  std::filesystem::path window_tests;  // zx-win32-test.exe: the backend's real-window tests
 };
 // Looks under ZX_WIN_BUILD_DIR (the environment variable wins over the
 // configured default). Empty `error` on success, else what is missing and how
@@ -140,6 +141,10 @@ class Session {
   std::unique_ptr<Child> StartProgram(bool with_driver = true);
   // Runs the probe to its end (killed after `timeout`).
   ProbeResult Probe(const std::vector<std::string>& args, Ms timeout = 40s);
+  // Runs any Windows program of the build to its end under this session's Wine.
+  ProbeResult RunToEnd(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                       Ms timeout);
+  const WinBuild& build() const { return build_; }
   // Starts the probe and leaves it running (watch-input): its stdin is a pipe.
   std::unique_ptr<Child> StartProbe(const std::vector<std::string>& args);
   // Starts `watch-input` and waits for its "ready" line.
@@ -160,6 +165,7 @@ class Session {
   bool StartDisplay();
   bool StartWineServer();
   void Teardown();
+  std::unique_ptr<Child> StartWine(const std::filesystem::path& exe, const std::vector<std::string>& args);
 
   std::string error_;
   WinBuild build_;
