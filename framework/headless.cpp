@@ -41,7 +41,7 @@ void HeadlessBackend::PostQuit() { ++quit_requests_; }
 void HeadlessBackend::Post(std::function<void()> message) { posted_.push_back(std::move(message)); }
 
 void HeadlessBackend::ProcessMessages() {
-  RunHandOvers();
+  hand_overs_.RunPending();
   // Only what is waiting now; a message posted by a handler waits for the next round.
   size_t count = posted_.size();
   for (size_t i = 0; i < count && !posted_.empty(); ++i) {
@@ -51,55 +51,13 @@ void HeadlessBackend::ProcessMessages() {
   }
 }
 
-void HeadlessBackend::RunHandOvers() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!hand_overs_.empty()) {
-    HandOver* h = hand_overs_.front();
-    hand_overs_.pop_front();
-    h->taken = true;
-    lock.unlock();
-    h->task();
-    lock.lock();
-    h->done = true;
-    cv_.notify_all();
-  }
-}
-
 bool HeadlessBackend::RunOneHandOver(int timeout_ms) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !hand_overs_.empty(); })) {
-    return false;
-  }
-  HandOver* h = hand_overs_.front();
-  hand_overs_.pop_front();
-  h->taken = true;
-  lock.unlock();
-  h->task();
-  lock.lock();
-  h->done = true;
-  cv_.notify_all();
-  return true;
+  return hand_overs_.RunOne(std::chrono::milliseconds(timeout_ms));
 }
 
-void HeadlessBackend::RunOnMainThread(const std::function<void()>& task) {
-  HandOver h{task};
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (cancelled_) return;
-  hand_overs_.push_back(&h);
-  cv_.notify_all();
-  // A task the main thread has taken is always waited for: it uses `h`.
-  cv_.wait(lock, [&] { return h.done || (cancelled_ && !h.taken); });
-  if (!h.done) {
-    // Cancelled before the main thread took it: take it back out of the queue.
-    hand_overs_.erase(std::remove(hand_overs_.begin(), hand_overs_.end(), &h), hand_overs_.end());
-  }
-}
+void HeadlessBackend::RunOnMainThread(const std::function<void()>& task) { hand_overs_.Call(task, {}); }
 
-void HeadlessBackend::CancelMainThreadCalls() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  cancelled_ = true;
-  cv_.notify_all();
-}
+void HeadlessBackend::CancelMainThreadCalls() { hand_overs_.Cancel(); }
 
 void HeadlessBackend::ShowError(const std::wstring& caption, const std::wstring& text) {
   errors_.push_back({caption, text});

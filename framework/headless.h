@@ -3,14 +3,13 @@
 // request are recorded instead of shown.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "framework/forms.h"
+#include "framework/hand_over.h"
 
 namespace fw {
 
@@ -45,22 +44,11 @@ class HeadlessBackend : public Backend {
   std::vector<Form*> created_forms() const { return created_; }
 
  private:
-  struct HandOver {
-    std::function<void()> task;
-    bool taken = false;
-    bool done = false;
-  };
-  void RunHandOvers();
-
   int quit_requests_ = 0;
   std::vector<ShownError> errors_;
   std::vector<Form*> created_;
   std::deque<std::function<void()>> posted_;
-
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<HandOver*> hand_overs_;
-  bool cancelled_ = false;
+  HandOverQueue hand_overs_;
 };
 
 }  // namespace fw

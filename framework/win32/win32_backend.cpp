@@ -151,7 +151,7 @@ LRESULT CALLBACK Win32Backend::UtilityProc(HWND hwnd, UINT msg, WPARAM wp, LPARA
 LRESULT Win32Backend::OnUtilityMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_TIMER: OnTimer(wp); return 0;
-    case kMsgHandOver: RunHandOvers(); return 0;
+    case kMsgHandOver: hand_overs_.RunPending(); return 0;
     case kMsgTray: OnTray(static_cast<UINT>(wp), LOWORD(lp)); return 0;
     default:
       if (taskbar_created_ != 0 && msg == taskbar_created_) {
@@ -230,42 +230,12 @@ void Win32Backend::SyncFocus() {
 // --- the worker hand-over ---
 
 void Win32Backend::RunOnMainThread(const std::function<void()>& task) {
-  HandOver h{&task};
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (cancelled_) return;
-  hand_overs_.push_back(&h);
-  // The message only wakes the main thread; the record stays in the queue, so a
+  // The message only wakes the main thread; the task stays in the queue, so a
   // cancelled call can take it back before anyone uses it.
-  PostMessageW(utility_.get(), kMsgHandOver, 0, 0);
-  // A task the main thread has taken is always waited for: it uses `h`.
-  cv_.wait(lock, [&] { return h.done || (cancelled_ && !h.taken); });
-  if (!h.done) hand_overs_.erase(std::remove(hand_overs_.begin(), hand_overs_.end(), &h), hand_overs_.end());
+  hand_overs_.Call(task, [this] { PostMessageW(utility_.get(), kMsgHandOver, 0, 0); });
 }
 
-void Win32Backend::RunHandOvers() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!hand_overs_.empty()) {
-    HandOver* h = hand_overs_.front();
-    hand_overs_.pop_front();
-    h->taken = true;
-    lock.unlock();
-    try {
-      (*h->task)();
-    } catch (...) {
-      // Application::Synchronize reports its task's errors itself; nothing may
-      // cross the window procedure, and the worker must be released.
-    }
-    lock.lock();
-    h->done = true;
-    cv_.notify_all();
-  }
-}
-
-void Win32Backend::CancelMainThreadCalls() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  cancelled_ = true;
-  cv_.notify_all();
-}
+void Win32Backend::CancelMainThreadCalls() { hand_overs_.Cancel(); }
 
 // --- the error box ---
 

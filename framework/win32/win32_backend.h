@@ -18,13 +18,11 @@
 
 #include <windows.h>
 
-#include <condition_variable>
-#include <deque>
 #include <map>
-#include <mutex>
 #include <unordered_map>
 
 #include "framework/forms.h"
+#include "framework/hand_over.h"
 #include "platform/win32/scoped.h"
 
 namespace fw::win32 {
@@ -72,18 +70,11 @@ class Win32Backend : public Backend {
   void RemoveTray(UINT id);
 
  private:
-  struct HandOver {
-    const std::function<void()>* task;
-    bool taken = false;
-    bool done = false;
-  };
-
   static LRESULT CALLBACK UtilityProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnUtilityMessage(UINT msg, WPARAM wp, LPARAM lp);
   void OnTimer(UINT_PTR id);
   void OnTray(UINT id, UINT mouse_message);
   void OnTaskbarCreated();
-  void RunHandOvers();
 
   // One message of the loop: key preview, dialog keys, dispatch, focus.
   void Dispatch(MSG& msg);
@@ -102,11 +93,7 @@ class Win32Backend : public Backend {
   UINT next_tray_ = 1;
   HWND last_focus_ = nullptr;
   std::vector<Form*> forms_;
-
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<HandOver*> hand_overs_;
-  bool cancelled_ = false;
+  HandOverQueue hand_overs_;
 };
 
 }  // namespace fw::win32

@@ -1,0 +1,76 @@
+// The worker-to-main-thread hand-over: a caller is released only when its task
+// has run, or when the hand-over is cancelled before the task was taken.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "framework/hand_over.h"
+
+namespace fw {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(HandOverQueueTest, CallerWaitsUntilTheMainThreadHasRunTheTask) {
+  HandOverQueue queue;
+  std::atomic<int> runs{0};
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    queue.Call([&] { ++runs; }, {});
+    returned = true;
+  });
+  ASSERT_TRUE(queue.RunOne(5s));
+  worker.join();
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(returned);
+  EXPECT_FALSE(queue.RunOne(0ms));  // nothing left behind
+}
+
+TEST(HandOverQueueTest, CancelReleasesAWaitingCallerWithoutRunningItsTask) {
+  HandOverQueue queue;
+  std::atomic<bool> ran{false};
+  std::atomic<bool> woke{false};
+  std::thread worker([&] { queue.Call([&] { ran = true; }, [&] { woke = true; }); });
+  while (!woke) std::this_thread::yield();
+  queue.Cancel();
+  worker.join();
+  queue.RunPending();
+  EXPECT_FALSE(ran);
+  // Later calls come straight back.
+  queue.Call([&] { ran = true; }, {});
+  EXPECT_FALSE(ran);
+}
+
+TEST(HandOverQueueTest, CancelDuringATaskWaitsForItToFinish) {
+  HandOverQueue queue;
+  std::atomic<bool> started{false};
+  std::atomic<bool> finish{false};
+  std::atomic<bool> finished{false};
+  std::atomic<bool> finished_before_return{false};
+  std::thread worker([&] {
+    queue.Call([&] {
+      started = true;
+      while (!finish) std::this_thread::yield();
+      finished = true;
+    }, {});
+    finished_before_return = finished.load();
+  });
+  std::thread main_thread([&] { queue.RunOne(5s); });
+  while (!started) std::this_thread::yield();
+  queue.Cancel();
+  finish = true;
+  main_thread.join();
+  worker.join();
+  EXPECT_TRUE(finished_before_return);
+}
+
+TEST(HandOverQueueTest, ATaskThatThrowsStillReleasesItsCaller) {
+  HandOverQueue queue;
+  std::thread worker([&] { queue.Call([] { throw 1; }, {}); });
+  ASSERT_TRUE(queue.RunOne(5s));
+  worker.join();
+}
+
+}  // namespace
+}  // namespace fw
