@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "tests/e2e/harness.h"
@@ -87,11 +88,19 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Reports sent right after the previous answer would always land at the start
+  // of the link's 5 ms idle sleep; a random pause spreads them over it, as real
+  // head-unit traffic is.
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> pause_us(0, 10000);
+  auto spread = [&] { std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random))); };
+
   // (a) version report -> mode request
   std::vector<double> latency_us;
   int lost = 0;
   for (int i = 0; i < reports; ++i) {
     const std::uint8_t mode = i % 2 == 0 ? 'C' : 'b';
+    spread();
     s.sim().SendFrame({0xAF, 0x01, 0x05, mode});
     auto e = NextRequest(s.sim(), 3s);
     if (!e || e->payload.size() < 2 || e->payload[0] != 0xFA) {
@@ -126,6 +135,7 @@ int main(int argc, char** argv) {
   std::vector<double> key_ms;
   for (int i = 0; i < 20; ++i) {
     const size_t from = watch->Lines().size();
+    spread();
     s.sim().SendFrame({0xA1, 0x84, 0x02});
     auto down = watch->WaitLine([](const std::string& l) { return l.rfind("key\tdown", 0) == 0; },
                                 5s, from);
