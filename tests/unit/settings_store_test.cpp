@@ -57,18 +57,13 @@ class SettingsStore : public ::testing::Test {
             RegValue::Type type = RegValue::Type::kString) {
     Stored().values[name] = {type, text};
   }
-  // The load's error text, empty when it raised none.
-  std::string Load() {
+  // The load's or save's error text, empty when it raised none.
+  std::string Load() { return ErrorOf([&] { LoadSettings(fake, kKey, record); }); }
+  std::string Save() { return ErrorOf([&] { SaveSettings(fake, kKey, record); }); }
+  template <class F>
+  static std::string ErrorOf(F run) {
     try {
-      LoadSettings(fake, kKey, record);
-    } catch (const StoreError& e) {
-      return e.what();
-    }
-    return "";
-  }
-  std::string Save() {
-    try {
-      SaveSettings(fake, kKey, record);
+      run();
     } catch (const StoreError& e) {
       return e.what();
     }
