@@ -105,7 +105,7 @@ bool HasOwnBounds(const Form& form) { return form.bounds().width > 0 && form.bou
 
 // The outer size that gives the form its client size.
 SIZE OuterSize(const Form& form) {
-  RECT rc{0, 0, form.client_width(), form.client_height()};
+  RECT rc{0, 0, ToDevice(form.client_width()), ToDevice(form.client_height())};
   AdjustWindowRectEx(&rc, FormStyle(form.border()), FALSE, kFormExStyle);
   return {rc.right - rc.left, rc.bottom - rc.top};
 }
@@ -122,7 +122,7 @@ WindowPeer::CreateArgs FormArgs(HINSTANCE instance, Form& form) {
 }
 
 ScopedFont MakeFont(const Form& form) {
-  return ScopedFont(CreateFontW(-form.font_height(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+  return ScopedFont(CreateFontW(-ToDevice(form.font_height()), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                 CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                                 form.font_name().c_str()));

@@ -10,6 +10,18 @@ namespace fw::win32 {
 
 // --- the base ---
 
+int ToDevice(int pixels) {
+  static const int dpi = [] {
+    HDC screen = GetDC(nullptr);
+    const int value = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return value > 0 ? value : 96;
+  }();
+  return MulDiv(pixels, dpi, 96);
+}
+
+Rect ToDevice(Rect r) { return {ToDevice(r.left), ToDevice(r.top), ToDevice(r.width), ToDevice(r.height)}; }
+
 Form& FormOf(Control& control) {
   Control* root = &control;
   while (root->parent()) root = root->parent();
@@ -28,7 +40,7 @@ WindowPeer::CreateArgs ChildArgs(const Control& control, const wchar_t* window_c
     if (siblings[i] == &control) follows_radio = siblings[i - 1]->kind() == Kind::kRadioButton;
   }
   if (!(control.kind() == Kind::kRadioButton && follows_radio)) style |= WS_GROUP;
-  return {window_class, style, ex_style, control.bounds()};
+  return {window_class, style, ex_style, ToDevice(control.bounds())};
 }
 
 WindowPeer::WindowPeer(Win32Backend& backend, Control& control, HWND parent, HFONT font,
@@ -69,7 +81,7 @@ void WindowPeer::Changed(Prop prop) {
       if (WindowText() != control_.caption()) SetWindowTextW(hwnd(), control_.caption().c_str());
       break;
     case Prop::kBounds: {
-      const Rect b = control_.bounds();
+      const Rect b = ToDevice(control_.bounds());
       MoveWindow(hwnd(), b.left, b.top, b.width, b.height, TRUE);
       break;
     }
@@ -194,7 +206,7 @@ class GroupBoxPeer : public WindowPeer {
 constexpr int kDropDownHeight = 160;
 
 Rect WithDropDown(Rect r) {
-  r.height += kDropDownHeight;
+  r.height += ToDevice(kDropDownHeight);
   return r;
 }
 
@@ -212,7 +224,7 @@ class ComboBoxPeer : public WindowPeer {
         if (combo_.editable()) WindowPeer::Changed(prop);
         break;
       case Prop::kBounds: {
-        const Rect b = WithDropDown(combo_.bounds());
+        const Rect b = WithDropDown(ToDevice(combo_.bounds()));
         MoveWindow(hwnd(), b.left, b.top, b.width, b.height, TRUE);
         break;
       }

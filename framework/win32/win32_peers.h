@@ -63,6 +63,12 @@ void RegisterContainerClass(HINSTANCE instance, const wchar_t* name, HICON icon)
 constexpr wchar_t kSheetClass[] = L"ZxTabSheet";
 constexpr wchar_t kPanelClass[] = L"ZxPanel";
 
+// Layout is given in pixels at 96 DPI; these turn it into device pixels at the
+// system's DPI (the program is system-DPI aware), so the window keeps its
+// proportions on a scaled display.
+int ToDevice(int pixels);
+Rect ToDevice(Rect rect);
+
 // The control's Form (walks up the parents).
 Form& FormOf(Control& control);
 
