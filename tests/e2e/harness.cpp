@@ -270,7 +270,25 @@ bool Session::StartWineServer() {
 std::vector<std::string> Session::WineEnv() const {
   auto env = BaseWineEnv(prefix_, display_);
   if (sim_) env.push_back("ZX_SIM_PORT=" + std::to_string(sim_->port()));
+  for (const auto& entry : locale_env_) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    env.push_back(entry);
+  }
   return env;
+}
+
+bool Session::UseRussianLocale() {
+  const fs::path dir = work_ / "locale";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (Run({"localedef", "-i", "ru_RU", "-f", "UTF-8", (dir / "ru_RU.UTF-8").string()}, MergeEnv({}), 60s,
+          work_ / "localedef.log") != 0) {
+    error_ = "localedef could not make ru_RU.UTF-8 (see " + (work_ / "localedef.log").string() + ")";
+    return false;
+  }
+  locale_env_ = {"LOCPATH=" + dir.string(), "LANG=ru_RU.UTF-8", "LC_ALL=ru_RU.UTF-8"};
+  return true;
 }
 
 std::unique_ptr<Child> Session::StartProgram(bool with_driver) {

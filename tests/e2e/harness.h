@@ -139,6 +139,10 @@ class Session {
   // driver: from a second folder that holds the program alone, so that copy
   // runs as on a machine without the adapter's driver.
   std::unique_ptr<Child> StartProgram(bool with_driver = true);
+  // Programs started from now on run in the Russian regional settings (decimal
+  // comma): a ru_RU.UTF-8 locale compiled into the session's own folder, since
+  // Wine takes the user's locale from the C library's. False if it cannot be made.
+  bool UseRussianLocale();
   // Runs the probe to its end (killed after `timeout`).
   ProbeResult Probe(const std::vector<std::string>& args, Ms timeout = 40s);
   // Runs any Windows program of the build to its end under this session's Wine.
@@ -175,6 +179,7 @@ class Session {
   std::unique_ptr<Child> wineserver_;
   std::unique_ptr<sim::Simulator> sim_;
   int probe_count_ = 0;
+  std::vector<std::string> locale_env_;  // LOCPATH, LANG, LC_ALL when set
 };
 
 // --- simulator helpers ---

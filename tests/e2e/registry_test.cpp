@@ -118,6 +118,40 @@ TEST_F(RegistryTest, StoredValuesLoadAndAreWrittenBackInTheirStoredForm) {
   EXPECT_EQ(saved.values.at("Unrelated").data, "kept");
 }
 
+TEST_F(RegistryTest, RealNumbersFollowTheRegionalDecimalComma) {
+  // Under a decimal comma "2,5" is a number and "2.5" is not: the load reports
+  // it, takes 0 for it and reads everything else; the save writes commas.
+  ASSERT_TRUE(session().UseRussianLocale()) << session().error();
+  std::string out;
+  ASSERT_TRUE(session().RegSet(kKey, {{{"sz", "XRez", "0,123456"}, {"sz", "YRez", "2.5"}, {"sz", "RBTime", "4"}}},
+                               &out))
+      << out;
+  ASSERT_NE(StartProgram(), nullptr);
+
+  const auto box = session().Probe({"find-window", "#32770", "Zarvex Interface", "30"});
+  ASSERT_EQ(box.status, 0) << "no error box: " << box.Text();
+  const auto texts = session().Probe({"children", "#32770", "Zarvex Interface"});
+  bool named = false;
+  std::string button;  // the box's one button, captioned in the user's language
+  for (const auto& line : texts.lines) {
+    named |= line.find("'2.5' is not a valid floating point value") != std::string::npos;
+    const auto f = Fields(line);
+    if (f.size() >= 7 && f[0] == "child" && f[5] == "Button") button = f[6];
+  }
+  EXPECT_TRUE(named) << texts.Text();
+  ASSERT_FALSE(button.empty()) << texts.Text();
+  ASSERT_EQ(session().Probe({"click", button, "#32770"}).status, 0);
+  ASSERT_EQ(session().Probe({"wait-gone", "#32770", "Zarvex Interface", "10"}).status, 0);
+
+  ShowAndClose();
+  const RegKey saved = session().RegQuery(kKey);
+  auto want = DefaultValues();
+  want["XRez"] = "0,1235";
+  want["YRez"] = "0";
+  want["RBTime"] = "4";
+  ExpectValues(saved, want);
+}
+
 TEST_F(RegistryTest, DamagedValueShowsTheErrorBoxAndTheProgramRunsOn) {
   std::string out;
   ASSERT_TRUE(session().RegSet(kKey, {{{"dword", "RBTime", "3"}}}, &out)) << out;
