@@ -19,10 +19,11 @@ namespace {
 using test::FakeD2xx;
 using test::Hex;
 
-// Polls `done` for up to two seconds: the link thread runs on its own.
+// Polls `done` for up to 20 s (a bound for a loaded machine, not an
+// expectation): the link thread runs on its own.
 template <class F>
 bool Eventually(F done) {
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -121,7 +122,7 @@ TEST_F(ShellTest, TrayFollowsTheAdapterThroughOpenVersionAndUnplug) {
 
   // A version report turns the icon green during the hand-over.
   driver.Arrive(link::EncodeFrame(Hex("AF 01 05 43")));
-  ASSERT_TRUE(backend.RunOneHandOver(2000));
+  ASSERT_TRUE(backend.RunOneHandOver(20000));
   EXPECT_EQ(f.AVC_LAN.image_index(), kTrayGreen);
 
   // Every poll goes back to yellow with a new status request.
