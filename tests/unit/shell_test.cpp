@@ -11,24 +11,15 @@
 #include "link/codec.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/main_form.h"
+#include "tests/unit/eventually.h"
 #include "tests/unit/fake_d2xx.h"
 
 namespace zx {
 namespace {
 
+using test::Eventually;
 using test::FakeD2xx;
 using test::Hex;
-
-// Polls `done` for up to 20 s (a bound for a loaded machine, not an
-// expectation): the link thread runs on its own.
-template <class F>
-bool Eventually(F done) {
-  for (int i = 0; i < 20000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
 
 class ShellTest : public ::testing::Test {
  protected:

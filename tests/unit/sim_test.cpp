@@ -19,24 +19,15 @@
 #include "sim/driver/driver_core.h"
 #include "sim/protocol.h"
 #include "sim/simulator.h"
+#include "tests/unit/eventually.h"
 
 namespace zx::sim {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using ::testing::ElementsAreArray;
+using zx::test::Eventually;
 
-// Waits for something another thread makes true; the bound only keeps a broken
-// build from hanging, it is not a measurement.
-template <typename Pred>
-bool Eventually(Pred pred) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // The driver double as the DLL builds it, with a POSIX socket pump in place of
 // the Winsock thread and a clock the test sets.
