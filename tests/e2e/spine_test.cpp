@@ -117,6 +117,23 @@ TEST_F(SpineTest, SecondCopyEndsByItselfWhileTheFirstKeepsPolling) {
   }
 }
 
+// Without the adapter's driver installed the program runs as if no adapter
+// were attached: no message at all, the tray menu works, "Выход" ends it.
+TEST_F(SpineTest, WithoutTheDriverItRunsQuietlyInTheTray) {
+  Child* program = StartProgramWithoutDriver();
+  ASSERT_NE(program, nullptr);
+  PickTrayItem("Настройка");
+  const auto shown = session().Probe({"find-window", "TForm1", "Настройка Zarvex interface", "20"});
+  ASSERT_EQ(shown.status, 0) << shown.Text();
+  EXPECT_EQ(Fields(shown.lines.back())[3], "1") << "the settings window did not come up";
+  for (const auto& line : session().Probe({"list-windows"}).lines) {
+    const auto f = Fields(line);
+    if (f.size() >= 7 && f[0] == "window" && f[3] == "1") EXPECT_NE(f[5], "#32770") << "a message box: " << line;
+  }
+  PickTrayItem("Выход");
+  EXPECT_TRUE(program->WaitExit(5s)) << "zarvex.exe still runs 5 s after \"Выход\"";
+}
+
 // "Выход" ends the program at once, whether or not the link thread is
 // blocked waiting for bytes from an open, silent adapter.
 class ExitTest : public ProgramTest, public ::testing::WithParamInterface<bool> {};
