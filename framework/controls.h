@@ -41,8 +41,6 @@ constexpr Color Rgb(int r, int g, int b) {
 }
 constexpr Color SystemColor(int index) { return 0xFF000000u | static_cast<Color>(index); }
 constexpr Color kClSilver = Rgb(192, 192, 192);
-constexpr Color kClWhite = Rgb(255, 255, 255);
-constexpr Color kClRed = Rgb(255, 0, 0);
 constexpr Color kCl3DLight = SystemColor(22);  // COLOR_3DLIGHT
 constexpr Color kClBtnFace = SystemColor(15);  // COLOR_BTNFACE
 

@@ -1,6 +1,5 @@
 #include "framework/headless.h"
 
-#include <algorithm>
 #include <chrono>
 
 namespace fw {
@@ -16,11 +15,9 @@ class NullTrayPeer : public TrayPeer {
 };
 }  // namespace
 
-void HeadlessBackend::CreateWindows(Form& form) { created_.push_back(&form); }
+void HeadlessBackend::CreateWindows(Form&) {}
 
-void HeadlessBackend::DestroyWindows(Form& form) {
-  created_.erase(std::remove(created_.begin(), created_.end(), &form), created_.end());
-}
+void HeadlessBackend::DestroyWindows(Form&) {}
 
 std::unique_ptr<TimerPeer> HeadlessBackend::CreateTimer(Timer&) {
   return std::make_unique<NullTimerPeer>();

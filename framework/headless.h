@@ -41,12 +41,10 @@ class HeadlessBackend : public Backend {
 
   int quit_requests() const { return quit_requests_; }
   const std::vector<ShownError>& errors() const { return errors_; }
-  std::vector<Form*> created_forms() const { return created_; }
 
  private:
   int quit_requests_ = 0;
   std::vector<ShownError> errors_;
-  std::vector<Form*> created_;
   std::deque<std::function<void()>> posted_;
   HandOverQueue hand_overs_;
 };
