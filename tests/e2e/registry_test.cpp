@@ -51,6 +51,27 @@ class RegistryTest : public ProgramTest {
     EXPECT_EQ(gone.status, 0) << "\"Закрыть\" left the window showing: " << gone.Text();
   }
 
+  // Waits for the program's error box, checks that it says `text`, and closes it
+  // with its one button (captioned in the user's language) as a user would.
+  void DismissErrorBox(const std::string& text) {
+    const auto box = session().Probe({"find-window", "#32770", "Zarvex Interface", "30"});
+    ASSERT_EQ(box.status, 0) << "no error box: " << box.Text();
+    const auto texts = session().Probe({"children", "#32770", "Zarvex Interface"});
+    bool named = false;
+    std::string button;
+    for (const auto& line : texts.lines) {
+      named |= line.find(text) != std::string::npos;
+      const auto f = Fields(line);
+      if (f.size() >= 7 && f[0] == "child" && f[5] == "Button") button = f[6];
+    }
+    EXPECT_TRUE(named) << "the error box does not say \"" << text << "\": " << texts.Text();
+    ASSERT_FALSE(button.empty()) << texts.Text();
+    const auto click = session().Probe({"click", button, "#32770"});
+    ASSERT_EQ(click.status, 0) << click.Text();
+    const auto gone = session().Probe({"wait-gone", "#32770", "Zarvex Interface", "10"});
+    EXPECT_EQ(gone.status, 0) << "the error box stayed: " << gone.Text();
+  }
+
   static void ExpectValues(const RegKey& key, const std::map<std::string, std::string>& want) {
     for (const auto& [name, data] : want) {
       auto it = key.values.find(name);
@@ -128,20 +149,8 @@ TEST_F(RegistryTest, RealNumbersFollowTheRegionalDecimalComma) {
       << out;
   ASSERT_NE(StartProgram(), nullptr);
 
-  const auto box = session().Probe({"find-window", "#32770", "Zarvex Interface", "30"});
-  ASSERT_EQ(box.status, 0) << "no error box: " << box.Text();
-  const auto texts = session().Probe({"children", "#32770", "Zarvex Interface"});
-  bool named = false;
-  std::string button;  // the box's one button, captioned in the user's language
-  for (const auto& line : texts.lines) {
-    named |= line.find("'2.5' is not a valid floating point value") != std::string::npos;
-    const auto f = Fields(line);
-    if (f.size() >= 7 && f[0] == "child" && f[5] == "Button") button = f[6];
-  }
-  EXPECT_TRUE(named) << texts.Text();
-  ASSERT_FALSE(button.empty()) << texts.Text();
-  ASSERT_EQ(session().Probe({"click", button, "#32770"}).status, 0);
-  ASSERT_EQ(session().Probe({"wait-gone", "#32770", "Zarvex Interface", "10"}).status, 0);
+  DismissErrorBox("'2.5' is not a valid floating point value");
+  if (HasFatalFailure()) return;
 
   ShowAndClose();
   const RegKey saved = session().RegQuery(kKey);
@@ -159,18 +168,8 @@ TEST_F(RegistryTest, DamagedValueShowsTheErrorBoxAndTheProgramRunsOn) {
   Child* program = StartProgram();
   ASSERT_NE(program, nullptr);
 
-  const auto box = session().Probe({"find-window", "#32770", "Zarvex Interface", "30"});
-  ASSERT_EQ(box.status, 0) << "no error box: " << box.Text();
-  const auto texts = session().Probe({"children", "#32770", "Zarvex Interface"});
-  bool named = false;
-  for (const auto& line : texts.lines)
-    named |= line.find("Invalid data type for 'RBTime'") != std::string::npos;
-  EXPECT_TRUE(named) << "the error box does not name the value: " << texts.Text();
-
-  const auto ok = session().Probe({"click", "OK", "#32770"});
-  ASSERT_EQ(ok.status, 0) << ok.Text();
-  const auto gone = session().Probe({"wait-gone", "#32770", "Zarvex Interface", "10"});
-  EXPECT_EQ(gone.status, 0) << "the error box stayed: " << gone.Text();
+  DismissErrorBox("Invalid data type for 'RBTime'");
+  if (HasFatalFailure()) return;
 
   // Still running, and still serving the adapter.
   EXPECT_TRUE(program->Running());
