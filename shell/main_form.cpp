@@ -15,6 +15,9 @@ constexpr std::uint32_t kLinkExitWaitMs = 250;
 }  // namespace
 
 TForm1::TForm1(fw::Application& app, Platform& platform)
+    : TForm1(app, platform, RegisterClientMessages(platform)) {}
+
+TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& messages)
     : fw::Form(app, "Form1", L"TForm1"),
       AVC_LAN(app, "AVC_LAN"),
       N1{"N1", L"Настройка", [this] { N1Click(); }},
@@ -45,16 +48,20 @@ TForm1::TForm1(fw::Application& app, Platform& platform)
       RadioButton3(&TabSheet5, "RadioButton3"),
       RadioButton4(&TabSheet5, "RadioButton4"),
       RadioButton5(&TabSheet5, "RadioButton5"),
-      platform_(platform) {
+      platform_(platform),
+      messages_(messages) {
   BuildControls();
   OnCreate = [this] { FormCreate(); };
   OnDestroy = [this] { FormDestroy(); };
+  OnMessage = [this](const fw::WindowMessage& message) { return WndProc(message); };
+  OnCopyData = [this](const fw::CopyData& block) { ClientMessage(block); };
 
   Timer1.SetInterval(2000);
   Timer1.OnTimer = [this] { Timer1Timer(); };
   Timer1.SetEnabled(true);
   Timer2.SetInterval(3000);
   Timer3.SetInterval(500);
+  Timer3.OnTimer = [this] { Timer3Timer(); };
   Timer3.SetEnabled(true);
 
   // The tray icon comes up while the window is being built, before FormCreate;
