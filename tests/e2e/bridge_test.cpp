@@ -71,6 +71,13 @@ class ClientProgramTest : public ProgramTest {
     return ClientText{f.at(1), std::stoul(f.at(2)), f.at(3), f.at(4), std::stod(f.at(5))};
   }
 
+  // Waits for the client's next text and expects it to be `text`.
+  void ExpectNextText(Child& client, size_t& from, const std::string& text) {
+    auto got = NextText(client, from);
+    ASSERT_TRUE(got) << "waiting for " << text;
+    EXPECT_EQ(got->text, text);
+  }
+
   // Sends a text from the client and waits until its send has returned; the
   // probe time of the return.
   double Send(Child& client, const std::string& command) {
@@ -138,13 +145,9 @@ TEST_F(ClientProgramTest, ReportsReachTheClientWithTheirTextsAndLinkNotices) {
 
   // The link notices follow the adapter's state within a sampling period.
   sim().Detach();
-  auto closed = NextText(*client, from);
-  ASSERT_TRUE(closed);
-  EXPECT_EQ(closed->text, "03A500");
+  ExpectNextText(*client, from, "03A500");
   sim().Attach();
-  auto opened = NextText(*client, from);
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(opened->text, "03A501");
+  ExpectNextText(*client, from, "03A501");
 }
 
 TEST_F(ClientProgramTest, ClientCommandsRequestBeepsAndStatusAndReleaseAndTakeTheAdapter) {
@@ -173,14 +176,10 @@ TEST_F(ClientProgramTest, ClientCommandsRequestBeepsAndStatusAndReleaseAndTakeTh
   Send(*client, "send 03B000");
   sim().SendFrame({0xA3, 0x01});
   EXPECT_TRUE(NextOf(Kind::kClose, 10s)) << "the adapter was not released";
-  auto closed = NextText(*client, from);
-  ASSERT_TRUE(closed);
-  EXPECT_EQ(closed->text, "03A500");
+  ExpectNextText(*client, from, "03A500");
   Send(*client, "send 03B001");
   EXPECT_TRUE(NextOf(Kind::kOpen, 10s)) << "the adapter was not taken again";
-  auto opened = NextText(*client, from);
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(opened->text, "03A501");
+  ExpectNextText(*client, from, "03A501");
 }
 
 TEST_F(ClientProgramTest, BadBeepNumberShowsTheErrorBoxAndTheProgramGoesOn) {
@@ -221,9 +220,7 @@ TEST_F(ClientProgramTest, LatestClientTakesOverAndOthersAreIgnored) {
   EXPECT_TRUE(NextRequest({0xF0, 0x06}, 5s));
 
   sim().SendFrame({0xA3, 0x42});
-  auto text = NextText(*second, second_from);
-  ASSERT_TRUE(text);
-  EXPECT_EQ(text->text, "03A342");
+  ExpectNextText(*second, second_from, "03A342");
   // Sends to one window follow each other: the first client's copy, if any,
   // would have come before the second's.
   EXPECT_FALSE(NextText(*first, first_from, 500ms)) << "the earlier client is still sent to";
