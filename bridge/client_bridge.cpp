@@ -5,6 +5,7 @@
 // window's message handling, Timer3Timer as a window timer, ForwardToClient
 // inside ThreadMessage (the link thread waits there meanwhile, so a send's
 // time is also the link's).
+#include "link/messages.h"
 #include "shell/main_form.h"
 
 namespace zx {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "link/messages.h"
+
 namespace zx::bridge {
 
 namespace {
@@ -14,13 +16,13 @@ struct ForwardRow {
   std::uint8_t data_bytes;
 };
 constexpr std::array<ForwardRow, 7> kForwardTable{{
-    {0xA1, 2},  // button: group, code
-    {0xA3, 1},
+    {MsgButton, 2},  // group, code
+    {0xA3, 1},       // the bus reports that are only passed on
     {0xA4, 1},
     {0xA8, 1},
     {0xA9, 6},
     {0xAA, 6},
-    {0xAF, 2},  // version: major, minor
+    {MsgVersion, 2},  // major, minor
 }};
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -65,7 +67,8 @@ ClientCommand ParseCommand(std::string_view text) {
   // Three separate tests of the same two characters; at most one can match.
   if (command == "F0") {
     result.kind = ClientCommand::Kind::kBeep;
-    result.beep_text = "$" + std::string(argument);
+    result.beep_text = "$";
+    result.beep_text.append(argument);
   }
   if (command == "B0") {
     if (argument == "00") result.kind = ClientCommand::Kind::kLinkOff;
