@@ -67,8 +67,9 @@ ClientCommand ParseCommand(std::string_view text) {
   // Three separate tests of the same two characters; at most one can match.
   if (command == "F0") {
     result.kind = ClientCommand::Kind::kBeep;
-    result.beep_text = "$";
-    result.beep_text.append(argument);
+    std::string beep(1, '$');
+    beep.append(argument.data(), argument.size());
+    result.beep_text = std::move(beep);
   }
   if (command == "B0") {
     if (argument == "00") result.kind = ClientCommand::Kind::kLinkOff;
