@@ -1,7 +1,7 @@
-// The headless backend: no windows at all (a created form has a handle number
-// only). Tests create forms, click controls,
-// fire timers and run the worker hand-over by hand; the error box and the quit
-// request are recorded instead of shown.
+// The headless backend: no windows at all, only a handle number for each
+// created form. Tests create forms, click controls, fire timers and run the
+// worker hand-over by hand; the error box and the quit request are recorded
+// instead of shown.
 #pragma once
 
 #include <deque>

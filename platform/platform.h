@@ -86,7 +86,7 @@ class Platform {
   // RegisterMessage: the same number for the same name in every program.
   virtual std::uint32_t RegisterMessage(const std::string& name) = 0;
   virtual bool PostWindowMessage(std::uint64_t window, std::uint32_t msg, std::uint64_t wparam,
-                           std::int64_t lparam) = 0;
+                                 std::int64_t lparam) = 0;
   // WM_COPYDATA to `window` with wParam `from`, dwData 0 and the bytes of `data`
   // (no terminating zero), waiting at most `timeout_ms` for it to be handled;
   // gives up at once when the window's thread is hung.

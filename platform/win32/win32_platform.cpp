@@ -130,7 +130,7 @@ std::uint32_t Win32Platform::RegisterMessage(const std::string& name) {
 }
 
 bool Win32Platform::PostWindowMessage(std::uint64_t window, std::uint32_t msg, std::uint64_t wparam,
-                                std::int64_t lparam) {
+                                      std::int64_t lparam) {
   return PostMessageA(WindowOf(window), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam)) != 0;
 }
 

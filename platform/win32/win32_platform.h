@@ -23,7 +23,7 @@ class Win32Platform : public Platform {
   MutexResult CreateOwnedMutex(const std::string& name) override;
   std::uint32_t RegisterMessage(const std::string& name) override;
   bool PostWindowMessage(std::uint64_t window, std::uint32_t msg, std::uint64_t wparam,
-                   std::int64_t lparam) override;
+                         std::int64_t lparam) override;
   SendResult SendCopyData(std::uint64_t window, std::uint64_t from, const std::string& data,
                           std::uint32_t timeout_ms) override;
   bool NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) override;

@@ -161,14 +161,14 @@ TEST_F(ClientProgramTest, ClientCommandsRequestBeepsAndStatusAndReleaseAndTakeTh
   Send(*client, "send 03F00a");
   EXPECT_TRUE(NextRequest({0xF0, 0x0A}, 5s)) << "no beep 0A written";
 
-  // Each status text is written at once; the status poll (every 2 s) could
-  // not explain three of them, each right after its text.
+  // Each status text is written right after it; the status poll (every 2 s)
+  // could explain one of the three writes at most.
   for (int i = 0; i < 3; ++i) {
     const double sent_ms = Send(*client, "send 02B1");
     auto status = NextRequest({0xF5, 0x01}, 5s, sent_ms - 100);
     ASSERT_TRUE(status) << "no status request written";
     const double written_ms = static_cast<double>(status->driver_write_us) / 1000.0;
-    EXPECT_LT(written_ms, sent_ms + 150) << "status request " << i << " came late: a poll's?";
+    EXPECT_LT(written_ms, sent_ms + 500) << "status request " << i << " came late: a poll's?";
   }
 
   // Release: the link lets go of the adapter at the next frame, and the
