@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/eventually.h"
 #include "tests/unit/fake_d2xx.h"
 
 namespace zx::link {
@@ -372,13 +373,17 @@ TEST(LinkThread, StartRunsThePriorityCallFirstAndTerminationEndsTheBody) {
   USBThread link(FakeD2xx::table(), {});
   std::thread::id priority_thread;
   std::size_t calls_before_priority = 99;
+  std::atomic<bool> priority_ran{false};
   link.Start([&] {
     priority_thread = std::this_thread::get_id();
     calls_before_priority = fake.calls().size();
+    priority_ran = true;
   });
-  EXPECT_FALSE(link.WaitFor(0));
+  EXPECT_FALSE(link.WaitFor(std::chrono::milliseconds(0)));
+  // A termination requested before the thread ran its priority call skips it.
+  ASSERT_TRUE(test::Eventually([&] { return priority_ran.load(); }));
   link.Terminate();
-  ASSERT_TRUE(link.WaitFor(60000));
+  ASSERT_TRUE(link.WaitFor(std::chrono::seconds(60)));
   EXPECT_NE(priority_thread, std::this_thread::get_id());
   EXPECT_EQ(calls_before_priority, 0u);
   EXPECT_THAT(fake.calls(), Contains("FT_ListDevices(0x80000000)"));
@@ -391,15 +396,44 @@ TEST(LinkThread, TerminationOfASilentOpenAdapterClosesIt) {
   USBThread link(FakeD2xx::table(), {});
   link.LinkEnabled = 1;
   link.Start({});
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (link.DeviceOpen.load() == 0 && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(test::Eventually([&] { return link.DeviceOpen.load() != 0; }));
   ASSERT_EQ(link.DeviceOpen.load(), -1);
   link.Terminate();
-  ASSERT_TRUE(link.WaitFor(60000));
+  ASSERT_TRUE(link.WaitFor(std::chrono::seconds(60)));
   EXPECT_EQ(fake.calls().back(), "FT_Close()");
   EXPECT_FALSE(fake.open());
   EXPECT_EQ(fake.misuse(), 0);
+}
+
+// The thread is held inside the read that completes a frame; the owner asks
+// for the end meanwhile, either waiting for the thread or abandoning it.
+TEST(LinkThread, FrameCompletingAfterTheTerminationRequestIsNotDelivered) {
+  for (bool abandon : {false, true}) {
+    SCOPED_TRACE(abandon ? "abandoned" : "waited for");
+    FakeD2xx fake;
+    fake.Attach(kAdapter);
+    auto delivered = std::make_shared<std::atomic<int>>(0);
+    USBThread::Hooks hooks;
+    hooks.deliver = [delivered] { ++*delivered; };
+    auto link = std::make_unique<USBThread>(FakeD2xx::table(), std::move(hooks));
+    link->LinkEnabled = 1;
+    link->Start({});
+    ASSERT_TRUE(test::Eventually([&] { return link->DeviceOpen.load() != 0; }));
+    fake.HoldLastRead();
+    fake.Arrive(Hex("0F 0F A1 84 02 D9 04"));
+    ASSERT_TRUE(test::Eventually([&] { return fake.holding(); }));
+    if (abandon) {
+      USBThread::Abandon(std::move(link));
+      fake.Release();
+    } else {
+      link->Terminate();
+      fake.Release();
+      ASSERT_TRUE(link->WaitFor(std::chrono::seconds(60)));
+    }
+    EXPECT_TRUE(test::Eventually([&] { return !fake.open(); }));
+    EXPECT_EQ(delivered->load(), 0);
+    EXPECT_EQ(fake.calls().back(), "FT_Close()");
+  }
 }
 
 }  // namespace
