@@ -1,5 +1,7 @@
 #include "link/usb_thread.h"
 
+#include "link/messages.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -346,7 +348,7 @@ TEST(LinkDriverTable, IncompleteTableActsAsNoDevice) {
     USBThread link(table, hooks);
     self = &link;
     link.LinkEnabled = 1;
-    link.PlaceRequest(0xF5, 0x01);
+    link.PlaceRequest(CmdStatus, 0x01);
     link.Execute();
     EXPECT_TRUE(fake.calls().empty());
     EXPECT_THAT(sleeps, ElementsAre(10, 10, 10));
@@ -434,6 +436,31 @@ TEST(LinkThread, FrameCompletingAfterTheTerminationRequestIsNotDelivered) {
     EXPECT_EQ(delivered->load(), 0);
     EXPECT_EQ(fake.calls().back(), "FT_Close()");
   }
+}
+
+// The main thread keeps placing requests while the link sends on its own
+// thread: the last writer wins, but what goes out is always one whole request.
+TEST(LinkThread, RequestsPlacedWhileTheLinkSendsGoOutWhole) {
+  FakeD2xx fake;
+  fake.Attach(kAdapter);
+  USBThread link(FakeD2xx::table(), {});
+  link.LinkEnabled = 1;
+  link.Start({});
+  ASSERT_TRUE(test::Eventually([&] { return link.DeviceOpen.load() != 0; }));
+  const std::vector<std::uint8_t> beep = Hex(kBeepFrame);
+  const std::vector<std::uint8_t> status = Hex(kStatusFrame);
+  for (int round = 0; round < 2000 && fake.writes().size() < 20; ++round) {
+    if (round % 2)
+      link.PlaceRequest(CmdBeep, 0x01);
+    else
+      link.PlaceRequest(CmdStatus, 0x01);
+  }
+  ASSERT_TRUE(test::Eventually([&] { return link.TxPending.load() == 0; }));
+  link.Terminate();
+  ASSERT_TRUE(link.WaitFor(std::chrono::seconds(60)));
+  const auto writes = fake.writes();
+  ASSERT_FALSE(writes.empty());
+  for (const auto& w : writes) EXPECT_TRUE(w == beep || w == status) << test::HexText(w.data(), w.size());
 }
 
 }  // namespace
