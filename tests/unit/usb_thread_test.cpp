@@ -1,7 +1,5 @@
 #include "link/usb_thread.h"
 
-#include "link/messages.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "link/messages.h"
 #include "tests/unit/eventually.h"
 #include "tests/unit/fake_d2xx.h"
 

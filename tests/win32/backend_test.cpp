@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "framework/win32/win32_peers.h"
+#include "tests/unit/eventually.h"
 
 namespace fw::win32 {
 namespace {
@@ -220,18 +221,79 @@ TEST_F(BackendTest, KeyPreviewSeesKeysFirstAndMayChangeOrSwallowThem) {
   EXPECT_EQ(edit.text(), L"az");  // typed text comes back into the framework
 }
 
-TEST_F(BackendTest, FocusFollowsTheWindowThatHasIt) {
+// The system's focus is the truth; the framework's copy follows it.
+TEST_F(BackendTest, FocusIsTheSystemsAndTheFrameworkFollowsIt) {
   form.Show();
   SetFocus(Hwnd(edit));
-  backend.ProcessMessages();
   PostMessageW(Hwnd(form), WM_NULL, 0, 0);
   ASSERT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &edit; }));
-  combo.SetFocus();
-  backend.ProcessMessages();
+  EXPECT_EQ(GetFocus(), Hwnd(edit));
+
+  // From code: the window really takes the focus.
+  check.SetFocus();
+  EXPECT_EQ(GetFocus(), Hwnd(check));
   PostMessageW(Hwnd(form), WM_NULL, 0, 0);
-  EXPECT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &combo; }));
-  // The Tab key goes on from the last control into the shown sheet.
+  EXPECT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &check; }));
+
+  // The Tab key moves the system's focus to the next tab stop, and from the
+  // last control on into the shown sheet.
   EXPECT_EQ(GetParent(GetNextDlgTabItem(Hwnd(form), Hwnd(button), FALSE)), Hwnd(sheet1));
+  button.SetFocus();
+  ASSERT_EQ(GetFocus(), Hwnd(button));
+  const HWND next = GetNextDlgTabItem(Hwnd(form), Hwnd(button), FALSE);
+  ASSERT_NE(next, Hwnd(button));
+  PostMessageW(Hwnd(button), WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_TRUE(PumpUntil(backend, [&] { return GetFocus() == next; }));
+  EXPECT_EQ(Hwnd(*FocusedControl()), next);
+}
+
+// The real error box, found and closed from another thread.
+struct SeenBox {
+  bool found = false;
+  HWND owner = nullptr;
+  bool topmost = false;
+};
+
+SeenBox ShowAndClose(Backend& backend, const std::wstring& caption) {
+  SeenBox seen;
+  std::thread closer([&] {
+    HWND box = nullptr;
+    // Visible only once the box has been set up.
+    if (!zx::test::Eventually([&] {
+          box = FindWindowW(L"#32770", caption.c_str());
+          return box != nullptr && IsWindowVisible(box);
+        }))
+      return;
+    seen.found = true;
+    seen.owner = GetWindow(box, GW_OWNER);
+    seen.topmost = (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  backend.ShowError(caption, L"Invalid data type for 'RBTime'.");
+  closer.join();
+  return seen;
+}
+
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// Owned by the main window only while it is shown, and above other programs
+// either way. Wine 8 ignores MB_TOPMOST, so that is checked on Windows only;
+// whether the box is granted the foreground follows Windows' foreground rules,
+// which Wine does not apply, and is not asserted.
+TEST(Win32ErrorBoxTest, OwnedOnlyByAShownMainWindowAndAlwaysOnTop) {
+  Win32Backend backend;
+  Application app(backend);
+  Form form(app, "Main", L"TZxBoxTestForm");
+  form.SetClientSize(200, 100);
+  form.Create();
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "main window shown" : "main window hidden");
+    if (shown) form.Show();
+    const SeenBox box = ShowAndClose(backend, shown ? L"Zarvex shown" : L"Zarvex hidden");
+    ASSERT_TRUE(box.found);
+    EXPECT_EQ(box.owner, shown ? Hwnd(form) : nullptr);
+    if (!UnderWine()) EXPECT_TRUE(box.topmost);
+  }
 }
 
 TEST(Win32HandOverTest, RunsTheTaskOnTheMainThreadAndReturnsAfterIt) {
