@@ -292,7 +292,9 @@ TEST(Win32ErrorBoxTest, OwnedOnlyByAShownMainWindowAndAlwaysOnTop) {
     const SeenBox box = ShowAndClose(backend, shown ? L"Zarvex shown" : L"Zarvex hidden");
     ASSERT_TRUE(box.found);
     EXPECT_EQ(box.owner, shown ? Hwnd(form) : nullptr);
-    if (!UnderWine()) EXPECT_TRUE(box.topmost);
+    if (!UnderWine()) {
+      EXPECT_TRUE(box.topmost);
+    }
   }
 }
 
