@@ -318,7 +318,8 @@ TEST(Win32HandOverTest, CancelReleasesAWaitingWorkerWithoutRunningItsTask) {
   std::thread worker([&] { backend.RunOnMainThread([&] { ran = true; }); });
   // Cancel before the main thread ever looks at its queue.
   MSG wake;
-  while (!PeekMessageW(&wake, backend.utility(), kMsgHandOver, kMsgHandOver, PM_NOREMOVE)) std::this_thread::yield();
+  ASSERT_TRUE(zx::test::Eventually(
+      [&] { return PeekMessageW(&wake, backend.utility(), kMsgHandOver, kMsgHandOver, PM_NOREMOVE) != 0; }));
   backend.CancelMainThreadCalls();
   worker.join();
   backend.ProcessMessages();  // the stale wake-up finds nothing
