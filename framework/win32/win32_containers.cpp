@@ -4,7 +4,6 @@
 #include "framework/win32/win32_containers.h"
 
 #include <commctrl.h>
-#include <shlwapi.h>
 #include <vssym32.h>
 
 namespace fw::win32 {
@@ -208,27 +207,12 @@ SheetPeer::SheetPeer(Win32Backend& backend, TabSheet& sheet, HWND tab, HFONT fon
 
 SheetPeer::~SheetPeer() { DropTheme(); }
 
-namespace {
-
-// Visual styles reach the standard controls only with common controls 6 (the
-// program's manifest asks for them) while the user's theme is on.
-bool VisualStyles() {
-  if (!IsAppThemed()) return false;
-  HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
-  auto get_version = comctl ? reinterpret_cast<DLLGETVERSIONPROC>(
-                                  reinterpret_cast<void*>(GetProcAddress(comctl, "DllGetVersion")))
-                            : nullptr;
-  DLLVERSIONINFO info{};
-  info.cbSize = sizeof(info);
-  return get_version && SUCCEEDED(get_version(&info)) && info.dwMajorVersion >= 6;
-}
-
-}  // namespace
-
+// The program's manifest asks for common controls 6, so the standard controls
+// wear the user's theme whenever one is in force.
 HTHEME SheetPeer::Theme() {
   if (!theme_looked_up_) {
     theme_looked_up_ = true;
-    if (VisualStyles()) theme_ = OpenThemeData(hwnd(), L"TAB");
+    if (IsAppThemed()) theme_ = OpenThemeData(hwnd(), L"TAB");
   }
   return theme_;
 }

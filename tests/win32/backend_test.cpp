@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 
 #include <atomic>
 #include <chrono>
@@ -363,6 +365,54 @@ TEST(Win32TimerTest, EnabledTimerFiresThroughTheLoopAndItsErrorsAreReported) {
   ASSERT_TRUE(PumpUntil(backend, [&] { return fired >= 2; }));
   timer.SetEnabled(false);
   EXPECT_EQ(backend.errors, std::vector<std::wstring>{L"|timer."});
+}
+
+// Wine 8 applies its own "Light" theme in a fresh prefix, so this runs there
+// too; with the classic look there is nothing to see.
+TEST(Win32ThemeTest, SheetAndTheLabelsOnItShowTheThemesTabBody) {
+  if (!IsAppThemed()) GTEST_SKIP() << "no visual styles in this session";
+  TestBackend backend;
+  Application app(backend);
+  Form form(app, "Themed", L"TZxThemeTestForm");
+  PageControl pages(&form, "Pages");
+  TabSheet sheet(&pages, "Sheet");
+  Label label(&sheet, "Label");
+  form.SetClientSize(300, 240);
+  pages.SetBounds({8, 8, 280, 220});
+  sheet.SetCaption(L"Вкладка");
+  label.SetBounds({40, 60, 120, 40});
+  label.SetCaption(L" ");
+  form.Create();
+  form.Show();
+  UpdateWindow(Hwnd(form));
+  backend.ProcessMessages();
+
+  HWND sheet_hwnd = Hwnd(sheet);
+
+  RECT rc;
+  GetClientRect(sheet_hwnd, &rc);
+  HTHEME theme = OpenThemeData(sheet_hwnd, L"TAB");
+  ASSERT_NE(theme, nullptr);
+  HDC screen = GetDC(sheet_hwnd);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  DrawThemeBackground(theme, memory, TABP_BODY, 0, &rc, nullptr);
+  CloseThemeData(theme);
+
+  // A point of the bare sheet and one inside the label, in sheet coordinates.
+  RECT inside;
+  GetWindowRect(Hwnd(label), &inside);
+  MapWindowPoints(nullptr, sheet_hwnd, reinterpret_cast<POINT*>(&inside), 2);
+  const POINT points[] = {{rc.right / 2, rc.bottom - 20}, {inside.right - 6, inside.bottom - 6}};
+  for (const POINT& p : points) {
+    SCOPED_TRACE(::testing::Message() << "at " << p.x << "," << p.y);
+    EXPECT_EQ(GetPixel(screen, p.x, p.y), GetPixel(memory, p.x, p.y));
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(sheet_hwnd, screen);
 }
 
 }  // namespace
