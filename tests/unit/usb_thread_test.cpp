@@ -391,13 +391,20 @@ TEST(LinkThread, StartRunsThePriorityCallFirstAndTerminationEndsTheBody) {
   EXPECT_THAT(fake.calls(), Not(Contains("FT_Close()")));
 }
 
-TEST(LinkThread, TerminationOfASilentOpenAdapterClosesIt) {
-  FakeD2xx fake;
+// Attaches the adapter, starts `link` on its own thread and waits until it has
+// opened the adapter.
+::testing::AssertionResult StartAndOpen(FakeD2xx& fake, USBThread& link) {
   fake.Attach(kAdapter);
-  USBThread link(FakeD2xx::table(), {});
   link.LinkEnabled = 1;
   link.Start({});
-  ASSERT_TRUE(test::Eventually([&] { return link.DeviceOpen.load() != 0; }));
+  if (test::Eventually([&] { return link.DeviceOpen.load() != 0; })) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the link never opened the adapter";
+}
+
+TEST(LinkThread, TerminationOfASilentOpenAdapterClosesIt) {
+  FakeD2xx fake;
+  USBThread link(FakeD2xx::table(), {});
+  ASSERT_TRUE(StartAndOpen(fake, link));
   ASSERT_EQ(link.DeviceOpen.load(), -1);
   link.Terminate();
   ASSERT_TRUE(link.WaitFor(std::chrono::seconds(60)));
@@ -412,14 +419,11 @@ TEST(LinkThread, FrameCompletingAfterTheTerminationRequestIsNotDelivered) {
   for (bool abandon : {false, true}) {
     SCOPED_TRACE(abandon ? "abandoned" : "waited for");
     FakeD2xx fake;
-    fake.Attach(kAdapter);
     auto delivered = std::make_shared<std::atomic<int>>(0);
     USBThread::Hooks hooks;
     hooks.deliver = [delivered] { ++*delivered; };
     auto link = std::make_unique<USBThread>(FakeD2xx::table(), std::move(hooks));
-    link->LinkEnabled = 1;
-    link->Start({});
-    ASSERT_TRUE(test::Eventually([&] { return link->DeviceOpen.load() != 0; }));
+    ASSERT_TRUE(StartAndOpen(fake, *link));
     fake.HoldLastRead();
     fake.Arrive(Hex("0F 0F A1 84 02 D9 04"));
     ASSERT_TRUE(test::Eventually([&] { return fake.holding(); }));
@@ -441,11 +445,8 @@ TEST(LinkThread, FrameCompletingAfterTheTerminationRequestIsNotDelivered) {
 // thread: the last writer wins, but what goes out is always one whole request.
 TEST(LinkThread, RequestsPlacedWhileTheLinkSendsGoOutWhole) {
   FakeD2xx fake;
-  fake.Attach(kAdapter);
   USBThread link(FakeD2xx::table(), {});
-  link.LinkEnabled = 1;
-  link.Start({});
-  ASSERT_TRUE(test::Eventually([&] { return link.DeviceOpen.load() != 0; }));
+  ASSERT_TRUE(StartAndOpen(fake, link));
   const std::vector<std::uint8_t> beep = Hex(kBeepFrame);
   const std::vector<std::uint8_t> status = Hex(kStatusFrame);
   for (int round = 0; round < 2000 && fake.writes().size() < 20; ++round) {
