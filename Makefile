@@ -45,10 +45,11 @@ win: deps
 
 # Every test: the native unit tests and the end-to-end tests of the real
 # program under Wine in one CTest run, then the unit tests under the thread
-# sanitizer.
+# sanitizer, with address-space randomisation off for them (kernels with wide
+# mmap randomisation give the sanitizer mappings it does not expect).
 test: native win tsan
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) --timeout 600
-	@ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) --timeout 600
+	@setarch $$(uname -m) -R ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) --timeout 600
 
 unit: native
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -LE e2e
