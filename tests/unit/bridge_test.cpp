@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,7 @@ class BridgeTest : public ::testing::Test {
   BridgeTest() {
     form.Create();
     form.Link().Terminate();
-    EXPECT_TRUE(form.Link().WaitFor(5000));
+    EXPECT_TRUE(form.Link().WaitFor(std::chrono::seconds(5)));
     form.Link().DeviceOpen.store(0);
   }
 
