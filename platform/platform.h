@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/d2xx.h"
+#include "link/wait_port.h"
 
 namespace zx {
 
@@ -76,6 +77,9 @@ class Platform {
   // The adapter driver's functions; an incomplete table when the DLL or one
   // of its functions is missing.
   virtual const d2xx::Functions& Driver() = 0;
+  // A new set of the link thread's waits and wake-ups; null where the system
+  // offers none (the link then sleeps).
+  virtual std::shared_ptr<link::WaitPort> LinkWait() = 0;
   // Called on the link thread before its body runs.
   virtual void SetCurrentThreadBelowNormal() = 0;
 };

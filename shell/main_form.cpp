@@ -90,6 +90,8 @@ void TForm1::FormCreate() {
   link::USBThread::Hooks hooks;
   hooks.deliver = [this] { app().Synchronize([this] { ThreadMessage(); }); };
   hooks.sleep = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  hooks.wait = platform_.LinkWait();
+  // hooks.note: the refused optional driver calls belong in the program's log.
   link_ = std::make_unique<link::USBThread>(platform_.Driver(), std::move(hooks));
   link_->Start([this] { platform_.SetCurrentThreadBelowNormal(); });
   link_->LinkEnabled = 1;

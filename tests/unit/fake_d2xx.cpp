@@ -90,11 +90,30 @@ struct FakeD2xx::Api {
     return Simple(h, "FT_SetTimeouts(" + Num(rd) + "," + Num(wr) + ")");
   }
 
+  static d2xx::Status ZX_WINAPI SetChars(d2xx::Handle h, std::uint8_t event, std::uint8_t event_on,
+                                         std::uint8_t error, std::uint8_t error_on) {
+    return Simple(h, "FT_SetChars(" + Hex0x(event) + "," + Num(event_on) + "," + Hex0x(error) + "," +
+                         Num(error_on) + ")");
+  }
+  static d2xx::Status ZX_WINAPI SetLatencyTimer(d2xx::Handle h, std::uint8_t ms) {
+    return Simple(h, "FT_SetLatencyTimer(" + Num(ms) + ")");
+  }
+  static d2xx::Status ZX_WINAPI SetEventNotification(d2xx::Handle h, std::uint32_t mask, void* param) {
+    FakeD2xx& f = F();
+    const d2xx::Status s = Simple(h, "FT_SetEventNotification(" + Num(mask) + ")");
+    std::lock_guard<std::mutex> lock(f.mutex_);
+    if (s == d2xx::kOk) f.event_ = (mask & d2xx::kEventRxChar) ? static_cast<FakeEvent*>(param) : nullptr;
+    return s;
+  }
+
   static d2xx::Status Simple(d2xx::Handle h, std::string call) {
     FakeD2xx& f = F();
     std::lock_guard<std::mutex> lock(f.mutex_);
+    const std::string name = call.substr(0, call.find('('));
     f.calls_.push_back(std::move(call));
-    return Check(f, h) ? d2xx::kOk : kInvalidHandle;
+    if (!Check(f, h)) return kInvalidHandle;
+    if (std::find(f.refused_.begin(), f.refused_.end(), name) != f.refused_.end()) return kIoError;
+    return d2xx::kOk;
   }
 
   static d2xx::Status ZX_WINAPI GetQueueStatus(d2xx::Handle h, std::uint32_t* rx_bytes) {
@@ -151,6 +170,7 @@ struct FakeD2xx::Api {
     f.calls_.push_back("FT_Close()");
     if (!Check(f, h)) return kInvalidHandle;
     f.open_ = false;
+    f.event_ = nullptr;
     return d2xx::kOk;
   }
 };
@@ -161,7 +181,7 @@ FakeD2xx::~FakeD2xx() {
   if (g_current == this) g_current = nullptr;
 }
 
-d2xx::Functions FakeD2xx::table() {
+d2xx::Functions FakeD2xx::table(bool optional) {
   d2xx::Functions t;
   t.FT_ListDevices = &Api::ListDevices;
   t.FT_OpenEx = &Api::OpenEx;
@@ -174,6 +194,11 @@ d2xx::Functions FakeD2xx::table() {
   t.FT_Read = &Api::Read;
   t.FT_Write = &Api::Write;
   t.FT_Close = &Api::Close;
+  if (optional) {
+    t.FT_SetChars = &Api::SetChars;
+    t.FT_SetLatencyTimer = &Api::SetLatencyTimer;
+    t.FT_SetEventNotification = &Api::SetEventNotification;
+  }
   return t;
 }
 
@@ -190,8 +215,23 @@ void FakeD2xx::Unplug() {
 }
 
 void FakeD2xx::Arrive(std::vector<std::uint8_t> bytes) {
+  FakeEvent* signal = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rx_.insert(rx_.end(), bytes.begin(), bytes.end());
+    if (open_ && !lose_signals_ && !bytes.empty()) signal = event_;
+  }
+  if (signal) signal->Set();
+}
+
+void FakeD2xx::Refuse(std::string call) {
   std::lock_guard<std::mutex> lock(mutex_);
-  rx_.insert(rx_.end(), bytes.begin(), bytes.end());
+  refused_.push_back(std::move(call));
+}
+
+void FakeD2xx::LoseSignals(bool lose) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lose_signals_ = lose;
 }
 
 void FakeD2xx::Idle(int polls) {
