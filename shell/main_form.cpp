@@ -91,7 +91,8 @@ void TForm1::FormCreate() {
   hooks.deliver = [this] { app().Synchronize([this] { ThreadMessage(); }); };
   hooks.sleep = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   hooks.wait = platform_.LinkWait();
-  // hooks.note: the refused optional driver calls belong in the program's log.
+  // hooks.note stays empty until the program has a log: a chip setting or the
+  // receive signal that the driver refused is to be written there, once.
   link_ = std::make_unique<link::USBThread>(platform_.Driver(), std::move(hooks));
   link_->Start([this] { platform_.SetCurrentThreadBelowNormal(); });
   link_->LinkEnabled = 1;
