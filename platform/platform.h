@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "link/d2xx.h"
-#include "link/wait_port.h"
+#include "platform/d2xx.h"
+#include "platform/wait_port.h"
 
 namespace zx {
 
@@ -79,7 +79,7 @@ class Platform {
   virtual const d2xx::Functions& Driver() = 0;
   // A new set of the link thread's waits and wake-ups; null where the system
   // offers none (the link then sleeps).
-  virtual std::shared_ptr<link::WaitPort> LinkWait() = 0;
+  virtual std::shared_ptr<WaitPort> LinkWait() = 0;
   // Called on the link thread before its body runs.
   virtual void SetCurrentThreadBelowNormal() = 0;
 };

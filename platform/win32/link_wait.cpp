@@ -23,7 +23,7 @@ HANDLE MakeTimer() {
   return t;
 }
 
-class Win32LinkWait : public link::WaitPort {
+class Win32LinkWait : public WaitPort {
  public:
   Win32LinkWait()
       : driver_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
@@ -81,6 +81,6 @@ class Win32LinkWait : public link::WaitPort {
 
 }  // namespace
 
-std::shared_ptr<link::WaitPort> MakeLinkWait() { return std::make_shared<Win32LinkWait>(); }
+std::shared_ptr<WaitPort> MakeLinkWait() { return std::make_shared<Win32LinkWait>(); }
 
 }  // namespace zx::win

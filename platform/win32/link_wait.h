@@ -2,7 +2,7 @@
 // bytes, an event that a request or the termination request sets, and a
 // high-resolution waitable timer for the short waits.
 //
-// Contract (beyond link::WaitPort): the system's timer resolution is never
+// Contract (beyond WaitPort): the system's timer resolution is never
 // raised; where Windows has no high-resolution timer (before Windows 10, 1803)
 // a plain waitable timer, and failing that the wait's own time-out, keeps the
 // time, rounded up to the system's tick.
@@ -10,10 +10,10 @@
 
 #include <memory>
 
-#include "link/wait_port.h"
+#include "platform/wait_port.h"
 
 namespace zx::win {
 
-std::shared_ptr<link::WaitPort> MakeLinkWait();
+std::shared_ptr<WaitPort> MakeLinkWait();
 
 }  // namespace zx::win

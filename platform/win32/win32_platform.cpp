@@ -136,7 +136,7 @@ const d2xx::Functions& Win32Platform::Driver() {
   return driver_;
 }
 
-std::shared_ptr<link::WaitPort> Win32Platform::LinkWait() { return MakeLinkWait(); }
+std::shared_ptr<WaitPort> Win32Platform::LinkWait() { return MakeLinkWait(); }
 
 void Win32Platform::SetCurrentThreadBelowNormal() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);

@@ -22,7 +22,7 @@ class Win32Platform : public Platform {
   void Sleep(std::uint32_t ms) override;
   MutexResult CreateOwnedMutex(const std::string& name) override;
   const d2xx::Functions& Driver() override;
-  std::shared_ptr<link::WaitPort> LinkWait() override;
+  std::shared_ptr<WaitPort> LinkWait() override;
   void SetCurrentThreadBelowNormal() override;
 
  private:

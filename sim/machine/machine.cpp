@@ -26,7 +26,7 @@ Machine* g_machine = nullptr;
 
 // The chip, the USB host, the driver and Windows' waits, all on one clock that
 // only the link's waits move forward.
-class Machine : public link::WaitPort {
+class Machine : public WaitPort {
  public:
   explicit Machine(const MachineConfig& c) : config_(c), tick_(static_cast<Ns>(std::llround(c.tick_ms * kMs))) {
     g_machine = this;
@@ -55,7 +55,7 @@ class Machine : public link::WaitPort {
   MachineResult Run() {
     d2xx::Functions ft = Table(config_.chip_calls);
     link::USBThread::Hooks hooks;
-    hooks.wait = std::shared_ptr<link::WaitPort>(this, [](link::WaitPort*) {});
+    hooks.wait = std::shared_ptr<WaitPort>(this, [](WaitPort*) {});
     hooks.deliver = [this] { Delivered(); };
     link::USBThread link(ft, hooks);
     link_ = &link;

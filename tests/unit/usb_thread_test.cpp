@@ -114,7 +114,6 @@ class LinkTest : public ::testing::Test {
         hooks.sleep = [this](std::uint32_t ms) { OnWait("Sleep", ms == 5, ms); };
       else
         hooks.wait = port_ = std::make_shared<ScriptPort>(*this);
-      if (report_errors_) hooks.on_deliver_error = [this](std::exception_ptr) { ++errors_; };
       hooks.note = [this](const char* what) { notes_.push_back(what); };
       d2xx::Functions table = FakeD2xx::table(mode_ != Waits::kPlainDriver);
       if (edit_table_) edit_table_(table);
@@ -184,8 +183,6 @@ class LinkTest : public ::testing::Test {
   std::vector<Wake> woke_;              // how each idle wait of the port ended
   std::vector<std::string> notes_;
   std::function<void()> on_deliver_;
-  bool report_errors_ = true;
-  int errors_ = 0;
 
  private:
   void OnDeliver() {
@@ -471,23 +468,21 @@ TEST_P(LinkModeTest, TerminationDuringTheHandOverClosesBeforeReadingOn) {
 }
 
 TEST(LinkHandOver, ErrorFromTheHandOverDoesNotStopTheLink) {
-  for (bool report : {true, false}) {
-    SCOPED_TRACE(report ? "reported" : "no error hook");
+  for (bool standard : {true, false}) {
+    SCOPED_TRACE(standard ? "standard exception" : "anything else");
     FakeD2xx fake;
     int delivered = 0;
-    int errors = 0;
     USBThread* self = nullptr;
     USBThread::Hooks hooks;
     hooks.deliver = [&] {
       if (++delivered == 1) {
-        if (report) throw std::runtime_error("damaged value");
+        if (standard) throw std::runtime_error("damaged value");
         throw 42;
       }
     };
     hooks.sleep = [&](std::uint32_t) {
       if (fake.pending() == 0) self->Terminate();
     };
-    if (report) hooks.on_deliver_error = [&](std::exception_ptr) { ++errors; };
     USBThread link(FakeD2xx::table(), hooks);
     self = &link;
     fake.Attach(kAdapter);
@@ -495,7 +490,6 @@ TEST(LinkHandOver, ErrorFromTheHandOverDoesNotStopTheLink) {
     fake.Arrive(Hex("0F 0F A1 84 02 D9 04 0F 0F A1 84 02 D9 04"));
     link.Execute();
     EXPECT_EQ(delivered, 2);
-    EXPECT_EQ(errors, report ? 1 : 0);
     const Log calls = fake.calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "FT_OpenEx(\"Zarvex adapter\",2)"), 1);
   }

@@ -123,7 +123,7 @@ namespace {
 // The link's waits on the real kernel objects. The long waits' bound is only
 // there so that a broken port fails instead of hanging; nothing is timed.
 TEST(LinkWaitTest, EndsOnTheDriverEventAWakeOrItsTime) {
-  using Woken = link::WaitPort::Woken;
+  using Woken = WaitPort::Woken;
   auto port = MakeLinkWait();
   ASSERT_NE(port->DriverEvent(), nullptr);
   EXPECT_EQ(port->Wait(1), Woken::kTimeout);

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-namespace zx::link {
+namespace zx {
 
 class WaitPort {
  public:
@@ -29,4 +29,4 @@ class WaitPort {
   virtual void* DriverEvent() = 0;
 };
 
-}  // namespace zx::link
+}  // namespace zx
