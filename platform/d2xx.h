@@ -79,4 +79,18 @@ struct Functions {
   }
 };
 
+// A table of the static members of `Api` that bear the functions' names (the
+// test doubles); without the optional ones when `optional` is false.
+template <typename Api>
+Functions FunctionsOf(bool optional) {
+  Functions t;
+#define ZX_D2XX_FROM(name, params) t.name = &Api::name;
+  ZX_D2XX_API_LIST(ZX_D2XX_FROM)
+  if (optional) {
+    ZX_D2XX_OPTIONAL_LIST(ZX_D2XX_FROM)
+  }
+#undef ZX_D2XX_FROM
+  return t;
+}
+
 }  // namespace zx::d2xx

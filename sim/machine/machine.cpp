@@ -165,33 +165,33 @@ class Machine : public WaitPort {
 
 struct Machine::Api {
   static Machine& M() { return *g_machine; }
-  static d2xx::Status ZX_WINAPI ListDevices(void* count, void*, std::uint32_t) {
+  static d2xx::Status ZX_WINAPI FT_ListDevices(void* count, void*, std::uint32_t) {
     *static_cast<std::uint32_t*>(count) = 1;
     return d2xx::kOk;
   }
-  static d2xx::Status ZX_WINAPI OpenEx(void*, std::uint32_t, d2xx::Handle* h) {
+  static d2xx::Status ZX_WINAPI FT_OpenEx(void*, std::uint32_t, d2xx::Handle* h) {
     M().open_ = true;
     *h = &M();
     return d2xx::kOk;
   }
-  static d2xx::Status ZX_WINAPI SetBaudRate(d2xx::Handle, std::uint32_t) { return d2xx::kOk; }
-  static d2xx::Status ZX_WINAPI SetDataCharacteristics(d2xx::Handle, std::uint8_t, std::uint8_t, std::uint8_t) {
+  static d2xx::Status ZX_WINAPI FT_SetBaudRate(d2xx::Handle, std::uint32_t) { return d2xx::kOk; }
+  static d2xx::Status ZX_WINAPI FT_SetDataCharacteristics(d2xx::Handle, std::uint8_t, std::uint8_t, std::uint8_t) {
     return d2xx::kOk;
   }
-  static d2xx::Status ZX_WINAPI SetFlowControl(d2xx::Handle, std::uint16_t, std::uint8_t, std::uint8_t) {
+  static d2xx::Status ZX_WINAPI FT_SetFlowControl(d2xx::Handle, std::uint16_t, std::uint8_t, std::uint8_t) {
     return d2xx::kOk;
   }
-  static d2xx::Status ZX_WINAPI ResetDevice(d2xx::Handle) {
+  static d2xx::Status ZX_WINAPI FT_ResetDevice(d2xx::Handle) {
     M().chip_.Purge();
     M().queue_.clear();
     return d2xx::kOk;
   }
-  static d2xx::Status ZX_WINAPI SetTimeouts(d2xx::Handle, std::uint32_t, std::uint32_t) { return d2xx::kOk; }
-  static d2xx::Status ZX_WINAPI GetQueueStatus(d2xx::Handle, std::uint32_t* n) {
+  static d2xx::Status ZX_WINAPI FT_SetTimeouts(d2xx::Handle, std::uint32_t, std::uint32_t) { return d2xx::kOk; }
+  static d2xx::Status ZX_WINAPI FT_GetQueueStatus(d2xx::Handle, std::uint32_t* n) {
     *n = static_cast<std::uint32_t>(M().queue_.size());
     return d2xx::kOk;
   }
-  static d2xx::Status ZX_WINAPI Read(d2xx::Handle, void* buffer, std::uint32_t, std::uint32_t* got) {
+  static d2xx::Status ZX_WINAPI FT_Read(d2xx::Handle, void* buffer, std::uint32_t, std::uint32_t* got) {
     *got = 0;
     if (M().queue_.empty()) return d2xx::kOk;
     *static_cast<std::uint8_t*>(buffer) = M().queue_.front();
@@ -199,51 +199,32 @@ struct Machine::Api {
     *got = 1;
     return d2xx::kOk;
   }
-  static d2xx::Status ZX_WINAPI Write(d2xx::Handle, void*, std::uint32_t n, std::uint32_t* written) {
+  static d2xx::Status ZX_WINAPI FT_Write(d2xx::Handle, void*, std::uint32_t n, std::uint32_t* written) {
     *written = n;
     return d2xx::kOk;
   }
-  static d2xx::Status ZX_WINAPI Close(d2xx::Handle) {
+  static d2xx::Status ZX_WINAPI FT_Close(d2xx::Handle) {
     M().open_ = false;
     M().notify_ = false;
     return d2xx::kOk;
   }
-  static d2xx::Status ZX_WINAPI SetChars(d2xx::Handle, std::uint8_t ev, std::uint8_t on, std::uint8_t,
+  static d2xx::Status ZX_WINAPI FT_SetChars(d2xx::Handle, std::uint8_t ev, std::uint8_t on, std::uint8_t,
                                          std::uint8_t) {
     M().chip_.settings.event_char = ev;
     M().chip_.settings.event_enabled = on != 0;
     return d2xx::kOk;
   }
-  static d2xx::Status ZX_WINAPI SetLatencyTimer(d2xx::Handle, std::uint8_t ms) {
+  static d2xx::Status ZX_WINAPI FT_SetLatencyTimer(d2xx::Handle, std::uint8_t ms) {
     M().chip_.settings.latency_ms = ms;
     return d2xx::kOk;
   }
-  static d2xx::Status ZX_WINAPI SetEventNotification(d2xx::Handle, std::uint32_t mask, void* param) {
+  static d2xx::Status ZX_WINAPI FT_SetEventNotification(d2xx::Handle, std::uint32_t mask, void* param) {
     M().notify_ = (mask & d2xx::kEventRxChar) != 0 && param == &M();
     return d2xx::kOk;
   }
 };
 
-d2xx::Functions Machine::Table(bool chip_calls) {
-  d2xx::Functions t;
-  t.FT_ListDevices = &Api::ListDevices;
-  t.FT_OpenEx = &Api::OpenEx;
-  t.FT_SetBaudRate = &Api::SetBaudRate;
-  t.FT_SetDataCharacteristics = &Api::SetDataCharacteristics;
-  t.FT_SetFlowControl = &Api::SetFlowControl;
-  t.FT_ResetDevice = &Api::ResetDevice;
-  t.FT_SetTimeouts = &Api::SetTimeouts;
-  t.FT_GetQueueStatus = &Api::GetQueueStatus;
-  t.FT_Read = &Api::Read;
-  t.FT_Write = &Api::Write;
-  t.FT_Close = &Api::Close;
-  if (chip_calls) {
-    t.FT_SetChars = &Api::SetChars;
-    t.FT_SetLatencyTimer = &Api::SetLatencyTimer;
-    t.FT_SetEventNotification = &Api::SetEventNotification;
-  }
-  return t;
-}
+d2xx::Functions Machine::Table(bool chip_calls) { return d2xx::FunctionsOf<Api>(chip_calls); }
 
 }  // namespace
 

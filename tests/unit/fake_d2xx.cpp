@@ -50,7 +50,7 @@ struct FakeD2xx::Api {
     return false;
   }
 
-  static d2xx::Status ZX_WINAPI ListDevices(void* count, void* arg2, std::uint32_t flags) {
+  static d2xx::Status ZX_WINAPI FT_ListDevices(void* count, void* arg2, std::uint32_t flags) {
     FakeD2xx& f = F();
     std::lock_guard<std::mutex> lock(f.mutex_);
     f.calls_.push_back("FT_ListDevices(" + Hex0x(flags) + (arg2 ? ",arg2" : "") + ")");
@@ -59,7 +59,7 @@ struct FakeD2xx::Api {
     return d2xx::kOk;
   }
 
-  static d2xx::Status ZX_WINAPI OpenEx(void* arg1, std::uint32_t flags, d2xx::Handle* handle) {
+  static d2xx::Status ZX_WINAPI FT_OpenEx(void* arg1, std::uint32_t flags, d2xx::Handle* handle) {
     FakeD2xx& f = F();
     std::lock_guard<std::mutex> lock(f.mutex_);
     const std::string description = arg1 ? static_cast<const char*>(arg1) : "(null)";
@@ -74,31 +74,31 @@ struct FakeD2xx::Api {
     return d2xx::kOk;
   }
 
-  static d2xx::Status ZX_WINAPI SetBaudRate(d2xx::Handle h, std::uint32_t baud) {
+  static d2xx::Status ZX_WINAPI FT_SetBaudRate(d2xx::Handle h, std::uint32_t baud) {
     return Simple(h, "FT_SetBaudRate(" + Num(baud) + ")");
   }
-  static d2xx::Status ZX_WINAPI SetDataCharacteristics(d2xx::Handle h, std::uint8_t bits, std::uint8_t stop,
+  static d2xx::Status ZX_WINAPI FT_SetDataCharacteristics(d2xx::Handle h, std::uint8_t bits, std::uint8_t stop,
                                                        std::uint8_t parity) {
     return Simple(h, "FT_SetDataCharacteristics(" + Num(bits) + "," + Num(stop) + "," + Num(parity) + ")");
   }
-  static d2xx::Status ZX_WINAPI SetFlowControl(d2xx::Handle h, std::uint16_t flow, std::uint8_t xon,
+  static d2xx::Status ZX_WINAPI FT_SetFlowControl(d2xx::Handle h, std::uint16_t flow, std::uint8_t xon,
                                                std::uint8_t xoff) {
     return Simple(h, "FT_SetFlowControl(" + Num(flow) + "," + Hex0x(xon) + "," + Hex0x(xoff) + ")");
   }
-  static d2xx::Status ZX_WINAPI ResetDevice(d2xx::Handle h) { return Simple(h, "FT_ResetDevice()"); }
-  static d2xx::Status ZX_WINAPI SetTimeouts(d2xx::Handle h, std::uint32_t rd, std::uint32_t wr) {
+  static d2xx::Status ZX_WINAPI FT_ResetDevice(d2xx::Handle h) { return Simple(h, "FT_ResetDevice()"); }
+  static d2xx::Status ZX_WINAPI FT_SetTimeouts(d2xx::Handle h, std::uint32_t rd, std::uint32_t wr) {
     return Simple(h, "FT_SetTimeouts(" + Num(rd) + "," + Num(wr) + ")");
   }
 
-  static d2xx::Status ZX_WINAPI SetChars(d2xx::Handle h, std::uint8_t event, std::uint8_t event_on,
+  static d2xx::Status ZX_WINAPI FT_SetChars(d2xx::Handle h, std::uint8_t event, std::uint8_t event_on,
                                          std::uint8_t error, std::uint8_t error_on) {
     return Simple(h, "FT_SetChars(" + Hex0x(event) + "," + Num(event_on) + "," + Hex0x(error) + "," +
                          Num(error_on) + ")");
   }
-  static d2xx::Status ZX_WINAPI SetLatencyTimer(d2xx::Handle h, std::uint8_t ms) {
+  static d2xx::Status ZX_WINAPI FT_SetLatencyTimer(d2xx::Handle h, std::uint8_t ms) {
     return Simple(h, "FT_SetLatencyTimer(" + Num(ms) + ")");
   }
-  static d2xx::Status ZX_WINAPI SetEventNotification(d2xx::Handle h, std::uint32_t mask, void* param) {
+  static d2xx::Status ZX_WINAPI FT_SetEventNotification(d2xx::Handle h, std::uint32_t mask, void* param) {
     FakeD2xx& f = F();
     const d2xx::Status s = Simple(h, "FT_SetEventNotification(" + Num(mask) + ")");
     std::lock_guard<std::mutex> lock(f.mutex_);
@@ -116,7 +116,7 @@ struct FakeD2xx::Api {
     return d2xx::kOk;
   }
 
-  static d2xx::Status ZX_WINAPI GetQueueStatus(d2xx::Handle h, std::uint32_t* rx_bytes) {
+  static d2xx::Status ZX_WINAPI FT_GetQueueStatus(d2xx::Handle h, std::uint32_t* rx_bytes) {
     FakeD2xx& f = F();
     std::lock_guard<std::mutex> lock(f.mutex_);
     f.calls_.push_back("FT_GetQueueStatus()");
@@ -132,7 +132,7 @@ struct FakeD2xx::Api {
     return d2xx::kOk;
   }
 
-  static d2xx::Status ZX_WINAPI Read(d2xx::Handle h, void* buffer, std::uint32_t to_read, std::uint32_t* read) {
+  static d2xx::Status ZX_WINAPI FT_Read(d2xx::Handle h, void* buffer, std::uint32_t to_read, std::uint32_t* read) {
     FakeD2xx& f = F();
     std::lock_guard<std::mutex> lock(f.mutex_);
     f.calls_.push_back("FT_Read(" + Num(to_read) + ")");
@@ -146,7 +146,7 @@ struct FakeD2xx::Api {
     return d2xx::kOk;
   }
 
-  static d2xx::Status ZX_WINAPI Write(d2xx::Handle h, void* buffer, std::uint32_t to_write,
+  static d2xx::Status ZX_WINAPI FT_Write(d2xx::Handle h, void* buffer, std::uint32_t to_write,
                                       std::uint32_t* written) {
     FakeD2xx& f = F();
     std::function<void()> after;
@@ -164,7 +164,7 @@ struct FakeD2xx::Api {
     return d2xx::kOk;
   }
 
-  static d2xx::Status ZX_WINAPI Close(d2xx::Handle h) {
+  static d2xx::Status ZX_WINAPI FT_Close(d2xx::Handle h) {
     FakeD2xx& f = F();
     std::lock_guard<std::mutex> lock(f.mutex_);
     f.calls_.push_back("FT_Close()");
@@ -181,26 +181,7 @@ FakeD2xx::~FakeD2xx() {
   if (g_current == this) g_current = nullptr;
 }
 
-d2xx::Functions FakeD2xx::table(bool optional) {
-  d2xx::Functions t;
-  t.FT_ListDevices = &Api::ListDevices;
-  t.FT_OpenEx = &Api::OpenEx;
-  t.FT_SetBaudRate = &Api::SetBaudRate;
-  t.FT_SetDataCharacteristics = &Api::SetDataCharacteristics;
-  t.FT_SetFlowControl = &Api::SetFlowControl;
-  t.FT_ResetDevice = &Api::ResetDevice;
-  t.FT_SetTimeouts = &Api::SetTimeouts;
-  t.FT_GetQueueStatus = &Api::GetQueueStatus;
-  t.FT_Read = &Api::Read;
-  t.FT_Write = &Api::Write;
-  t.FT_Close = &Api::Close;
-  if (optional) {
-    t.FT_SetChars = &Api::SetChars;
-    t.FT_SetLatencyTimer = &Api::SetLatencyTimer;
-    t.FT_SetEventNotification = &Api::SetEventNotification;
-  }
-  return t;
-}
+d2xx::Functions FakeD2xx::table(bool optional) { return d2xx::FunctionsOf<Api>(optional); }
 
 void FakeD2xx::Attach(std::string description) {
   std::lock_guard<std::mutex> lock(mutex_);
