@@ -29,6 +29,7 @@ class WindowPeer : public ControlPeer {
   HWND hwnd() const { return window_.get(); }
   Control& control() const { return control_; }
   void Changed(Prop prop) override;
+  std::uint64_t Handle() const override { return reinterpret_cast<UINT_PTR>(hwnd()); }
 
   virtual void OnCommand(WORD /*code*/) {}
   virtual void OnNotify(const NMHDR& /*header*/) {}
@@ -36,6 +37,9 @@ class WindowPeer : public ControlPeer {
   // WM_CTLCOLOR* of this control, asked of its parent whose colour is `parent`:
   // the background brush, or null for the system's default.
   virtual HBRUSH OnCtlColor(HDC dc, Color parent);
+  // Labels, check boxes, radio buttons and group boxes have no background of
+  // their own: they show their parent's.
+  bool ShowsParentBackground() const;
   // Runs once the children's peers exist.
   virtual void ChildrenCreated() {}
 
