@@ -1,13 +1,15 @@
 // Win32Platform against the real system (under Wine or Windows): the registry
 // side (value types, missing values, and stored bytes that are not a tidy
-// NUL-terminated string), the named mutex, and the messages to another
-// program's window.
+// NUL-terminated string), the named mutex, the messages to another program's
+// window, and the link thread's waits on real kernel objects.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/win32/link_wait.h"
 #include "platform/win32/win32_platform.h"
 
 namespace zx::win {
@@ -159,6 +161,34 @@ TEST(Win32PlatformTest, NullAndBroadcastHandlesReachNoWindow) {
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
   EXPECT_EQ(g_seen, 2);
   DestroyWindow(window);
+}
+
+}  // namespace
+}  // namespace zx::win
+
+namespace zx::win {
+namespace {
+
+// The link's waits on the real kernel objects. The long waits' bound is only
+// there so that a broken port fails instead of hanging; nothing is timed.
+TEST(LinkWaitTest, EndsOnTheDriverEventAWakeOrItsTime) {
+  using Woken = WaitPort::Woken;
+  auto port = MakeLinkWait();
+  ASSERT_NE(port->DriverEvent(), nullptr);
+  EXPECT_EQ(port->Wait(1), Woken::kTimeout);
+
+  SetEvent(static_cast<HANDLE>(port->DriverEvent()));
+  EXPECT_EQ(port->Wait(60000), Woken::kDriver);
+
+  // A wake-up given while nobody waits is kept for the next wait, once.
+  port->Wake();
+  EXPECT_EQ(port->Wait(60000), Woken::kWake);
+  EXPECT_EQ(port->Wait(1), Woken::kTimeout);
+
+  std::thread other([&] { port->Wake(); });
+  EXPECT_EQ(port->Wait(60000), Woken::kWake);
+  other.join();
+  port->Sleep(1);
 }
 
 }  // namespace
