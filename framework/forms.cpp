@@ -35,9 +35,13 @@ void Form::Create() {
 }
 
 void Form::Show() {
+  if (OnShow) OnShow();
   SetVisible(true);
   BringToFront();
-  if (OnShow) OnShow();
+}
+
+void Form::Paint() {
+  if (OnPaint) OnPaint();
 }
 
 void Form::Hide() { SetVisible(false); }
@@ -135,6 +139,10 @@ void Application::Run() {
 }
 
 void Application::Terminate() { backend_.PostQuit(); }
+
+void Application::Post(std::function<void()> handler) {
+  backend_.Post([this, handler = std::move(handler)] { Guard(handler); });
+}
 
 void Application::Synchronize(const std::function<void()>& task) {
   backend_.RunOnMainThread([this, &task] { Guard(task); });

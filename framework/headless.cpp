@@ -13,11 +13,34 @@ class NullTrayPeer : public TrayPeer {
  public:
   void Changed() override {}
 };
+
+using DrawCall = HeadlessBackend::DrawCall;
+
+class RecordingCanvas : public CanvasPeer {
+ public:
+  explicit RecordingCanvas(std::vector<DrawCall>& calls) : calls_(calls) {}
+  void MoveTo(const Canvas& c, int x, int y) override { Add(c, DrawCall::Op::kMoveTo, x, y, 0, 0); }
+  void LineTo(const Canvas& c, int x, int y) override { Add(c, DrawCall::Op::kLineTo, x, y, 0, 0); }
+  void Rectangle(const Canvas& c, int l, int t, int r, int b) override { Add(c, DrawCall::Op::kRectangle, l, t, r, b); }
+  void Ellipse(const Canvas& c, int l, int t, int r, int b) override { Add(c, DrawCall::Op::kEllipse, l, t, r, b); }
+
+ private:
+  void Add(const Canvas& c, DrawCall::Op op, int a, int b, int cc, int d) {
+    calls_.push_back({op, a, b, cc, d, c.pen(), c.brush()});
+  }
+  std::vector<DrawCall>& calls_;
+};
+
 }  // namespace
 
-void HeadlessBackend::CreateWindows(Form&) {}
+void HeadlessBackend::CreateWindows(Form& form) {
+  form.canvas().AttachPeer(std::make_unique<RecordingCanvas>(drawn_[&form]));
+}
 
-void HeadlessBackend::DestroyWindows(Form&) {}
+void HeadlessBackend::DestroyWindows(Form& form) {
+  form.canvas().DetachPeer();
+  drawn_.erase(&form);
+}
 
 std::unique_ptr<TimerPeer> HeadlessBackend::CreateTimer(Timer&) {
   return std::make_unique<NullTimerPeer>();

@@ -50,6 +50,11 @@ struct MonitorRect {
 
 constexpr std::uint32_t kErrorAlreadyExists = 183;
 constexpr std::uint32_t kKeyEventKeyUp = 0x0002;  // KEYEVENTF_KEYUP
+// mouse_event button flags (MOUSEEVENTF_*); one at a time, never a movement.
+constexpr std::uint32_t kMouseLeftDown = 0x0002;
+constexpr std::uint32_t kMouseLeftUp = 0x0004;
+constexpr std::uint32_t kMouseRightDown = 0x0008;
+constexpr std::uint32_t kMouseRightUp = 0x0010;
 
 class Platform {
  public:

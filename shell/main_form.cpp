@@ -45,6 +45,8 @@ TForm1::TForm1(fw::Application& app, Platform& platform)
       RadioButton3(&TabSheet5, "RadioButton3"),
       RadioButton4(&TabSheet5, "RadioButton4"),
       RadioButton5(&TabSheet5, "RadioButton5"),
+      Touch(TabSheet2),
+      Form4(app, *this),
       platform_(platform) {
   BuildControls();
   OnCreate = [this] { FormCreate(); };
@@ -54,6 +56,7 @@ TForm1::TForm1(fw::Application& app, Platform& platform)
   Timer1.OnTimer = [this] { Timer1Timer(); };
   Timer1.SetEnabled(true);
   Timer2.SetInterval(3000);
+  Timer2.OnTimer = [this] { Timer2Timer(); };
   Timer3.SetInterval(500);
   Timer3.SetEnabled(true);
 

@@ -3,7 +3,8 @@
 // the client program talks to. Its roles are split across folders:
 //   shell/     start-up, tray icon, status poll, hide and exit (main_form.cpp)
 //   settings/  LoadSetting / SaveSetting
-//   events/    ThreadMessage, the requests, the button keystrokes
+//   events/    ThreadMessage, the requests, the button keystrokes, the touch
+//              pointer and the calibration points
 //   ui/        the settings window's controls and their layout
 // Everything here runs on the main thread, except what the link thread does
 // through the USBThread object.
@@ -13,10 +14,12 @@
 #include <memory>
 #include <string>
 
+#include "events/calibration_form.h"
 #include "framework/forms.h"
 #include "link/usb_thread.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "ui/touch_tab.h"
 
 namespace zx {
 
@@ -77,6 +80,19 @@ class TForm1 : public fw::Form {
   static std::wstring StatToStr(std::uint8_t mods);
   static std::uint8_t ShiftStat(const fw::ShiftState& shift);
 
+  // --- touch pointer and calibration ---
+  // A touch report (type MsgTouch) with its raw x and y.
+  void HandleTouch(std::uint8_t raw_x, std::uint8_t raw_y);
+  void Timer2Timer();
+  // Takes one calibration point from RxBuf bytes 1 and 2.
+  void AdjustTouch();
+
+  // --- touch tab ---
+  void CheckBox7Click();
+  void ScrollBar1Change();
+  void ComboBox1Change();
+  void Button3Click();
+
   link::USBThread& Link() { return *link_; }
   bool has_link() const { return link_ != nullptr; }
   Platform& platform() { return platform_; }
@@ -118,13 +134,30 @@ class TForm1 : public fw::Form {
   fw::RadioButton RadioButton4;
   fw::RadioButton RadioButton5;
 
+  TouchTab Touch;
+  // Created hidden after this window (see main.cpp), lives as long as it.
+  TForm4 Form4;
+
+  // Touch state, main thread only.
+  bool TouchDown = false;
+  bool RightClicked = false;
+  std::int32_t HoldX = 0;
+  std::int32_t HoldY = 0;
   std::uint8_t CalibStep = 0;
+  std::int32_t CalX1 = 0;
+  std::int32_t CalY1 = 0;
+  std::int32_t CalX2 = 0;
+  std::int32_t CalY2 = 0;
 
  private:
   // ui/: captions, positions and handler wiring of the window's controls.
   void BuildControls();
+  void BuildTouchTab();
   // Fills the controls from the record after a load at start.
   void FillControls();
+  // The touch tab's steps of the filling.
+  void FillMonitorChoice();
+  void FillRightClick();
   // Places a two-byte request in the link's slot, payload and length first.
   void PlaceRequest(std::uint8_t code, std::uint8_t arg);
 

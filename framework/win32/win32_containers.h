@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "framework/win32/win32_canvas.h"
 #include "framework/win32/win32_peers.h"
 
 namespace fw::win32 {
@@ -23,7 +24,8 @@ class ContainerPeer : public WindowPeer {
 };
 
 // A top-level window of class form.window_class(), titled with the caption;
-// owns the font that every control of the form uses.
+// owns the font that every control of the form uses, and draws the form's
+// canvas. A form with a paint handler paints through it.
 class FormPeer : public ContainerPeer {
  public:
   static std::unique_ptr<FormPeer> Create(Win32Backend& backend, Form& form);
@@ -38,9 +40,11 @@ class FormPeer : public ContainerPeer {
 
  private:
   void AddHints(Control& control);
+  bool Paint();
   Form& form_;
   zx::win::ScopedFont font_;
   zx::win::ScopedWindow tooltip_;
+  GdiCanvas* canvas_ = nullptr;  // owned by the form's Canvas
 };
 
 // Laid over the tab control's display area by the TabPeer; its children's

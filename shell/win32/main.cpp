@@ -12,6 +12,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   zx::win::Win32Platform platform;
   zx::TForm1 form(app, platform);
   app.Guard([&form] { form.Create(); });
+  // The calibration screen, hidden until the touch tab's button shows it.
+  app.Guard([&form] { form.Form4.Create(); });
   app.Run();
   return 0;
 }
