@@ -12,7 +12,7 @@ BENCH := build/bench
 
 # Debian packages the build and the tests need; installed when missing.
 PACKAGES := cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            g++-mingw-w64-x86-64 wine wine64 xvfb locales
+            g++-mingw-w64-x86-64 wine wine64 xvfb xserver-xephyr locales
 
 .PHONY: all deps native win test unit e2e run bench clean
 

@@ -12,7 +12,7 @@ namespace zx::e2e {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session_ = std::make_unique<Session>();
+    session_ = std::make_unique<Session>(SessionOptions());
     ASSERT_EQ(session_->error(), "") << "end-to-end session could not be set up";
   }
 
@@ -27,6 +27,9 @@ class ProgramTest : public ::testing::Test {
     programs_.clear();
     session_.reset();
   }
+
+  // The display a test runs on; a fixture of its own may ask for another.
+  virtual Session::Options SessionOptions() const { return {}; }
 
   Session& session() { return *session_; }
   sim::Simulator& sim() { return session_->sim(); }

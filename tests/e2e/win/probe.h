@@ -42,5 +42,8 @@ int Screenshot(const std::vector<std::wstring>& args);
 int Tray(const std::vector<std::wstring>& args);
 int RegQuery(const std::vector<std::wstring>& args);
 int RegSet(const std::vector<std::wstring>& args);
+int Pixels(const std::vector<std::wstring>& args);
+int WaitPixel(const std::vector<std::wstring>& args);
+int SelectTab(const std::vector<std::wstring>& args);
 
 }  // namespace probe
