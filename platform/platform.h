@@ -71,7 +71,10 @@ class Platform {
                           std::uintptr_t extra) = 0;
   virtual void MouseEvent(std::uint32_t flags) = 0;
   virtual void SetCursorPos(int x, int y) = 0;
+  // The system's monitor list, in its order, in desktop pixels.
   virtual std::vector<MonitorRect> Monitors() = 0;
+  // The display layout has changed: the next Monitors() asks the system anew.
+  virtual void ForgetMonitors() {}
 
   virtual void Sleep(std::uint32_t ms) = 0;
 

@@ -160,6 +160,9 @@ LRESULT Win32Backend::OnUtilityMessage(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case kMsgTray: OnTray(static_cast<UINT>(wp), LOWORD(lp)); return 0;
+    case WM_DISPLAYCHANGE:
+      if (OnDisplayChange) OnDisplayChange();
+      return DefWindowProcW(utility_.get(), msg, wp, lp);
     default:
       if (taskbar_created_ != 0 && msg == taskbar_created_) {
         OnTaskbarCreated();

@@ -55,6 +55,9 @@ class Win32Backend : public Backend {
   void CancelMainThreadCalls() override;
   void ShowError(const std::wstring& caption, const std::wstring& text) override;
 
+  // Runs on the main thread when the display layout changes (WM_DISPLAYCHANGE).
+  std::function<void()> OnDisplayChange;
+
   // For the peers.
   HINSTANCE instance() const { return instance_; }
   // A hidden top-level window (not message-only, so that it hears the shell's

@@ -10,6 +10,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   fw::Application app(backend);
   app.SetTitle(zx::kProgramTitle);
   zx::win::Win32Platform platform;
+  backend.OnDisplayChange = [&platform] { platform.ForgetMonitors(); };
   zx::TForm1 form(app, platform);
   app.Guard([&form] { form.Create(); });
   // The calibration screen, hidden until the touch tab's button shows it.

@@ -1,0 +1,189 @@
+// The Win32 backend's drawing and top-level forms with real windows: a
+// borderless form at desktop pixels whose show handler places it before it
+// appears, its canvas drawing in a paint and outside one, handlers posted to
+// the loop, a tooltip that shows over a disabled control, and a combo box whose
+// user choice reaches the framework.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <stdexcept>
+
+#include "framework/win32/win32_peers.h"
+
+namespace fw::win32 {
+namespace {
+
+class RecordingBackend : public Win32Backend {
+ public:
+  void ShowError(const std::wstring& caption, const std::wstring& text) override {
+    errors.push_back(caption + L"|" + text);
+  }
+  std::vector<std::wstring> errors;
+};
+
+HWND Hwnd(const Control& control) { return dynamic_cast<WindowPeer*>(control.peer())->hwnd(); }
+
+template <typename Pred>
+bool PumpUntil(Backend& backend, Pred done) {
+  for (int i = 0; i < 2000 && !done(); ++i) {
+    backend.ProcessMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return done();
+}
+
+COLORREF PixelOf(HWND hwnd, int x, int y) {
+  HDC dc = GetDC(hwnd);
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(hwnd, dc);
+  return c;
+}
+
+class BorderlessFormTest : public ::testing::Test {
+ protected:
+  BorderlessFormTest() : app(backend), form(app, "Screen", L"TZxTestScreen") {
+    form.SetBorder(BorderStyle::kNone);
+    form.SetColor(Rgb(255, 255, 255));
+    form.Create();
+  }
+  ~BorderlessFormTest() override { form.Destroy(); }
+
+  RecordingBackend backend;
+  Application app;
+  Form form;
+};
+
+TEST_F(BorderlessFormTest, ShowHandlerPlacesItInDesktopPixelsBeforeItAppears) {
+  bool visible_in_handler = true;
+  form.OnShow = [&] {
+    visible_in_handler = IsWindowVisible(Hwnd(form)) != FALSE;
+    form.SetBounds({40, 30, 300, 200});
+  };
+  form.Show();
+  EXPECT_FALSE(visible_in_handler);
+  EXPECT_TRUE(IsWindowVisible(Hwnd(form)));
+  RECT r;
+  GetWindowRect(Hwnd(form), &r);
+  // Not scaled by the DPI: the bounds are the monitor's own pixels.
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.top, 30);
+  EXPECT_EQ(r.right, 340);
+  EXPECT_EQ(r.bottom, 230);
+  const LONG_PTR style = GetWindowLongPtrW(Hwnd(form), GWL_STYLE);
+  EXPECT_TRUE(style & WS_POPUP);
+  EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU));
+}
+
+TEST_F(BorderlessFormTest, CanvasDrawsInAPaintAndOutsideOne) {
+  constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kWhite = RGB(255, 255, 255);
+  int paints = 0;
+  form.OnPaint = [&] {
+    ++paints;
+    Canvas& c = form.canvas();
+    c.SetPenColor(Rgb(255, 0, 0));
+    c.SetPenWidth(5);
+    c.SetBrushColor(Rgb(255, 0, 0));
+    c.SetBrushStyle(BrushStyle::kClear);
+    c.Rectangle(10, 10, 110, 110);
+  };
+  form.OnShow = [&] { form.SetBounds({0, 0, 200, 150}); };
+  form.Show();
+  ASSERT_TRUE(PumpUntil(backend, [&] { return paints > 0 && PixelOf(Hwnd(form), 10, 60) == kRed; }));
+  EXPECT_EQ(PixelOf(Hwnd(form), 60, 60), kWhite) << "a clear brush fills nothing";
+  EXPECT_EQ(PixelOf(Hwnd(form), 150, 130), kWhite) << "the background is the form's colour";
+
+  // Outside a paint, as a calibration point draws: the pen goes on from MoveTo.
+  Canvas& c = form.canvas();
+  c.SetPenColor(Rgb(0, 0, 255));
+  c.SetPenWidth(1);
+  c.MoveTo(130, 20);
+  c.LineTo(130, 60);
+  EXPECT_EQ(PixelOf(Hwnd(form), 130, 40), kBlue);
+  EXPECT_EQ(PixelOf(Hwnd(form), 130, 60), kWhite) << "the end point is not part of the line";
+  c.SetBrushColor(Rgb(0, 0, 255));
+  c.Ellipse(140, 80, 180, 120);
+  EXPECT_EQ(PixelOf(Hwnd(form), 160, 100), kBlue) << "a solid brush fills";
+}
+
+TEST_F(BorderlessFormTest, PostedHandlersRunFromTheLoopAndTheirErrorsAreReported) {
+  std::vector<int> order;
+  app.Post([&] { order.push_back(1); });
+  app.Post([&] {
+    order.push_back(2);
+    throw std::runtime_error("Не вышло");
+  });
+  app.SetTitle(L"Test");
+  EXPECT_TRUE(order.empty());
+  ASSERT_TRUE(PumpUntil(backend, [&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  ASSERT_EQ(backend.errors.size(), 1u);
+  EXPECT_EQ(backend.errors[0], L"Test|Не вышло.");
+}
+
+class TouchControlsTest : public ::testing::Test {
+ protected:
+  TouchControlsTest() : app(backend), form(app, "Form", L"TZxTestTabs"), pages(&form, "Pages"),
+                        sheet(&pages, "Sheet"), combo(&sheet, "Combo") {
+    form.SetBorder(BorderStyle::kSingleNoIcons);
+    form.SetClientSize(319, 378);
+    pages.SetBounds({8, 8, 305, 300});
+    sheet.SetCaption(L"Настройка Touch Screen");
+    combo.SetBounds({88, 32, 145, 24});
+    combo.SetItems({L"Monitor 1", L"Monitor 2"});
+    combo.SetHint(L"Выбор активного монитора");
+    combo.SetEnabled(false);
+    form.Create();
+  }
+  ~TouchControlsTest() override { form.Destroy(); }
+
+  RecordingBackend backend;
+  Application app;
+  Form form;
+  PageControl pages;
+  TabSheet sheet;
+  ComboBox combo;
+};
+
+BOOL CALLBACK FindTooltip(HWND hwnd, LPARAM lp) {
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (_wcsicmp(cls, TOOLTIPS_CLASSW) == 0) *reinterpret_cast<HWND*>(lp) = hwnd;
+  return TRUE;
+}
+
+TEST_F(TouchControlsTest, TooltipOfADisabledControlLivesOnItsParent) {
+  HWND tip = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindTooltip, reinterpret_cast<LPARAM>(&tip));
+  ASSERT_NE(tip, nullptr);
+  ASSERT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  // The sheet, which gets the mouse over a disabled child, finds the tool.
+  RECT combo_rect;
+  GetWindowRect(Hwnd(combo), &combo_rect);
+  POINT inside{(combo_rect.left + combo_rect.right) / 2, (combo_rect.top + combo_rect.bottom) / 2};
+  ScreenToClient(Hwnd(sheet), &inside);
+  wchar_t text[80] = {};
+  TTHITTESTINFOW hit{};
+  hit.hwnd = Hwnd(sheet);
+  hit.pt = inside;
+  hit.ti.cbSize = sizeof(TOOLINFOW);
+  hit.ti.lpszText = text;
+  EXPECT_TRUE(SendMessageW(tip, TTM_HITTESTW, 0, reinterpret_cast<LPARAM>(&hit)));
+  EXPECT_STREQ(text, L"Выбор активного монитора");
+}
+
+TEST_F(TouchControlsTest, UsersChoiceInTheComboReachesTheFramework) {
+  combo.SetEnabled(true);
+  int changes = 0;
+  combo.OnChange = [&] { ++changes; };
+  SendMessageW(Hwnd(combo), CB_SETCURSEL, 1, 0);
+  SendMessageW(Hwnd(sheet), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(Hwnd(combo)), CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(Hwnd(combo)));
+  EXPECT_EQ(combo.item_index(), 1);
+  EXPECT_EQ(changes, 1);
+  combo.SetItemIndex(-1);
+  EXPECT_EQ(SendMessageW(Hwnd(combo), CB_GETCURSEL, 0, 0), CB_ERR);
+}
+
+}  // namespace
+}  // namespace fw::win32
