@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<double> key_ms;
-  for (int i = 0; i < 20; ++i) {
+  // As many as the touches below, so that the two figures compare.
+  for (int i = 0; i < 100; ++i) {
     const size_t from = watch->Lines().size();
     spread();
     s.sim().SendFrame({0xA1, 0x84, 0x02});

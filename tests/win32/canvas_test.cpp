@@ -9,29 +9,10 @@
 
 #include <stdexcept>
 
-#include "framework/win32/win32_peers.h"
+#include "tests/win32/window_test_support.h"
 
 namespace fw::win32 {
 namespace {
-
-class RecordingBackend : public Win32Backend {
- public:
-  void ShowError(const std::wstring& caption, const std::wstring& text) override {
-    errors.push_back(caption + L"|" + text);
-  }
-  std::vector<std::wstring> errors;
-};
-
-HWND Hwnd(const Control& control) { return dynamic_cast<WindowPeer*>(control.peer())->hwnd(); }
-
-template <typename Pred>
-bool PumpUntil(Backend& backend, Pred done) {
-  for (int i = 0; i < 2000 && !done(); ++i) {
-    backend.ProcessMessages();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return done();
-}
 
 COLORREF PixelOf(HWND hwnd, int x, int y) {
   HDC dc = GetDC(hwnd);
@@ -49,7 +30,7 @@ class BorderlessFormTest : public ::testing::Test {
   }
   ~BorderlessFormTest() override { form.Destroy(); }
 
-  RecordingBackend backend;
+  TestBackend backend;
   Application app;
   Form form;
 };
@@ -137,7 +118,7 @@ class TouchControlsTest : public ::testing::Test {
   }
   ~TouchControlsTest() override { form.Destroy(); }
 
-  RecordingBackend backend;
+  TestBackend backend;
   Application app;
   Form form;
   PageControl pages;
