@@ -6,6 +6,7 @@
 
 #include "events/touch.h"
 #include "shell/main_form.h"
+#include "ui/place.h"
 
 namespace zx {
 
@@ -22,84 +23,76 @@ TouchTab::TouchTab(fw::TabSheet& sheet)
       Button3(&sheet, "Button3") {}
 
 void TouchTab::Layout() {
-  Label9.SetBounds({80, 8, 161, 16});
-  Label9.SetCaption(L"Выбор активного монитора");
-  ComboBox1.SetBounds({88, 32, 145, 24});
+  Place(Label9, 80, 8, 161, 16, L"Выбор активного монитора");
   // A list without a text field: the user picks one of the two monitors and
   // cannot type a name that selects none.
+  Place(ComboBox1, 88, 32, 145, 24, L"Monitor 1");
   ComboBox1.SetEditable(false);
   ComboBox1.SetItems({L"Monitor 1", L"Monitor 2"});
-  ComboBox1.SetCaption(L"Monitor 1");
   ComboBox1.SetHint(L"Выбор активного монитора");
-  Label16.SetBounds({56, 72, 194, 16});
-  Label16.SetCaption(L"Эмуляция правой  кнопки мыши");
-  CheckBox7.SetBounds({144, 88, 17, 17});
-  ScrollBar1.SetBounds({96, 112, 121, 17});
+  Place(Label16, 56, 72, 194, 16, L"Эмуляция правой  кнопки мыши");
+  Place(CheckBox7, 144, 88, 17, 17);
+  Place(ScrollBar1, 96, 112, 121, 17);
   ScrollBar1.SetRange(1, 5);
   ScrollBar1.SetPosition(1);
-  Label8.SetBounds({72, 136, 109, 16});
-  Label8.SetCaption(L"Время удержания");
-  Label11.SetBounds({192, 136, 7, 16});
-  Label11.SetCaption(L"1");
-  Label12.SetBounds({208, 136, 20, 16});
-  Label12.SetCaption(L"сек");
-  Label10.SetBounds({88, 216, 134, 16});
-  Label10.SetCaption(L"Юстировка тач скрина");
-  Button3.SetBounds({120, 240, 75, 25});
-  Button3.SetCaption(L"OK");
+  Place(Label8, 72, 136, 109, 16, L"Время удержания");
+  Place(Label11, 192, 136, 7, 16, L"1");
+  Place(Label12, 208, 136, 20, 16, L"сек");
+  Place(Label10, 88, 216, 134, 16, L"Юстировка тач скрина");
+  Place(Button3, 120, 240, 75, 25, L"OK");
 }
 
 void TForm1::BuildTouchTab() {
-  Touch.Layout();
-  Touch.ComboBox1.OnChange = [this] { ComboBox1Change(); };
-  Touch.CheckBox7.OnClick = [this] { CheckBox7Click(); };
-  Touch.ScrollBar1.OnChange = [this] { ScrollBar1Change(); };
-  Touch.Button3.OnClick = [this] { Button3Click(); };
+  touch.Layout();
+  touch.ComboBox1.OnChange = [this] { ComboBox1Change(); };
+  touch.CheckBox7.OnClick = [this] { CheckBox7Click(); };
+  touch.ScrollBar1.OnChange = [this] { ScrollBar1Change(); };
+  touch.Button3.OnClick = [this] { Button3Click(); };
 }
 
 void TForm1::FillMonitorChoice() {
   if (platform_.Monitors().size() < 2) {
-    Touch.ComboBox1.SetEnabled(false);
+    touch.ComboBox1.SetEnabled(false);
     settings_.MCount = 0;  // in the record only, stored with the next save
   } else {
-    Touch.ComboBox1.SetEnabled(true);
+    touch.ComboBox1.SetEnabled(true);
   }
   // An index that names no item leaves none selected; the pointer and the
   // calibration screen then use the first monitor.
-  Touch.ComboBox1.SetItemIndex(settings_.MCount);
+  touch.ComboBox1.SetItemIndex(settings_.MCount);
 }
 
 void TForm1::FillRightClick() {
-  Touch.CheckBox7.SetChecked(settings_.RB_Enable != 0);
-  const bool on = Touch.CheckBox7.checked();
-  Touch.Label8.SetEnabled(on);
-  Touch.Label11.SetEnabled(on);
-  Touch.Label12.SetEnabled(on);
+  touch.CheckBox7.SetChecked(settings_.RB_Enable != 0);
+  const bool on = touch.CheckBox7.checked();
+  touch.Label8.SetEnabled(on);
+  touch.Label11.SetEnabled(on);
+  touch.Label12.SetEnabled(on);
   Timer2.SetInterval(HoldInterval(settings_.RBTime));
   // Held within 1 to 5 by the bar; a move runs ScrollBar1Change.
-  Touch.ScrollBar1.SetPosition(settings_.RBTime);
-  Touch.ScrollBar1.SetEnabled(on);
+  touch.ScrollBar1.SetPosition(settings_.RBTime);
+  touch.ScrollBar1.SetEnabled(on);
 }
 
 void TForm1::CheckBox7Click() {
-  const bool on = Touch.CheckBox7.checked();
+  const bool on = touch.CheckBox7.checked();
   settings_.RB_Enable = on ? 1 : 0;
-  Touch.Label8.SetEnabled(on);
-  Touch.Label11.SetEnabled(on);
-  Touch.Label12.SetEnabled(on);
-  Touch.ScrollBar1.SetEnabled(on);
+  touch.Label8.SetEnabled(on);
+  touch.Label11.SetEnabled(on);
+  touch.Label12.SetEnabled(on);
+  touch.ScrollBar1.SetEnabled(on);
 }
 
 void TForm1::ScrollBar1Change() {
-  const int position = Touch.ScrollBar1.position();
-  Touch.Label11.SetCaption(std::to_wstring(position));
+  const int position = touch.ScrollBar1.position();
+  touch.Label11.SetCaption(std::to_wstring(position));
   settings_.RBTime = position;
   Timer2.SetInterval(HoldInterval(position));
 }
 
 void TForm1::ComboBox1Change() {
   // No item selected changes nothing: the record keeps a monitor that exists.
-  const int index = Touch.ComboBox1.item_index();
+  const int index = touch.ComboBox1.item_index();
   if (index >= 0) settings_.MCount = index;
 }
 

@@ -9,6 +9,7 @@ namespace zx {
 
 struct TouchTab {
   explicit TouchTab(fw::TabSheet& sheet);
+  // Captions, ranges, the tooltip and positions.
   void Layout();
 
   fw::Label Label9;

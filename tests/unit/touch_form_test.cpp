@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/headless.h"
+#include "link/messages.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/main_form.h"
 
@@ -230,7 +231,7 @@ TEST_F(TouchTest, ShowingCoversTheMonitorAndPaintsTheFirstCrossAndTheFrame) {
   EXPECT_EQ(form.Form4.border(), fw::BorderStyle::kNone);
   EXPECT_EQ(form.Form4.color(), fw::kClWhite);
 
-  form.Touch.Button3.Click();
+  form.touch.Button3.Click();
   EXPECT_TRUE(form.Form4.visible());
   EXPECT_TRUE(form.Form4.Calibrating);
   EXPECT_EQ(form.Form4.bounds(), (fw::Rect{1024, 0, 640, 400}));
@@ -245,7 +246,7 @@ TEST_F(TouchTest, ShowingCoversTheMonitorAndPaintsTheFirstCrossAndTheFrame) {
 
 TEST_F(TouchTest, TwoPointsCloseTheScreenAndStoreTheMapping) {
   Start();
-  form.Touch.Button3.Click();
+  form.touch.Button3.Click();
   form.Form4.Paint();
   TakeDrawn();
   const fw::Brush red_clear{fw::kClRed, fw::BrushStyle::kClear};
@@ -289,7 +290,7 @@ TEST_F(TouchTest, TwoPointsCloseTheScreenAndStoreTheMapping) {
 
 TEST_F(TouchTest, OnlyTheFirstReportOfATouchIsAPointEvenTheRelease) {
   Start();
-  form.Touch.Button3.Click();
+  form.touch.Button3.Click();
   form.Form4.Paint();
   Touch(0, 0);  // a lone release is a point too
   EXPECT_EQ(form.CalibStep, 1);
@@ -310,7 +311,7 @@ TEST_F(TouchTest, PointsSharingAnAxisChangeNothingAndSayWhy) {
   const auto stored_before = Stored();
   for (std::pair<int, int> second : {std::pair{20, 35}, std::pair{230, 235}}) {
     const size_t errors = backend.errors().size();
-    form.Touch.Button3.Click();
+    form.touch.Button3.Click();
     form.Form4.Paint();
     Touch(20, 235);
     Touch(0, 0);
@@ -333,7 +334,7 @@ TEST_F(TouchTest, PointsSharingAnAxisChangeNothingAndSayWhy) {
 TEST_F(TouchTest, EveryShowingStartsAtTheFirstPointWhateverClosedTheLastOne) {
   Start();
   for (bool escape : {false, true}) {
-    form.Touch.Button3.Click();
+    form.touch.Button3.Click();
     form.Form4.Paint();
     Touch(20, 235);
     Touch(0, 0);
@@ -347,7 +348,7 @@ TEST_F(TouchTest, EveryShowingStartsAtTheFirstPointWhateverClosedTheLastOne) {
     EXPECT_FALSE(form.Form4.visible());
     EXPECT_FALSE(form.Form4.Calibrating);
 
-    form.Touch.Button3.Click();
+    form.touch.Button3.Click();
     form.Form4.Paint();
     TakeDrawn();
     Touch(230, 35);  // taken as a first point: the screen stays and shows the second cross
@@ -364,7 +365,7 @@ TEST_F(TouchTest, EveryShowingStartsAtTheFirstPointWhateverClosedTheLastOne) {
 
 TEST_F(TouchTest, TabControlsHaveTheirPlacesTextsAndTooltip) {
   Start();
-  const TouchTab& t = form.Touch;
+  const TouchTab& t = form.touch;
   EXPECT_EQ(t.ComboBox1.parent(), &form.TabSheet2);
   EXPECT_EQ(t.ComboBox1.items(), (std::vector<std::wstring>{L"Monitor 1", L"Monitor 2"}));
   EXPECT_FALSE(t.ComboBox1.editable());
@@ -398,7 +399,7 @@ class TouchFillTest : public TouchFixture, public ::testing::TestWithParam<FillC
 TEST_P(TouchFillTest, BarLabelRecordAndTimerFollowTheStoredHoldTime) {
   const FillCase& c = GetParam();
   Start({{L"RBTime", c.stored_time}, {L"RB_Enable", c.right_click}});
-  const TouchTab& t = form.Touch;
+  const TouchTab& t = form.touch;
   EXPECT_EQ(t.ScrollBar1.position(), c.bar);
   EXPECT_EQ(t.Label11.caption(), c.label);
   EXPECT_EQ(form.settings().RBTime, c.time_after);
@@ -420,9 +421,9 @@ INSTANTIATE_TEST_SUITE_P(StoredTimes, TouchFillTest,
 
 TEST_F(TouchTest, OneMonitorDisablesTheChoiceAndCorrectsTheRecordOnly) {
   Start({{L"MCount", L"1"}});
-  EXPECT_FALSE(form.Touch.ComboBox1.enabled());
-  EXPECT_EQ(form.Touch.ComboBox1.item_index(), 0);
-  EXPECT_EQ(form.Touch.ComboBox1.caption(), L"Monitor 1");
+  EXPECT_FALSE(form.touch.ComboBox1.enabled());
+  EXPECT_EQ(form.touch.ComboBox1.item_index(), 0);
+  EXPECT_EQ(form.touch.ComboBox1.caption(), L"Monitor 1");
   EXPECT_EQ(form.settings().MCount, 0);
   EXPECT_EQ(Stored()[L"MCount"].text, L"1");
 }
@@ -430,18 +431,18 @@ TEST_F(TouchTest, OneMonitorDisablesTheChoiceAndCorrectsTheRecordOnly) {
 TEST_F(TouchTest, TwoMonitorsOfferTheChoiceAndAStrayIndexSelectsNothing) {
   platform.monitors = {{0, 0, 800, 480}, {800, 0, 800, 480}};
   Start({{L"MCount", L"2"}});
-  EXPECT_TRUE(form.Touch.ComboBox1.enabled());
-  EXPECT_EQ(form.Touch.ComboBox1.item_index(), -1);
+  EXPECT_TRUE(form.touch.ComboBox1.enabled());
+  EXPECT_EQ(form.touch.ComboBox1.item_index(), -1);
   EXPECT_EQ(form.settings().MCount, 2);
-  form.Touch.ComboBox1.Select(1);
+  form.touch.ComboBox1.Select(1);
   EXPECT_EQ(form.settings().MCount, 1);
-  form.Touch.ComboBox1.Select(-1);
+  form.touch.ComboBox1.Select(-1);
   EXPECT_EQ(form.settings().MCount, 1);
 }
 
 TEST_F(TouchTest, SwitchAndBarChangeTheRecordAndTheTimerAtOnce) {
   Start();
-  TouchTab& t = form.Touch;
+  TouchTab& t = form.touch;
   t.CheckBox7.Click();
   EXPECT_EQ(form.settings().RB_Enable, 1);
   EXPECT_TRUE(t.ScrollBar1.enabled());
