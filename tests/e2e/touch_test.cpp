@@ -76,14 +76,15 @@ class PointerTest : public ProgramTest {
   }
   std::vector<Button> WaitButtons(size_t from, size_t n, Ms timeout) {
     const auto deadline = Clock::now() + timeout;
-    std::vector<Button> b;
-    while ((b = Buttons(from)).size() < n) {
+    for (;;) {
+      // Counted before the events are read, so a line that comes in between is waited for no longer.
       const size_t next = watch_->Lines().size();
-      if (!watch_->WaitLine([](const std::string& l) { return l.rfind("mouse", 0) == 0; },
+      std::vector<Button> b = Buttons(from);
+      if (b.size() >= n ||
+          !watch_->WaitLine([](const std::string& l) { return l.rfind("mouse", 0) == 0; },
                             std::chrono::duration_cast<Ms>(deadline - Clock::now()), next))
-        break;
+        return b;
     }
-    return b;
   }
   void ExpectButtons(const std::vector<Button>& got, const std::vector<Button>& want) {
     ASSERT_EQ(got.size(), want.size()) << "button events:" << Describe(got);
