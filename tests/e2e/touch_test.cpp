@@ -3,7 +3,8 @@
 // button events at the mapped positions, in order and flagged as injected, the
 // right click of a held touch, and the calibration screen opened from the
 // touch tab, seen on screen, taking two points and storing the mapping. On two
-// monitors the second one gets the screen and the touches.
+// monitors the second one gets the screen and the touches, and Escape puts the
+// screen away.
 #include "tests/e2e/program_test.h"
 
 namespace zx::e2e {
@@ -232,10 +233,11 @@ TEST_F(TwoMonitorPointerTest, SecondMonitorGetsTheScreenAndTheTouches) {
   EXPECT_EQ(ScreenRect(), "800,0,1600,480");
   EXPECT_TRUE(WaitPixel(850, 50, "FF0000")) << "no red cross centre at (50, 50) of the second monitor";
   session().Screenshot("TwoMonitorPointerTest.CalibrationScreen");
-  const auto close = session().Probe({"close-window", kScreenClass, kScreenCaption});
-  ASSERT_EQ(close.status, 0) << close.Text();
+  // Escape puts the screen away, as Alt+F4 would.
+  const auto escape = session().Probe({"key", "27"});
+  ASSERT_EQ(escape.status, 0) << escape.Text();
   const auto gone = session().Probe({"wait-gone", kScreenClass, kScreenCaption, "10"});
-  ASSERT_EQ(gone.status, 0) << gone.Text();
+  ASSERT_EQ(gone.status, 0) << "Escape left the calibration screen showing: " << gone.Text();
 
   const size_t from = watch_->Lines().size();
   Tap(128, 128);

@@ -45,5 +45,6 @@ int RegSet(const std::vector<std::wstring>& args);
 int Pixels(const std::vector<std::wstring>& args);
 int WaitPixel(const std::vector<std::wstring>& args);
 int SelectTab(const std::vector<std::wstring>& args);
+int Key(const std::vector<std::wstring>& args);
 
 }  // namespace probe

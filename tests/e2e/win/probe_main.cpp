@@ -13,7 +13,7 @@
 //   tray ITEM                            see probe_tray.cpp
 //   screenshot FILE.png                  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
-//   pixels, wait-pixel, select-tab       see probe_screen.cpp
+//   pixels, wait-pixel, key, select-tab  see probe_screen.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
 
@@ -299,6 +299,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"pixels") return Pixels(args);
   if (cmd == L"wait-pixel") return WaitPixel(args);
   if (cmd == L"select-tab") return SelectTab(args);
+  if (cmd == L"key") return Key(args);
   Out("error\tunknown command %s", Utf8(cmd).c_str());
   return 2;
 }

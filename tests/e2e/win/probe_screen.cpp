@@ -1,6 +1,8 @@
 // Commands for what a window shows and for its tabs:
 //   pixels X Y [X Y ...]           "pixel <x> <y> <RRGGBB>" per screen point
 //   wait-pixel X Y RRGGBB SECONDS  waits until the screen point has that colour
+//   key VK                         presses and releases virtual key VK (decimal)
+//                                  through SendInput, for the foreground window
 //   select-tab INDEX [CLASS]       selects tab INDEX of the tab control in the
 //                                  visible window of CLASS (default TForm1), as
 //                                  a click on the tab would, notifications included
@@ -53,6 +55,19 @@ int WaitPixel(const std::vector<std::wstring>& a) {
     }
     Sleep(50);
   }
+}
+
+int Key(const std::vector<std::wstring>& a) {
+  if (a.empty()) return Out("error\tusage: key VK"), 2;
+  INPUT in[2] = {};
+  for (INPUT& i : in) {
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = static_cast<WORD>(_wtoi(a[0].c_str()));
+  }
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+  Out("key\t%u", in[0].ki.wVk);
+  return 0;
 }
 
 int SelectTab(const std::vector<std::wstring>& a) {
