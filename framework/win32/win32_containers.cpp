@@ -147,31 +147,39 @@ std::unique_ptr<FormPeer> FormPeer::Create(Win32Backend& backend, Form& form) {
 
 void FormPeer::ChildrenCreated() { AddHints(form_); }
 
+void FormPeer::AddHints(Control& control) {
+  for (Control* child : control.children()) {
+    if (!child->hint().empty()) UpdateTool(*child);
+    AddHints(*child);
+  }
+}
+
 // Each tip is a rectangle of the control's parent, not the control's own
 // window: a disabled control gets no mouse messages, its parent does, so the
 // tip shows over a disabled control too.
-void FormPeer::AddHints(Control& control) {
-  for (Control* child : control.children()) {
-    auto* peer = dynamic_cast<WindowPeer*>(child->peer());
-    HWND parent = peer ? GetParent(peer->hwnd()) : nullptr;
-    if (parent && !child->hint().empty()) {
-      if (!tooltip_) {
-        tooltip_.Reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                       hwnd(), nullptr, backend_.instance(), nullptr));
-      }
-      TOOLINFOW info{};
-      info.cbSize = sizeof(info);
-      info.uFlags = TTF_SUBCLASS;
-      info.hwnd = parent;
-      info.uId = reinterpret_cast<UINT_PTR>(peer->hwnd());
-      GetWindowRect(peer->hwnd(), &info.rect);
-      MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&info.rect), 2);
-      info.lpszText = const_cast<wchar_t*>(child->hint().c_str());
-      SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-    }
-    AddHints(*child);
+void FormPeer::UpdateTool(Control& child) {
+  auto* peer = dynamic_cast<WindowPeer*>(child.peer());
+  HWND parent = peer ? GetParent(peer->hwnd()) : nullptr;
+  if (!parent) return;
+  if (!tooltip_) {
+    if (child.hint().empty()) return;
+    tooltip_.Reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd(),
+                                   nullptr, backend_.instance(), nullptr));
   }
+  TOOLINFOW info{};
+  info.cbSize = sizeof(info);
+  info.uFlags = TTF_SUBCLASS;
+  info.hwnd = parent;
+  info.uId = reinterpret_cast<UINT_PTR>(peer->hwnd());
+  SendMessageW(tooltip_.get(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  if (child.hint().empty()) return;
+  // The control's own place, not its window's: a combo box's window also
+  // holds its drop-down list.
+  const Rect b = ToDevice(child.bounds());
+  info.rect = {b.left, b.top, b.left + b.width, b.top + b.height};
+  info.lpszText = const_cast<wchar_t*>(child.hint().c_str());
+  SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 bool FormPeer::Paint() {

@@ -34,6 +34,8 @@ class FormPeer : public ContainerPeer {
   HFONT font() const { return font_.get(); }
   void Changed(Prop prop) override;
   void ChildrenCreated() override;
+  // Puts `child`'s tooltip in line with its hint and place (none for no hint).
+  void UpdateTool(Control& child);
 
  protected:
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;

@@ -133,24 +133,40 @@ BOOL CALLBACK FindTooltip(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
-TEST_F(TouchControlsTest, TooltipOfADisabledControlLivesOnItsParent) {
-  HWND tip = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FindTooltip, reinterpret_cast<LPARAM>(&tip));
-  ASSERT_NE(tip, nullptr);
-  ASSERT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
-  // The sheet, which gets the mouse over a disabled child, finds the tool.
-  RECT combo_rect;
-  GetWindowRect(Hwnd(combo), &combo_rect);
-  POINT inside{(combo_rect.left + combo_rect.right) / 2, (combo_rect.top + combo_rect.bottom) / 2};
-  ScreenToClient(Hwnd(sheet), &inside);
+// The tooltip's text at a point of the parent, which gets the mouse over a
+// disabled child; empty when no tool is there.
+std::wstring TipAt(HWND tip, HWND parent, POINT inside) {
   wchar_t text[80] = {};
   TTHITTESTINFOW hit{};
-  hit.hwnd = Hwnd(sheet);
+  hit.hwnd = parent;
   hit.pt = inside;
   hit.ti.cbSize = sizeof(TOOLINFOW);
   hit.ti.lpszText = text;
-  EXPECT_TRUE(SendMessageW(tip, TTM_HITTESTW, 0, reinterpret_cast<LPARAM>(&hit)));
-  EXPECT_STREQ(text, L"Выбор активного монитора");
+  if (!SendMessageW(tip, TTM_HITTESTW, 0, reinterpret_cast<LPARAM>(&hit))) return {};
+  return text;
+}
+
+TEST_F(TouchControlsTest, TooltipOfADisabledControlLivesOnItsParentAndFollowsIt) {
+  HWND tip = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindTooltip, reinterpret_cast<LPARAM>(&tip));
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  auto centre = [&] {
+    const Rect b = ToDevice(combo.bounds());
+    return POINT{b.left + b.width / 2, b.top + b.height / 2};
+  };
+  EXPECT_EQ(TipAt(tip, Hwnd(sheet), centre()), L"Выбор активного монитора");
+  // Below the field lies the closed drop-down list's part of the window: no tip there.
+  const Rect b = ToDevice(combo.bounds());
+  EXPECT_EQ(TipAt(tip, Hwnd(sheet), {b.left + 5, b.top + b.height + 20}), L"");
+
+  combo.SetBounds({20, 150, 145, 24});
+  EXPECT_EQ(TipAt(tip, Hwnd(sheet), centre()), L"Выбор активного монитора") << "after a move";
+  combo.SetHint(L"Другой");
+  EXPECT_EQ(TipAt(tip, Hwnd(sheet), centre()), L"Другой");
+  EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  combo.SetHint(L"");
+  EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
 }
 
 TEST_F(TouchControlsTest, UsersChoiceInTheComboReachesTheFramework) {
