@@ -17,7 +17,6 @@ namespace {
 
 using Kind = sim::Event::Kind;
 
-const std::string kKey = "Software\\Velmora\\Zarvex Adapter";
 const Bytes kModeCdCh = {0x0F, 0x0F, 0xFA, 0x01, 0x05, 0x05, 0x04, 0x00};    // FA 01
 const Bytes kModeCdDisc = {0x0F, 0x0F, 0xFA, 0x02, 0x05, 0x04, 0x04, 0x00};  // FA 02
 const Bytes kBeep = {0x0F, 0x0F, 0xF0, 0x01, 0x05, 0x0F, 0x04, 0x00};        // F0 01
@@ -63,27 +62,19 @@ class KeysTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;
-    std::string out;
-    ASSERT_TRUE(session().RegSet(kKey,
-                                 {{{"sz", "MAP_Enable", "1"},
-                                   {"sz", "mapKey", "65"},
-                                   {"sz", "mapStat", "3"},
-                                   {"sz", "FF_Enable", "1"},
-                                   {"sz", "FFKey", "39"},
-                                   {"sz", "FFStat", "0"},
-                                   {"sz", "DEST_Enable", "0"},
-                                   {"sz", "destKey", "66"},
-                                   {"sz", "destStat", "1"},
-                                   {"sz", "CALENDAR_Enable", "1"},
-                                   {"sz", "calendKey", "67"},
-                                   {"sz", "calendStat", "0"}}},
-                                 &out))
-        << out;
-    sim().Attach();
-    ASSERT_NE(StartProgram(), nullptr);
-    ASSERT_EQ(ExpectOpenAndConfigure(sim(), 30s), "");
-    watch_ = session().WatchInput();
-    ASSERT_NE(watch_, nullptr) << "watch-input did not get ready";
+    watch_ = StartWatchingInput({{"sz", "MAP_Enable", "1"},
+                                 {"sz", "mapKey", "65"},
+                                 {"sz", "mapStat", "3"},
+                                 {"sz", "FF_Enable", "1"},
+                                 {"sz", "FFKey", "39"},
+                                 {"sz", "FFStat", "0"},
+                                 {"sz", "DEST_Enable", "0"},
+                                 {"sz", "destKey", "66"},
+                                 {"sz", "destStat", "1"},
+                                 {"sz", "CALENDAR_Enable", "1"},
+                                 {"sz", "calendKey", "67"},
+                                 {"sz", "calendStat", "0"}});
+    ASSERT_NE(watch_, nullptr);
   }
 
   void TearDown() override {

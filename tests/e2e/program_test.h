@@ -53,6 +53,28 @@ class ProgramTest : public ::testing::Test {
     return programs_.back().get();
   }
 
+  // Seeds `values` (type, name, data) under the settings key, attaches the
+  // adapter, starts the program, waits until it has opened and configured the
+  // adapter, and starts watching injected input. Null, with the failure
+  // added, when a step fails.
+  std::unique_ptr<Child> StartWatchingInput(const std::vector<std::array<std::string, 3>>& values) {
+    std::string out;
+    if (!session_->RegSet("Software\\Velmora\\Zarvex Adapter", values, &out)) {
+      ADD_FAILURE() << "cannot seed the settings: " << out;
+      return nullptr;
+    }
+    sim().Attach();
+    if (!StartProgram()) return nullptr;
+    const std::string configured = ExpectOpenAndConfigure(sim(), 30s);
+    if (!configured.empty()) {
+      ADD_FAILURE() << configured;
+      return nullptr;
+    }
+    auto watch = session_->WatchInput();
+    if (!watch) ADD_FAILURE() << "watch-input did not get ready";
+    return watch;
+  }
+
   // Starts a copy from a run folder without the driver double.
   Child* StartProgramWithoutDriver() {
     auto p = session_->StartProgram(false);

@@ -48,15 +48,9 @@ class PointerTest : public ProgramTest {
     return o;
   }
 
-  // Seeds `values`, starts the program with the adapter and watches input.
-  void Start(std::vector<std::array<std::string, 3>> values) {
-    std::string out;
-    ASSERT_TRUE(session().RegSet(kKey, values, &out)) << out;
-    sim().Attach();
-    ASSERT_NE(StartProgram(), nullptr);
-    ASSERT_EQ(ExpectOpenAndConfigure(sim(), 30s), "");
-    watch_ = session().WatchInput();
-    ASSERT_NE(watch_, nullptr) << "watch-input did not get ready";
+  void Start(const std::vector<std::array<std::string, 3>>& values) {
+    watch_ = StartWatchingInput(values);
+    ASSERT_NE(watch_, nullptr);
   }
 
   void TearDown() override {
@@ -150,7 +144,7 @@ class PointerTest : public ProgramTest {
 TEST_F(PointerTest, TouchesPressMoveAndReleaseTheLeftButtonWhereTheyAreMapped) {
   auto values = kCalibrated;
   values.push_back({"sz", "RB_Enable", "0"});
-  Start(values);
+  ASSERT_NO_FATAL_FAILURE(Start(values));
   const size_t from = watch_->Lines().size();
   sim().SendFrame({0xA0, 128, 128});  // (410, 253)
   sim().SendFrame({0xA0, 200, 125});  // (650, 259)
@@ -163,7 +157,7 @@ TEST_F(PointerTest, TouchHeldStillGivesARightClickAndItsReleaseNoLeftUp) {
   auto values = kCalibrated;
   values.push_back({"sz", "RB_Enable", "1"});
   values.push_back({"sz", "RBTime", "1"});
-  Start(values);
+  ASSERT_NO_FATAL_FAILURE(Start(values));
   const size_t from = watch_->Lines().size();
   sim().SendFrame({0xA0, 128, 128});
   sim().SendFrame({0xA0, 129, 128});  // 3 pixels on: still, the hold period starts
@@ -180,8 +174,8 @@ TEST_F(PointerTest, TouchHeldStillGivesARightClickAndItsReleaseNoLeftUp) {
 }
 
 TEST_F(PointerTest, CalibrationScreenTakesTwoPointsAndStoresTheMapping) {
-  Start({{"sz", "RB_Enable", "0"}});
-  OpenCalibrationScreen();
+  ASSERT_NO_FATAL_FAILURE(Start({{"sz", "RB_Enable", "0"}}));
+  ASSERT_NO_FATAL_FAILURE(OpenCalibrationScreen());
   ASSERT_EQ(ScreenRect(), "0,0,800,480");
   ASSERT_TRUE(WaitPixel(50, 50, "FF0000")) << "no red cross centre at (50, 50)";
   session().Screenshot("PointerTest.CalibrationScreen");
@@ -228,8 +222,8 @@ class TwoMonitorPointerTest : public PointerTest {
 TEST_F(TwoMonitorPointerTest, SecondMonitorGetsTheScreenAndTheTouches) {
   auto values = kCalibrated;
   values.push_back({"sz", "MCount", "1"});
-  Start(values);
-  OpenCalibrationScreen();
+  ASSERT_NO_FATAL_FAILURE(Start(values));
+  ASSERT_NO_FATAL_FAILURE(OpenCalibrationScreen());
   EXPECT_EQ(ScreenRect(), "800,0,1600,480");
   EXPECT_TRUE(WaitPixel(850, 50, "FF0000")) << "no red cross centre at (50, 50) of the second monitor";
   session().Screenshot("TwoMonitorPointerTest.CalibrationScreen");
