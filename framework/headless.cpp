@@ -31,15 +31,28 @@ class RecordingCanvas : public CanvasPeer {
   std::vector<DrawCall>& calls_;
 };
 
+// No window, only a handle that differs from every other form's.
+class HandlePeer : public ControlPeer {
+ public:
+  explicit HandlePeer(std::uint64_t handle) : handle_(handle) {}
+  void Changed(Prop) override {}
+  std::uint64_t Handle() const override { return handle_; }
+
+ private:
+  std::uint64_t handle_;
+};
 }  // namespace
 
 void HeadlessBackend::CreateWindows(Form& form) {
+  next_handle_ += 0x10;
+  form.AttachPeer(std::make_unique<HandlePeer>(next_handle_));
   form.canvas().AttachPeer(std::make_unique<RecordingCanvas>(drawn_[&form]));
 }
 
 void HeadlessBackend::DestroyWindows(Form& form) {
   form.canvas().DetachPeer();
   drawn_.erase(&form);
+  form.DetachPeer();
 }
 
 std::unique_ptr<TimerPeer> HeadlessBackend::CreateTimer(Timer&) {

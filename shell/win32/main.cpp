@@ -6,12 +6,14 @@
 #include "shell/main_form.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  zx::win::Win32Platform platform;
+  // Before any window exists, the backend's own included.
+  const zx::ClientMessages client_messages = zx::RegisterClientMessages(platform);
   fw::win32::Win32Backend backend;
   fw::Application app(backend);
   app.SetTitle(zx::kProgramTitle);
-  zx::win::Win32Platform platform;
   backend.OnDisplayChange = [&platform] { platform.ForgetMonitors(); };
-  zx::TForm1 form(app, platform);
+  zx::TForm1 form(app, platform, client_messages);
   app.Guard([&form] { form.Create(); });
   // The calibration screen, hidden until the touch tab's button shows it.
   app.Guard([&form] { form.Form4.Create(); });

@@ -13,6 +13,7 @@
 //   tray ITEM                            see probe_tray.cpp
 //   screenshot FILE.png                  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
+//   client                               see probe_client.cpp
 //   pixels, wait-pixel, key, select-tab  see probe_screen.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
@@ -296,6 +297,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"screenshot") return Screenshot(args);
   if (cmd == L"reg-query") return RegQuery(args);
   if (cmd == L"reg-set") return RegSet(args);
+  if (cmd == L"client") return Client(args);
   if (cmd == L"pixels") return Pixels(args);
   if (cmd == L"wait-pixel") return WaitPixel(args);
   if (cmd == L"select-tab") return SelectTab(args);
