@@ -4,6 +4,7 @@
 // brush is clear). The state lives here; a backend's CanvasPeer draws: GDI on
 // the form's window in the Win32 backend, a recording in the headless one.
 // Drawing works inside a paint handler and outside one, on a shown form.
+// Coordinates are device pixels of the form's client area.
 #pragma once
 
 #include <memory>
