@@ -183,6 +183,11 @@ void FormPeer::UpdateTool(Control& child) {
   SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+void FormPeer::PlaceOnBounds() {
+  const Rect b = form_.bounds();
+  SetWindowPos(hwnd(), nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 bool FormPeer::Paint() {
   if (!form_.OnPaint) return false;
   PAINTSTRUCT ps;
@@ -198,14 +203,17 @@ void FormPeer::Changed(Prop prop) {
   switch (prop) {
     case Prop::kBounds:
       if (HasOwnBounds(form_)) {
-        const Rect b = form_.bounds();
-        SetWindowPos(hwnd(), nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        PlaceOnBounds();
       } else {
         const SIZE size = OuterSize(form_);
         SetWindowPos(hwnd(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
       return;
     case Prop::kVisible:
+      // The window may have been moved since its bounds were set (a monitor
+      // taken away, Win+Shift+arrow); a form with bounds of its own appears
+      // where they say.
+      if (form_.visible() && HasOwnBounds(form_)) PlaceOnBounds();
       // An unowned top-level window has a taskbar button exactly while it is shown.
       ShowWindow(hwnd(), form_.visible() ? SW_SHOW : SW_HIDE);
       return;

@@ -45,6 +45,8 @@ class FormPeer : public ContainerPeer {
  private:
   void AddHints(Control& control);
   bool Paint();
+  // Puts the window on the form's own bounds, in desktop pixels.
+  void PlaceOnBounds();
   Form& form_;
   zx::win::ScopedFont font_;
   zx::win::ScopedWindow tooltip_;

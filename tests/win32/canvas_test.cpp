@@ -56,6 +56,22 @@ TEST_F(BorderlessFormTest, ShowHandlerPlacesItInDesktopPixelsBeforeItAppears) {
   EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU));
 }
 
+TEST_F(BorderlessFormTest, EveryShowingPutsItBackOnItsBoundsWhereverItsWindowWent) {
+  form.OnShow = [&] { form.SetBounds({40, 30, 300, 200}); };
+  form.Show();
+  // Moved behind the framework's back, as the system does when a monitor goes
+  // or a user does with Win+Shift+arrow.
+  SetWindowPos(Hwnd(form), nullptr, 500, 400, 100, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+  form.Hide();
+  form.Show();
+  RECT r;
+  GetWindowRect(Hwnd(form), &r);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.top, 30);
+  EXPECT_EQ(r.right, 340);
+  EXPECT_EQ(r.bottom, 230);
+}
+
 TEST_F(BorderlessFormTest, CanvasDrawsInAPaintAndOutsideOne) {
   constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kWhite = RGB(255, 255, 255);
   int paints = 0;
