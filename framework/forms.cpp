@@ -23,8 +23,10 @@ void Form::SetClientSize(int width, int height) {
 }
 
 void Form::SetFont(std::wstring name, int height_px) {
+  if (name == font_name_ && height_px == font_height_) return;
   font_name_ = std::move(name);
   font_height_ = height_px;
+  Notify(Prop::kFont);
 }
 
 void Form::Create() {
@@ -35,12 +37,13 @@ void Form::Create() {
 }
 
 void Form::Show() {
-  SetVisible(true);
+  minimized_ = false;
+  ApplyVisible(true);
   BringToFront();
   if (OnShow) OnShow();
 }
 
-void Form::Hide() { SetVisible(false); }
+void Form::Hide() { ApplyVisible(false); }
 
 void Form::BringToFront() { Notify(Prop::kZOrder); }
 

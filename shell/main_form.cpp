@@ -29,6 +29,7 @@ TForm1::TForm1(fw::Application& app, Platform& platform)
       TabSheet4(&PageControl1, "TabSheet4"),
       TabSheet5(&PageControl1, "TabSheet5"),
       Button4(this, "Button4"),
+      Bindings(TabSheet1, TabSheet4),
       Panel1(&TabSheet3, "Panel1"),
       Label4(&Panel1, "Label4"),
       Label5(&Panel1, "Label5"),

@@ -17,6 +17,7 @@
 #include "link/usb_thread.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "ui/binding_tabs.h"
 
 namespace zx {
 
@@ -77,6 +78,21 @@ class TForm1 : public fw::Form {
   static std::wstring StatToStr(std::uint8_t mods);
   static std::uint8_t ShiftStat(const fw::ShiftState& shift);
 
+  // --- settings window: the binding tabs and the key capture (ui/) ---
+  void Button1Click();  // "Сохранить"
+  void Button2Click();  // "Отменить"
+  void CheckBox1Click();
+  void CheckBox2Click();
+  void CheckBox3Click();
+  void CheckBox4Click();
+  void CheckBox5Click();
+  void CheckBox6Click();
+  void CheckBox8Click();
+  void CheckBox9Click();
+  void CheckBox10Click();
+  void CheckBox11Click();
+  void FormKeyDown(std::uint16_t& Key, fw::ShiftState Shift);
+
   link::USBThread& Link() { return *link_; }
   bool has_link() const { return link_ != nullptr; }
   Platform& platform() { return platform_; }
@@ -97,6 +113,9 @@ class TForm1 : public fw::Form {
   fw::TabSheet TabSheet4;
   fw::TabSheet TabSheet5;
   fw::Button Button4;
+
+  // Binding tabs (TabSheet1, TabSheet4).
+  BindingTabs Bindings;
 
   // About tab.
   fw::Panel Panel1;
@@ -123,8 +142,14 @@ class TForm1 : public fw::Form {
  private:
   // ui/: captions, positions and handler wiring of the window's controls.
   void BuildControls();
+  void WireBindingTabs();
   // Fills the controls from the record after a load at start.
   void FillControls();
+  // The binding rows' parts of the filling and of Cancel.
+  void BindingSwitch(Binding binding);
+  void TickBindings();
+  void ShowBindingTexts();
+  void EnableBindingEdits();
   // Places a two-byte request in the link's slot, payload and length first.
   void PlaceRequest(std::uint8_t code, std::uint8_t arg);
 

@@ -31,6 +31,8 @@ void TForm1::BuildControls() {
   Place(Button4, 128, 352, 75, 25, L"Закрыть");
   Button4.OnClick = [this] { Button4Click(); };
 
+  WireBindingTabs();
+
   // About tab.
   Place(Panel1, 16, 16, 265, 249);
   Panel1.SetColor(fw::kClSilver);
@@ -58,8 +60,21 @@ void TForm1::BuildControls() {
   RadioButton5.OnClick = [this] { RadioButton5Click(); };
 }
 
+// In this order, right after the load at start. Ticking a check box or moving
+// the bar runs its handler when the state changes, so later steps see what the
+// earlier ones did.
 void TForm1::FillControls() {
+  // 1, 2: the monitor choice (touch tab).
+  // 3: the binding check boxes from the enable flags.
+  TickBindings();
+  // 4, 5: the right-click switch and its labels (touch tab).
+  // 6: the hold timer.
   Timer2.SetInterval(static_cast<std::uint32_t>(settings_.RBTime) * 1000u);
+  // 7, 8: the hold-time bar (touch tab).
+  // 9: the binding texts, with the blank.
+  ShowBindingTexts();
+  // 10: each edit enabled exactly while its check box is ticked.
+  EnableBindingEdits();
 }
 
 }  // namespace zx

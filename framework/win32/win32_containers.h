@@ -31,16 +31,22 @@ class FormPeer : public ContainerPeer {
   ~FormPeer() override;
   HFONT font() const { return font_.get(); }
   void Changed(Prop prop) override;
+  void Observe(UINT msg, WPARAM wp, LPARAM lp) override;
   void ChildrenCreated() override;
+  // Puts `peer`'s control's hint into the tooltip, or takes it out when empty.
+  void ShowHint(WindowPeer& peer);
 
  protected:
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:
   void AddHints(Control& control);
+  void ApplyFont();
   Form& form_;
   zx::win::ScopedFont font_;
   zx::win::ScopedWindow tooltip_;
+  // The control that had the focus when the window was last deactivated.
+  HWND last_focus_ = nullptr;
 };
 
 // Laid over the tab control's display area by the TabPeer; its children's
@@ -65,6 +71,7 @@ class TabPeer : public WindowPeer {
  public:
   TabPeer(Win32Backend& backend, PageControl& pages, HWND parent, HFONT font);
   void Changed(Prop prop) override;
+  void Observe(UINT msg, WPARAM wp, LPARAM lp) override;
   void OnNotify(const NMHDR& header) override;
   void ChildrenCreated() override;
   // Rebuilds the tabs from the sheets' captions.

@@ -59,11 +59,56 @@ WindowPeer::WindowPeer(Win32Backend& backend, Control& control, HWND parent, HFO
   if (!window_) throw std::runtime_error("Cannot create the window of " + control.name());
   backend_.Register(hwnd(), this);
   if (font) SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SetWindowSubclass(hwnd(), SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
 WindowPeer::~WindowPeer() {
+  // Nothing the window hears while it goes away reaches the control.
+  RemoveWindowSubclass(hwnd(), SubclassProc, 0);
   backend_.Unregister(hwnd());
   window_.Reset();
+}
+
+LRESULT CALLBACK WindowPeer::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
+  const LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
+  reinterpret_cast<WindowPeer*>(self)->Observe(msg, wp, lp);
+  return result;
+}
+
+void WindowPeer::Follow(const std::function<void()>& change) {
+  Guard([this, &change] { control_.FollowWindow(change); });
+}
+
+void WindowPeer::Observe(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ENABLE:
+      Follow([this, wp] { control_.SetEnabled(wp != 0); });
+      break;
+    case WM_SETTEXT:
+      // A tab sheet's text is its tab's; a combo box's field is its own peer's.
+      if (control_.kind() != Kind::kTabSheet && control_.kind() != Kind::kComboBox &&
+          control_.kind() != Kind::kPageControl) {
+        std::wstring text = WindowText();
+        Follow([this, &text] { control_.SetCaption(std::move(text)); });
+      }
+      break;
+    case WM_WINDOWPOSCHANGED: {
+      // The tab control shows and hides its sheets by the active page.
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
+      if (!(pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || control_.kind() == Kind::kTabSheet) break;
+      const bool shown = (GetWindowLongPtrW(hwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+      Follow([this, shown] { control_.SetVisible(shown); });
+      break;
+    }
+    case WM_SETFOCUS:
+      backend_.FocusMovedTo(hwnd());
+      break;
+    case WM_KILLFOCUS:
+      backend_.FocusMovedTo(reinterpret_cast<HWND>(wp));
+      break;
+    default:
+      break;
+  }
 }
 
 std::wstring WindowPeer::WindowText() const {
@@ -99,6 +144,9 @@ void WindowPeer::Changed(Prop prop) {
       break;
     case Prop::kZOrder:
       SetWindowPos(hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      break;
+    case Prop::kHint:
+      if (auto* form = dynamic_cast<FormPeer*>(FormOf(control_).peer())) form->ShowHint(*this);
       break;
     default:
       break;
@@ -152,6 +200,13 @@ class TogglePeer : public WindowPeer {
   void OnCommand(WORD code) override {
     if (code == BN_CLICKED) Guard([this] { toggle_.Click(); });
   }
+  void Observe(UINT msg, WPARAM wp, LPARAM lp) override {
+    WindowPeer::Observe(msg, wp, lp);
+    if (msg != BM_SETCHECK) return;
+    // Ticked by someone else: the same setter as a click, handler included.
+    const bool checked = SendMessageW(hwnd(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    Follow([this, checked] { toggle_.SetChecked(checked); });
+  }
 
  private:
   void ShowChecked() {
@@ -176,6 +231,16 @@ class EditPeer : public WindowPeer {
       std::wstring text = WindowText();
       Guard([this, &text] { edit_.SetText(std::move(text)); });
     }
+  }
+  void Changed(Prop prop) override {
+    if (prop == Prop::kReadOnly) SendMessageW(hwnd(), EM_SETREADONLY, edit_.read_only(), 0);
+    else WindowPeer::Changed(prop);
+  }
+  void Observe(UINT msg, WPARAM wp, LPARAM lp) override {
+    WindowPeer::Observe(msg, wp, lp);
+    if (msg != EM_SETREADONLY) return;
+    const bool read_only = (GetWindowLongPtrW(hwnd(), GWL_STYLE) & ES_READONLY) != 0;
+    Follow([this, read_only] { edit_.SetReadOnly(read_only); });
   }
   HBRUSH OnCtlColor(HDC dc, Color) override {
     // A read-only edit that is enabled still looks like a field, not like the form.
@@ -240,6 +305,14 @@ class ComboBoxPeer : public WindowPeer {
       Guard([this, &text] { combo_.SetCaption(std::move(text)); });
     }
   }
+  void Observe(UINT msg, WPARAM wp, LPARAM lp) override {
+    WindowPeer::Observe(msg, wp, lp);
+    if (msg != CB_SETCURSEL) return;
+    // Chosen by someone else: taken as the user's choice. Our own selection
+    // finds the core already there.
+    const int index = static_cast<int>(SendMessageW(hwnd(), CB_GETCURSEL, 0, 0));
+    if (index != combo_.item_index()) Follow([this, index] { combo_.Select(index); });
+  }
 
  private:
   static CreateArgs ComboArgs(ComboBox& combo) {
@@ -297,6 +370,19 @@ class ScrollBarPeer : public WindowPeer {
       default: return;
     }
     Guard([this, position] { bar_.SetPosition(position); });
+  }
+  void Observe(UINT msg, WPARAM wp, LPARAM lp) override {
+    WindowPeer::Observe(msg, wp, lp);
+    if (msg != SBM_SETPOS && msg != SBM_SETSCROLLINFO && msg != SBM_SETRANGE && msg != SBM_SETRANGEREDRAW) return;
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE | SIF_POS;
+    GetScrollInfo(hwnd(), SB_CTL, &info);
+    if (info.nMin == bar_.min() && info.nMax == bar_.max() && info.nPos == bar_.position()) return;
+    Follow([this, &info] {
+      if (info.nMin != bar_.min() || info.nMax != bar_.max()) bar_.SetRange(info.nMin, info.nMax);
+      bar_.SetPosition(info.nPos);
+    });
   }
 
  private:
