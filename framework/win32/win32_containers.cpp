@@ -269,6 +269,17 @@ bool FormPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       Guard([this] { form_.Close(); });
       result = 0;
       return true;
+    case WM_NEXTDLGCTL: {
+      // Tab and Shift+Tab arrive here from the dialog keys; a window that is
+      // not a dialog has to move the focus itself.
+      HWND next = LOWORD(lp) ? reinterpret_cast<HWND>(wp) : GetNextDlgTabItem(hwnd(), GetFocus(), wp != 0);
+      if (next) {
+        ::SetFocus(next);
+        if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+      }
+      result = 0;
+      return true;
+    }
     case WM_ACTIVATE:
       // As a dialog does: the focus comes back to the control that had it.
       if (LOWORD(wp) == WA_INACTIVE) {

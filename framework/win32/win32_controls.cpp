@@ -92,6 +92,12 @@ void WindowPeer::Observe(UINT msg, WPARAM wp, LPARAM lp) {
         Follow([this, &text] { control_.SetCaption(std::move(text)); });
       }
       break;
+    case WM_SHOWWINDOW:
+      // A child of a hidden window changes its style without moving: this
+      // message is all that comes. A nonzero lParam is the parent's doing and
+      // leaves the window's own state alone.
+      if (lp == 0 && control_.kind() != Kind::kTabSheet) Follow([this, wp] { control_.SetVisible(wp != 0); });
+      break;
     case WM_WINDOWPOSCHANGED: {
       // The tab control shows and hides its sheets by the active page.
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
