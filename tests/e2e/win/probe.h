@@ -42,5 +42,8 @@ int Screenshot(const std::vector<std::wstring>& args);
 int Tray(const std::vector<std::wstring>& args);
 int RegQuery(const std::vector<std::wstring>& args);
 int RegSet(const std::vector<std::wstring>& args);
+// tabs, click-child, keys, show-window, controls (probe_controls.cpp); `known`
+// is false for any other command.
+int ControlCommand(const std::wstring& cmd, const std::vector<std::wstring>& args, bool* known);
 
 }  // namespace probe

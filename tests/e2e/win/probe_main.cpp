@@ -5,12 +5,13 @@
 //   wait-gone CLASS CAPTION SECONDS      waits until no visible such window is left
 //   close-window CLASS CAPTION           WM_CLOSE to the first visible match
 //   children CLASS CAPTION               the child windows' classes and texts
-//   click CAPTION [CLASS]                clicks the BUTTON with CAPTION inside the
-//                                        visible window of CLASS (default TForm1)
+//   click CAPTION [CLASS]                clicks the visible BUTTON with CAPTION inside
+//                                        the visible window of CLASS (default TForm1)
 //   watch-input [SECONDS]                see probe_input.cpp
 //   tray ITEM                            see probe_tray.cpp
 //   screenshot FILE.png                  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
+//   tabs, click-child, keys, show-window, controls   see probe_controls.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
 
@@ -223,7 +224,8 @@ struct ButtonSearch {
 
 BOOL CALLBACK FindButton(HWND hwnd, LPARAM lp) {
   auto* s = reinterpret_cast<ButtonSearch*>(lp);
-  if (_wcsicmp(ClassOf(hwnd).c_str(), L"Button") == 0 &&
+  // Two tabs may carry buttons of the same caption: only the shown one counts.
+  if (_wcsicmp(ClassOf(hwnd).c_str(), L"Button") == 0 && IsWindowVisible(hwnd) &&
       PlainText(WindowText(hwnd)) == s->caption) {
     s->found = hwnd;
     return FALSE;
@@ -291,6 +293,9 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"screenshot") return Screenshot(args);
   if (cmd == L"reg-query") return RegQuery(args);
   if (cmd == L"reg-set") return RegSet(args);
+  bool known = false;
+  const int status = ControlCommand(cmd, args, &known);
+  if (known) return status;
   Out("error\tunknown command %s", Utf8(cmd).c_str());
   return 2;
 }
