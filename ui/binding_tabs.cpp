@@ -3,15 +3,11 @@
 #include "ui/binding_tabs.h"
 
 #include "shell/main_form.h"
+#include "ui/place.h"
 
 namespace zx {
 
 namespace {
-
-void Place(fw::Control& control, int left, int top, int width, int height, const wchar_t* caption = nullptr) {
-  control.SetBounds({left, top, width, height});
-  if (caption) control.SetCaption(caption);
-}
 
 void PlaceEdit(fw::Edit& edit, int left, int top) {
   Place(edit, left, top, 161, 24);
@@ -58,7 +54,9 @@ BindingTabs::BindingTabs(fw::TabSheet& main_buttons, fw::TabSheet& cd_buttons)
       CheckBox11(&cd_buttons, "CheckBox11"),
       Edit10(&cd_buttons, "Edit10"),
       Button6(&cd_buttons, "Button6"),
-      Button5(&cd_buttons, "Button5") {
+      Button5(&cd_buttons, "Button5") {}
+
+void BindingTabs::Layout() {
   Place(CheckBox1, 16, 24, 57, 17, L"MAP");
   Place(CheckBox2, 16, 56, 57, 17, L"DEST");
   Place(CheckBox3, 16, 88, 65, 17, L"MENU");
@@ -95,12 +93,12 @@ std::wstring BindingText(const ButtonBinding& binding) {
 
 void TForm1::WireBindingTabs() {
   for (const BindingRow& row : kBindingRows) {
-    (Bindings.*row.check).OnClick = [this, handler = row.handler] { (this->*handler)(); };
+    (bindings.*row.check).OnClick = [this, handler = row.handler] { (this->*handler)(); };
   }
-  Bindings.Button1.OnClick = [this] { Button1Click(); };
-  Bindings.Button6.OnClick = [this] { Button1Click(); };
-  Bindings.Button2.OnClick = [this] { Button2Click(); };
-  Bindings.Button5.OnClick = [this] { Button2Click(); };
+  bindings.Button1.OnClick = [this] { Button1Click(); };
+  bindings.Button6.OnClick = [this] { Button1Click(); };
+  bindings.Button2.OnClick = [this] { Button2Click(); };
+  bindings.Button5.OnClick = [this] { Button2Click(); };
   OnKeyDown = [this](std::uint16_t& key, fw::ShiftState shift) { FormKeyDown(key, shift); };
 }
 
@@ -109,8 +107,8 @@ void TForm1::WireBindingTabs() {
 void TForm1::BindingSwitch(Binding binding) {
   for (const BindingRow& row : kBindingRows) {
     if (row.binding != binding) continue;
-    const bool ticked = (Bindings.*row.check).checked();
-    (Bindings.*row.edit).SetEnabled(ticked);
+    const bool ticked = (bindings.*row.check).checked();
+    (bindings.*row.edit).SetEnabled(ticked);
     // In force for the very next button report; stored by the next save.
     settings_.bindings[binding].enabled = ticked ? 1 : 0;
   }
@@ -132,19 +130,19 @@ void TForm1::CheckBox11Click() { BindingSwitch(RS); }
 void TForm1::TickBindings() {
   // A tick that changes runs the row's switch, as a click would.
   for (const BindingRow& row : kBindingRows) {
-    (Bindings.*row.check).SetChecked(settings_.bindings[row.binding].enabled != 0);
+    (bindings.*row.check).SetChecked(settings_.bindings[row.binding].enabled != 0);
   }
 }
 
 void TForm1::ShowBindingTexts() {
   for (const BindingRow& row : kBindingRows) {
-    (Bindings.*row.edit).SetText(BindingText(settings_.bindings[row.binding]));
+    (bindings.*row.edit).SetText(BindingText(settings_.bindings[row.binding]));
   }
 }
 
 void TForm1::EnableBindingEdits() {
   for (const BindingRow& row : kBindingRows) {
-    (Bindings.*row.edit).SetEnabled((Bindings.*row.check).checked());
+    (bindings.*row.edit).SetEnabled((bindings.*row.check).checked());
   }
 }
 
@@ -152,7 +150,7 @@ void TForm1::EnableBindingEdits() {
 
 void TForm1::Button1Click() {
   for (const BindingRow& row : kBindingRows) {
-    settings_.bindings[row.binding].enabled = (Bindings.*row.check).checked() ? 1 : 0;
+    settings_.bindings[row.binding].enabled = (bindings.*row.check).checked() ? 1 : 0;
   }
   SaveSetting(kSettingsKey);
 }
@@ -176,7 +174,7 @@ void TForm1::FormKeyDown(std::uint16_t& Key, fw::ShiftState Shift) {
   const std::wstring name = KeyName(Key);
   if (name.empty()) return;
   for (const BindingRow& row : kBindingRows) {
-    fw::Edit& edit = Bindings.*row.edit;
+    fw::Edit& edit = bindings.*row.edit;
     if (!edit.Focused() || !edit.enabled()) continue;
     ButtonBinding& binding = settings_.bindings[row.binding];
     binding.mods = ShiftStat(Shift);

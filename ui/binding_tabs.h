@@ -18,6 +18,9 @@ class TForm1;
 
 struct BindingTabs {
   BindingTabs(fw::TabSheet& main_buttons, fw::TabSheet& cd_buttons);
+  // Captions and positions; every edit read-only and, with its binding still
+  // off, disabled.
+  void Layout();
 
   // Declared check box, edit, check box, edit, ...: the order of creation is
   // the order the Tab key goes through a tab.

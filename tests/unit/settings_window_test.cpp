@@ -46,8 +46,8 @@ class SettingsWindowTest : public ::testing::Test {
   }
   std::wstring StoredText(const std::wstring& name) { return Stored().values[name].text; }
 
-  fw::CheckBox& Check(Binding b) { return form->Bindings.*kBindingRows[b].check; }
-  fw::Edit& EditOf(Binding b) { return form->Bindings.*kBindingRows[b].edit; }
+  fw::CheckBox& Check(Binding b) { return form->bindings.*kBindingRows[b].check; }
+  fw::Edit& EditOf(Binding b) { return form->bindings.*kBindingRows[b].edit; }
 
   // Presses `key` through the window's key preview; returns what the focused
   // control then receives.
@@ -79,23 +79,23 @@ TEST_F(SettingsWindowTest, BindingTabsHoldTheirControlsWithCaptionsAndPositions)
     std::wstring caption;
   };
   const Row rows[] = {
-      {f.Bindings.CheckBox1, f.TabSheet1, {16, 24, 57, 17}, L"MAP"},
-      {f.Bindings.CheckBox6, f.TabSheet1, {16, 185, 97, 17}, L"LANGUAGE"},
-      {f.Bindings.Edit6, f.TabSheet1, {120, 178, 161, 24}, L" "},
-      {f.Bindings.Button1, f.TabSheet1, {48, 232, 75, 25}, L"Сохранить"},
-      {f.Bindings.Button2, f.TabSheet1, {160, 232, 75, 25}, L"Отменить"},
-      {f.Bindings.CheckBox10, f.TabSheet4, {24, 104, 97, 17}, L"Seec >>"},
-      {f.Bindings.CheckBox11, f.TabSheet4, {24, 136, 97, 17}, L"<< Seec"},
-      {f.Bindings.Edit7, f.TabSheet4, {120, 32, 161, 24}, L" "},
-      {f.Bindings.Button6, f.TabSheet4, {56, 224, 75, 25}, L"Сохранить"},
-      {f.Bindings.Button5, f.TabSheet4, {168, 224, 75, 25}, L"Отменить"},
+      {f.bindings.CheckBox1, f.TabSheet1, {16, 24, 57, 17}, L"MAP"},
+      {f.bindings.CheckBox6, f.TabSheet1, {16, 185, 97, 17}, L"LANGUAGE"},
+      {f.bindings.Edit6, f.TabSheet1, {120, 178, 161, 24}, L" "},
+      {f.bindings.Button1, f.TabSheet1, {48, 232, 75, 25}, L"Сохранить"},
+      {f.bindings.Button2, f.TabSheet1, {160, 232, 75, 25}, L"Отменить"},
+      {f.bindings.CheckBox10, f.TabSheet4, {24, 104, 97, 17}, L"Seec >>"},
+      {f.bindings.CheckBox11, f.TabSheet4, {24, 136, 97, 17}, L"<< Seec"},
+      {f.bindings.Edit7, f.TabSheet4, {120, 32, 161, 24}, L" "},
+      {f.bindings.Button6, f.TabSheet4, {56, 224, 75, 25}, L"Сохранить"},
+      {f.bindings.Button5, f.TabSheet4, {168, 224, 75, 25}, L"Отменить"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(r.control.parent(), &r.tab) << r.control.name();
     EXPECT_EQ(r.control.bounds(), r.bounds) << r.control.name();
     EXPECT_EQ(r.control.caption(), r.caption) << r.control.name();
   }
-  for (const BindingRow& row : kBindingRows) EXPECT_TRUE((f.Bindings.*row.edit).read_only());
+  for (const BindingRow& row : kBindingRows) EXPECT_TRUE((f.bindings.*row.edit).read_only());
   EXPECT_EQ(f.TabSheet1.caption(), L"Назначение кнопок");
   EXPECT_EQ(f.TabSheet4.caption(), L"Назначение кнопок CD");
 }
@@ -136,37 +136,37 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsWindowTest, SwitchTakesEffectAtOnceAndIsStoredOnlyBySave) {
   SeedBinding(MAP, 1, 0x41, 0);
   TForm1& f = Start();
-  ASSERT_TRUE(f.Bindings.Edit1.enabled());
+  ASSERT_TRUE(f.bindings.Edit1.enabled());
 
-  f.Bindings.CheckBox1.Click();
-  EXPECT_FALSE(f.Bindings.Edit1.enabled());
+  f.bindings.CheckBox1.Click();
+  EXPECT_FALSE(f.bindings.Edit1.enabled());
   EXPECT_EQ(f.settings().bindings[MAP].enabled, 0);
   EXPECT_EQ(StoredText(L"MAP_Enable"), L"1");
 
-  f.Bindings.CheckBox8.Click();
-  EXPECT_TRUE(f.Bindings.Edit7.enabled());
+  f.bindings.CheckBox8.Click();
+  EXPECT_TRUE(f.bindings.Edit7.enabled());
   EXPECT_EQ(f.settings().bindings[FF].enabled, 1);
 
   // Either tab's "Сохранить" stores the whole record and changes no control.
   f.settings().RGB_Ena = 1;
-  f.Bindings.Button6.Click();
+  f.bindings.Button6.Click();
   EXPECT_EQ(StoredText(L"MAP_Enable"), L"0");
   EXPECT_EQ(StoredText(L"FF_Enable"), L"1");
   EXPECT_EQ(StoredText(L"RGB_Ena"), L"1");
   EXPECT_EQ(Stored().values.size(), 38u);
-  EXPECT_EQ(f.Bindings.Edit1.text(), L" A");
-  EXPECT_FALSE(f.Bindings.CheckBox1.checked());
+  EXPECT_EQ(f.bindings.Edit1.text(), L" A");
+  EXPECT_FALSE(f.bindings.CheckBox1.checked());
   EXPECT_FALSE(f.visible());
 }
 
 TEST_F(SettingsWindowTest, SaveCopiesTheTicksIntoTheFlags) {
   TForm1& f = Start();
-  f.Bindings.CheckBox3.Click();
+  f.bindings.CheckBox3.Click();
   // A flag that went astray from its box (the record edited elsewhere) is put
   // back to what the box shows.
   f.settings().bindings[MENU].enabled = 0;
   f.settings().bindings[RS].enabled = 1;
-  f.Bindings.Button1.Click();
+  f.bindings.Button1.Click();
   EXPECT_EQ(f.settings().bindings[MENU].enabled, 1);
   EXPECT_EQ(f.settings().bindings[RS].enabled, 0);
   EXPECT_EQ(StoredText(L"MENU_Enable"), L"1");
@@ -179,23 +179,23 @@ TEST_F(SettingsWindowTest, CancelRestoresTheBindingsOnlyAndLeavesTheRestAsItWas)
   TForm1& f = Start();
 
   // A capture, a switch and a touch setting changed since the last save.
-  f.Bindings.Edit1.SetFocus();
+  f.bindings.Edit1.SetFocus();
   Press(0x74);
-  ASSERT_EQ(f.Bindings.Edit1.text(), L"F5");
-  f.Bindings.CheckBox2.Click();
+  ASSERT_EQ(f.bindings.Edit1.text(), L"F5");
+  f.bindings.CheckBox2.Click();
   f.settings().RBTime = 4;
   f.Timer2.SetInterval(4000);
   const int page = 1;
   f.PageControl1.SetActivePage(page);
 
-  for (fw::Button* cancel : {&f.Bindings.Button2, &f.Bindings.Button5}) {
+  for (fw::Button* cancel : {&f.bindings.Button2, &f.bindings.Button5}) {
     cancel->Click();
     EXPECT_EQ(f.settings().bindings[MAP], (ButtonBinding{1, 0x41, 3}));
-    EXPECT_EQ(f.Bindings.Edit1.text(), L"CTRL+SHIFT+ A");
-    EXPECT_TRUE(f.Bindings.CheckBox1.checked());
-    EXPECT_TRUE(f.Bindings.Edit1.enabled());
-    EXPECT_FALSE(f.Bindings.CheckBox2.checked());
-    EXPECT_FALSE(f.Bindings.Edit2.enabled());
+    EXPECT_EQ(f.bindings.Edit1.text(), L"CTRL+SHIFT+ A");
+    EXPECT_TRUE(f.bindings.CheckBox1.checked());
+    EXPECT_TRUE(f.bindings.Edit1.enabled());
+    EXPECT_FALSE(f.bindings.CheckBox2.checked());
+    EXPECT_FALSE(f.bindings.Edit2.enabled());
     EXPECT_EQ(f.settings().bindings[DEST].enabled, 0);
     // The record is reloaded whole, but the hold timer keeps what the bar gave it.
     EXPECT_EQ(f.settings().RBTime, 2);
@@ -208,20 +208,20 @@ TEST_F(SettingsWindowTest, CancelRestoresTheBindingsOnlyAndLeavesTheRestAsItWas)
 TEST_F(SettingsWindowTest, CancelWhoseLoadFailsLeavesTheControlsAsTheyWere) {
   SeedBinding(MAP, 1, 0x41, 0);
   TForm1& f = Start();
-  f.Bindings.Edit1.SetFocus();
+  f.bindings.Edit1.SetFocus();
   Press('B', Mods(true, false, false));
-  f.Bindings.CheckBox4.Click();
+  f.bindings.CheckBox4.Click();
   // Damaged since the start: a number stored as another type.
   Seed(L"RBTime", L"3", RegValue::Type::kOther);
   Seed(L"MAP_Enable", L"0");
 
-  app.Guard([&] { f.Bindings.Button2.Click(); });
+  app.Guard([&] { f.bindings.Button2.Click(); });
   ASSERT_EQ(backend.errors().size(), 1u);
   EXPECT_NE(backend.errors()[0].text.find(L"RBTime"), std::wstring::npos);
-  EXPECT_EQ(f.Bindings.Edit1.text(), L"CTRL+B");
-  EXPECT_TRUE(f.Bindings.CheckBox1.checked());
-  EXPECT_TRUE(f.Bindings.CheckBox4.checked());
-  EXPECT_TRUE(f.Bindings.Edit4.enabled());
+  EXPECT_EQ(f.bindings.Edit1.text(), L"CTRL+B");
+  EXPECT_TRUE(f.bindings.CheckBox1.checked());
+  EXPECT_TRUE(f.bindings.CheckBox4.checked());
+  EXPECT_TRUE(f.bindings.Edit4.enabled());
 }
 
 struct CaptureCase {
@@ -296,35 +296,35 @@ TEST_F(SettingsWindowTest, OnlyAFocusedEnabledEditTakesAKey) {
   const auto unchanged = [&](const char* what) {
     EXPECT_EQ(f.settings().bindings[MAP], (ButtonBinding{1, 0x51, 0})) << what;
     EXPECT_EQ(f.settings().bindings[DEST], ButtonBinding{}) << what;
-    EXPECT_EQ(f.Bindings.Edit1.text(), L" Q") << what;
-    EXPECT_EQ(f.Bindings.Edit2.text(), L" ") << what;
+    EXPECT_EQ(f.bindings.Edit1.text(), L" Q") << what;
+    EXPECT_EQ(f.bindings.Edit2.text(), L" ") << what;
   };
 
-  f.Bindings.CheckBox1.SetFocus();
+  f.bindings.CheckBox1.SetFocus();
   Press(0x41);
   unchanged("a check box has the focus");
 
-  f.Bindings.Button1.SetFocus();
+  f.bindings.Button1.SetFocus();
   Press(0x41);
   unchanged("a button has the focus");
 
   // DEST is switched off: its edit is disabled and cannot take the focus.
-  f.Bindings.Edit2.SetFocus();
-  EXPECT_FALSE(f.Bindings.Edit2.Focused());
+  f.bindings.Edit2.SetFocus();
+  EXPECT_FALSE(f.bindings.Edit2.Focused());
   Press(0x41);
   unchanged("the edit of a switched-off binding");
 
   // Switching a binding off while its edit holds the focus takes the focus away.
-  f.Bindings.Edit1.SetFocus();
-  f.Bindings.CheckBox1.Click();
+  f.bindings.Edit1.SetFocus();
+  f.bindings.CheckBox1.Click();
   Press(0x42);
   EXPECT_EQ(f.settings().bindings[MAP].key, 0x51);
 }
 
 TEST_F(SettingsWindowTest, CapturedKeyIsInForceAtOnceAndStoredByClose) {
   TForm1& f = Start();
-  f.Bindings.CheckBox1.Click();
-  f.Bindings.Edit1.SetFocus();
+  f.bindings.CheckBox1.Click();
+  f.bindings.Edit1.SetFocus();
   Press(0x74, Mods(true, true, false));
   EXPECT_EQ(f.settings().bindings[MAP], (ButtonBinding{1, 0x74, 3}));
   EXPECT_TRUE(Stored().values.empty());
@@ -335,7 +335,7 @@ TEST_F(SettingsWindowTest, CapturedKeyIsInForceAtOnceAndStoredByClose) {
   EXPECT_EQ(StoredText(L"mapStat"), L"3");
   // The window is the same one at the next showing, texts and all.
   f.N1Click();
-  EXPECT_EQ(f.Bindings.Edit1.text(), L"CTRL+SHIFT+F5");
+  EXPECT_EQ(f.bindings.Edit1.text(), L"CTRL+SHIFT+F5");
 }
 
 }  // namespace
