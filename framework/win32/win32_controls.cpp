@@ -43,6 +43,13 @@ WindowPeer::CreateArgs ChildArgs(const Control& control, const wchar_t* window_c
   return {window_class, style, ex_style, ToDevice(control.bounds())};
 }
 
+namespace {
+// The dialog keys send Enter and Escape as commands of the controls with ids
+// IDOK and IDCANCEL; no control has those, so Escape, which a binding may take,
+// presses nothing.
+constexpr UINT_PTR kFirstChildId = 100;
+}  // namespace
+
 WindowPeer::WindowPeer(Win32Backend& backend, Control& control, HWND parent, HFONT font,
                        const CreateArgs& args)
     : backend_(backend), control_(control) {
@@ -50,7 +57,7 @@ WindowPeer::WindowPeer(Win32Backend& backend, Control& control, HWND parent, HFO
   if (args.style & WS_CHILD) {
     const auto& siblings = control.parent()->children();
     for (size_t i = 0; i < siblings.size(); ++i) {
-      if (siblings[i] == &control) id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(i + 1));
+      if (siblings[i] == &control) id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFirstChildId + i));
     }
   }
   const Rect& r = args.rect;

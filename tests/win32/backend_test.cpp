@@ -299,6 +299,26 @@ TEST_F(BackendTest, ProgramsCallsActOnTheWindowWhateverTheCoreBelieved) {
   EXPECT_TRUE(Style(Hwnd(edit)) & ES_READONLY);
   edit.SetReadOnly(false);
   EXPECT_FALSE(Style(Hwnd(edit)) & ES_READONLY);
+  // A hint given after creation becomes a tool of the form's tooltip, and goes
+  // again when emptied.
+  check.SetHint(L"Выбор активного монитора");
+  const auto tools = [&] {
+    HWND tip = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM lp) {
+          wchar_t cls[64] = {};
+          GetClassNameW(h, cls, 64);
+          if (_wcsicmp(cls, TOOLTIPS_CLASSW) == 0) *reinterpret_cast<HWND*>(lp) = h;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&tip));
+    return tip ? SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0) : -1;
+  };
+  EXPECT_EQ(tools(), 1);
+  check.SetHint(L"");
+  EXPECT_EQ(tools(), 0);
+
   form.SetFont(L"Arial", 20);
   LOGFONTW font{};
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Hwnd(check), WM_GETFONT, 0, 0)), sizeof(font), &font);
@@ -358,8 +378,20 @@ TEST_F(BackendTest, KeyboardMovesThroughTabsAndControlsAndPressesWhatIsFocused) 
   Press({VK_RETURN});
   EXPECT_TRUE(PumpUntil(backend, [&] { return clicks == 1; })) << "Enter presses the focused button";
 
-  // Alt combinations come as system keys and are previewed all the same.
+  // Enter and Escape in an edit press no button: Escape may be a binding's key.
   edit.SetFocus();
+  ASSERT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &edit; }));
+  int closes = 0;
+  button.OnClick = [&] { ++closes; };
+  previewed.clear();
+  Press({VK_ESCAPE});
+  Press({VK_RETURN});
+  EXPECT_TRUE(PumpUntil(backend, [&] { return previewed.size() == 2; }));
+  backend.ProcessMessages();
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(form.visible());
+
+  // Alt combinations come as system keys and are previewed all the same.
   previewed.clear();
   Press({VK_MENU, VK_DOWN});
   EXPECT_TRUE(PumpUntil(backend, [&] {
