@@ -36,6 +36,9 @@ std::wstring ClassOf(HWND hwnd);
 void PrintWindowLine(const char* tag, HWND hwnd);
 // Brings a top-level window to the front; true once it is the foreground window.
 bool Activate(HWND hwnd);
+// Activates `top`, then clicks the middle of `control` in it; prints the
+// control's line under `tag` and "clicked".
+void ClickControl(HWND top, HWND control, const char* tag);
 
 int WatchInput(const std::vector<std::wstring>& args);
 int Screenshot(const std::vector<std::wstring>& args);

@@ -131,12 +131,7 @@ int ClickChild(const std::vector<std::wstring>& a) {
   ChildSearch s{a[1], _wtoi(a[2].c_str())};
   EnumChildWindows(top, FindNthChild, reinterpret_cast<LPARAM>(&s));
   if (!s.found) return Out("none\tno such visible child"), 1;
-  if (!Activate(top)) Out("warning\tcould not activate the window");
-  RECT r{};
-  GetWindowRect(s.found, &r);
-  PrintWindowLine("child", s.found);
-  ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  Out("clicked");
+  ClickControl(top, s.found, "child");
   return 0;
 }
 

@@ -139,6 +139,15 @@ void PrintWindowLine(const char* tag, HWND hwnd) {
       Utf8(ClassOf(hwnd)).c_str(), Utf8(WindowText(hwnd)).c_str());
 }
 
+void ClickControl(HWND top, HWND control, const char* tag) {
+  if (!Activate(top)) Out("warning\tcould not activate the window");
+  RECT r{};
+  GetWindowRect(control, &r);
+  PrintWindowLine(tag, control);
+  ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Out("clicked");
+}
+
 bool Activate(HWND hwnd) {
   for (int attempt = 0; attempt < 40; ++attempt) {
     if (GetForegroundWindow() == hwnd) return true;
@@ -251,12 +260,7 @@ int Click(const std::vector<std::wstring>& a) {
     if (!s.found) Sleep(50);
   }
   if (!s.found) return Out("none\tno visible button with that caption"), 1;
-  if (!Activate(top)) Out("warning\tcould not activate the window");
-  RECT r{};
-  GetWindowRect(s.found, &r);
-  PrintWindowLine("button", s.found);
-  ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  Out("clicked");
+  ClickControl(top, s.found, "button");
   return 0;
 }
 
