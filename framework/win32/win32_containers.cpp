@@ -139,8 +139,9 @@ bool HasCyrillicFace(const std::wstring& face) {
   return found;
 }
 
-// The form's face where the system has it; else one of the same width with
-// Cyrillic letters, so that no text is clipped or drawn as boxes.
+// The form's face where the system has it with Cyrillic letters; else the first
+// such face of a list that starts with Arial's metric twins, so that no Russian
+// text is drawn as boxes or clipped.
 std::wstring FaceFor(const Form& form) {
   const std::wstring wanted = form.font_name();
   for (const wchar_t* face : {wanted.c_str(), L"Liberation Sans", L"Arimo", L"Microsoft Sans Serif",
