@@ -137,10 +137,22 @@ TEST_F(SettingsWindowTest, SwitchTakesEffectAtOnceAndIsStoredOnlyBySave) {
   SeedBinding(MAP, 1, 0x41, 0);
   TForm1& f = Start();
   ASSERT_TRUE(f.bindings.Edit1.enabled());
+  const auto map_report_presses = [&] {
+    platform.input.clear();
+    auto& rx = f.Link().RxBuf;
+    rx.fill(0);
+    rx[0] = 0xA1;
+    rx[1] = 0x84;
+    rx[2] = 0x02;
+    f.ThreadMessage();
+    return !platform.input.empty();
+  };
+  EXPECT_TRUE(map_report_presses());
 
   f.bindings.CheckBox1.Click();
   EXPECT_FALSE(f.bindings.Edit1.enabled());
   EXPECT_EQ(f.settings().bindings[MAP].enabled, 0);
+  EXPECT_FALSE(map_report_presses()) << "the next MAP report after unticking";
   EXPECT_EQ(StoredText(L"MAP_Enable"), L"1");
 
   f.bindings.CheckBox8.Click();
