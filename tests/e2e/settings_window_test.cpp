@@ -2,8 +2,9 @@
 // tray menu, every tab at 100 % and 150 % display scaling (a screenshot of each
 // kept in the artifacts folder, its tab captions and control positions
 // checked), a binding taken by example with real key presses and stored by
-// "Сохранить", "Отменить" bringing back the stored binding, the window shown by
-// another program and still hidden by "Закрыть", and "Выход" storing nothing.
+// "Сохранить", "Отменить" bringing back the stored binding, the whole round
+// done with the keyboard alone, the window shown by another program and still
+// hidden by "Закрыть", and "Выход" storing nothing.
 #include <cstdlib>
 
 #include "tests/e2e/program_test.h"
@@ -263,6 +264,41 @@ TEST_F(WindowTest, BindingTakenByExampleIsStoredBySaveAndCancelBringsBackTheStor
   Click("Отменить");
   EXPECT_EQ(EditText(2, "CTRL+SHIFT+ F5"), "CTRL+SHIFT+ F5");
   EXPECT_EQ(Value(Stored(), "menuKey"), "116");
+}
+
+TEST_F(WindowTest, UsableWithTheKeyboardAlone) {
+  Open();
+  if (HasFatalFailure()) return;
+  const auto focused = [&] {
+    for (const auto& line : session().Probe({"controls", kMainClass}).lines) {
+      const auto f = Fields(line);
+      if (f.size() >= 7 && f[0] == "focus") return f[5] + " " + f[6];
+    }
+    return std::string("(nothing)");
+  };
+  Probe({"keys", "0x11", "0x09"});  // Ctrl+Tab: from the last tab to the first
+  bool first = false;
+  for (int i = 0; i < 50 && !first; ++i) first = Tabs().at(0).selected;
+  ASSERT_TRUE(first) << "Ctrl+Tab did not change the tab";
+  // Tab into the sheet: MAP's check box, Space ticks it, Tab goes on to its edit.
+  for (int i = 0; i < 3 && focused() != "Button MAP"; ++i) Probe({"keys", "0x09"});
+  ASSERT_EQ(focused(), "Button MAP");
+  Probe({"keys", "0x20"});
+  ASSERT_TRUE(Checked("MAP", true)) << "Space did not tick MAP";
+  Probe({"keys", "0x09"});
+  ASSERT_EQ(focused().rfind("Edit", 0), 0u) << focused();
+  Probe({"keys", "0x12", "0x28"});  // Alt+Down
+  EXPECT_EQ(EditText(0, "ALT+Down"), "ALT+Down");
+  // On through the switched-off rows to "Сохранить", and Enter presses it.
+  for (int i = 0; i < 8 && focused() != "Button Сохранить"; ++i) Probe({"keys", "0x09"});
+  ASSERT_EQ(focused(), "Button Сохранить");
+  Probe({"keys", "0x0D"});
+  RegKey saved;
+  for (int i = 0; i < 50 && Value(saved, "mapKey") != "40"; ++i) saved = Stored();
+  EXPECT_EQ(Value(saved, "MAP_Enable"), "1");
+  EXPECT_EQ(Value(saved, "mapKey"), "40");
+  EXPECT_EQ(Value(saved, "mapStat"), "4");
+  ExpectShown();
 }
 
 TEST_F(WindowTest, ShownByAnotherProgramIsStillHiddenByClose) {
