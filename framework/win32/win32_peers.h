@@ -33,6 +33,7 @@ class WindowPeer : public ControlPeer {
   HWND hwnd() const { return window_.get(); }
   Control& control() const { return control_; }
   void Changed(Prop prop) override;
+  std::uint64_t Handle() const override { return reinterpret_cast<UINT_PTR>(hwnd()); }
 
   // A message the window has just handled, whoever sent it: the peer takes the
   // window's new state into its control.

@@ -12,6 +12,7 @@
 //   screenshot FILE.png                  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
 //   tabs, click-child, keys, show-window, controls   see probe_controls.cpp
+//   client                               see probe_client.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
 
@@ -300,6 +301,7 @@ int wmain(int argc, wchar_t** argv) {
   bool known = false;
   const int status = ControlCommand(cmd, args, &known);
   if (known) return status;
+  if (cmd == L"client") return Client(args);
   Out("error\tunknown command %s", Utf8(cmd).c_str());
   return 2;
 }
