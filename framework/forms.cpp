@@ -39,10 +39,16 @@ void Form::Create() {
 }
 
 void Form::Show() {
+  // OnShow first: bounds set by the handler are in place when the window
+  // first appears.
+  if (OnShow) OnShow();
   minimized_ = false;
   ApplyVisible(true);
   BringToFront();
-  if (OnShow) OnShow();
+}
+
+void Form::Paint() {
+  if (OnPaint) OnPaint();
 }
 
 void Form::Hide() { ApplyVisible(false); }
@@ -146,6 +152,10 @@ void Application::Run() {
 }
 
 void Application::Terminate() { backend_.PostQuit(); }
+
+void Application::Post(std::function<void()> handler) {
+  backend_.Post([this, handler = std::move(handler)] { Guard(handler); });
+}
 
 void Application::Synchronize(const std::function<void()>& task) {
   backend_.RunOnMainThread([this, &task] { Guard(task); });

@@ -38,6 +38,7 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
   Timer1.SetInterval(2000);
   Timer1.OnTimer = [this] { Timer1Timer(); };
   Timer2.SetInterval(3000);
+  Timer2.OnTimer = [this] { Timer2Timer(); };
   Timer3.SetInterval(500);
   Timer3.OnTimer = [this] { Timer3Timer(); };
 
@@ -73,6 +74,9 @@ void TForm1::FormCreate() {
 
   link::USBThread::Hooks hooks;
   hooks.deliver = [this] { app().Synchronize([this] { ThreadMessage(); }); };
+  hooks.wait = platform_.LinkWait();
+  // hooks.note stays empty until the program has a log: a chip setting or the
+  // receive signal that the driver refused is to be written there, once.
   link_ = std::make_unique<link::USBThread>(platform_.Driver(), std::move(hooks));
   link_->Start([this] { platform_.SetCurrentThreadBelowNormal(); });
   link_->LinkEnabled = 1;

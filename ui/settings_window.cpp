@@ -36,19 +36,21 @@ void TForm1::BuildControls() {
   device.RadioButton3.OnClick = [this] { RadioButton3Click(); };
   device.RadioButton4.OnClick = [this] { RadioButton4Click(); };
   device.RadioButton5.OnClick = [this] { RadioButton5Click(); };
+
+  BuildTouchTab();
 }
 
 // In this order, right after the load at start. Ticking a check box or moving
 // the bar runs its handler when the state changes, so later steps see what the
 // earlier ones did.
 void TForm1::FillControls() {
-  // 1, 2: the monitor choice (touch tab).
+  // 1, 2: the monitor choice and its single-monitor correction.
+  FillMonitorChoice();
   // 3: the binding check boxes from the enable flags.
   TickBindings();
-  // 4, 5: the right-click switch and its labels (touch tab).
-  // 6: the hold timer.
-  Timer2.SetInterval(static_cast<std::uint32_t>(settings_.RBTime) * 1000u);
-  // 7, 8: the hold-time bar (touch tab).
+  // 4 to 8: the right-click switch, its labels, the hold timer, the bar and
+  // its enabled state.
+  FillRightClick();
   // 9: the binding texts, with the blank.
   ShowBindingTexts();
   // 10: each edit enabled exactly while its check box is ticked.

@@ -169,9 +169,13 @@ BOOL CALLBACK SetChildFont(HWND child, LPARAM font) {
 FormPeer::FormPeer(Win32Backend& backend, Form& form, ScopedFont font)
     : ContainerPeer(backend, form, nullptr, font.get(), FormArgs(backend.instance(), form)),
       form_(form),
-      font_(std::move(font)) {}
+      font_(std::move(font)) {
+  auto canvas = std::make_unique<GdiCanvas>(hwnd());
+  canvas_ = canvas.get();
+  form_.canvas().AttachPeer(std::move(canvas));
+}
 
-FormPeer::~FormPeer() = default;
+FormPeer::~FormPeer() { form_.canvas().DetachPeer(); }
 
 std::unique_ptr<FormPeer> FormPeer::Create(Win32Backend& backend, Form& form) {
   return std::unique_ptr<FormPeer>(new FormPeer(backend, form, MakeFont(form)));
@@ -181,29 +185,48 @@ void FormPeer::ChildrenCreated() { AddHints(form_); }
 
 void FormPeer::AddHints(Control& control) {
   for (Control* child : control.children()) {
-    auto* peer = dynamic_cast<WindowPeer*>(child->peer());
-    if (peer && !child->hint().empty()) ShowHint(*peer);
+    if (!child->hint().empty()) UpdateTool(*child);
     AddHints(*child);
   }
 }
 
-void FormPeer::ShowHint(WindowPeer& peer) {
-  const std::wstring& hint = peer.control().hint();
+// Each tip is a rectangle of the control's parent, not the control's own
+// window: a disabled control gets no mouse messages, its parent does, so the
+// tip shows over a disabled control too.
+void FormPeer::UpdateTool(Control& child) {
+  auto* peer = dynamic_cast<WindowPeer*>(child.peer());
+  HWND parent = peer ? GetParent(peer->hwnd()) : nullptr;
+  if (!parent) return;
   if (!tooltip_) {
-    if (hint.empty()) return;
+    if (child.hint().empty()) return;
     tooltip_.Reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd(),
                                    nullptr, backend_.instance(), nullptr));
   }
   TOOLINFOW info{};
   info.cbSize = sizeof(info);
-  info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  info.hwnd = hwnd();
-  info.uId = reinterpret_cast<UINT_PTR>(peer.hwnd());
+  info.uFlags = TTF_SUBCLASS;
+  info.hwnd = parent;
+  info.uId = reinterpret_cast<UINT_PTR>(peer->hwnd());
   SendMessageW(tooltip_.get(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-  if (hint.empty()) return;
-  info.lpszText = const_cast<wchar_t*>(hint.c_str());
+  if (child.hint().empty()) return;
+  // The control's own place, not its window's: a combo box's window also
+  // holds its drop-down list.
+  const Rect b = ToDevice(child.bounds());
+  info.rect = {b.left, b.top, b.left + b.width, b.top + b.height};
+  info.lpszText = const_cast<wchar_t*>(child.hint().c_str());
   SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+bool FormPeer::Paint() {
+  if (!form_.OnPaint) return false;
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd(), &ps);
+  canvas_->SetPaintDc(dc);
+  Guard([this] { form_.Paint(); });
+  canvas_->SetPaintDc(nullptr);
+  EndPaint(hwnd(), &ps);
+  return true;
 }
 
 void FormPeer::ApplyFont() {
@@ -289,6 +312,10 @@ bool FormPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
     case WM_CLOSE:
       Guard([this] { form_.Close(); });
+      result = 0;
+      return true;
+    case WM_PAINT:
+      if (!Paint()) return ContainerPeer::OnMessage(msg, wp, lp, result);
       result = 0;
       return true;
     case WM_NEXTDLGCTL: {

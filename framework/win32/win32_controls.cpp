@@ -141,8 +141,12 @@ void WindowPeer::Changed(Prop prop) {
     case Prop::kBounds: {
       const Rect b = ToDevice(control_.bounds());
       MoveWindow(hwnd(), b.left, b.top, b.width, b.height, TRUE);
+      UpdateTool();
       break;
     }
+    case Prop::kHint:
+      UpdateTool();
+      break;
     case Prop::kEnabled:
       EnableWindow(hwnd(), control_.enabled());
       break;
@@ -158,12 +162,14 @@ void WindowPeer::Changed(Prop prop) {
     case Prop::kZOrder:
       SetWindowPos(hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       break;
-    case Prop::kHint:
-      if (auto* form = dynamic_cast<FormPeer*>(FormOf(control_).peer())) form->ShowHint(*this);
-      break;
     default:
       break;
   }
+}
+
+void WindowPeer::UpdateTool() {
+  if (control_.kind() == Kind::kForm) return;
+  if (auto* form = dynamic_cast<FormPeer*>(FormOf(control_).peer())) form->UpdateTool(control_);
 }
 
 bool WindowPeer::ShowsParentBackground() const {
@@ -308,6 +314,7 @@ class ComboBoxPeer : public WindowPeer {
       case Prop::kBounds: {
         const Rect b = WithDropDown(ToDevice(combo_.bounds()));
         MoveWindow(hwnd(), b.left, b.top, b.width, b.height, TRUE);
+        UpdateTool();
         break;
       }
       default: WindowPeer::Changed(prop);

@@ -59,6 +59,8 @@ class WindowPeer : public ControlPeer {
   void Guard(const std::function<void()>& handler);
   // Runs `change` as the window's own: handlers run, nothing goes back to it.
   void Follow(const std::function<void()>& change);
+  // The form's tooltip follows this control's hint and place.
+  void UpdateTool();
   std::wstring WindowText() const;
 
  private:

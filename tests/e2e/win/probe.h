@@ -49,5 +49,9 @@ int RegSet(const std::vector<std::wstring>& args);
 // is false for any other command.
 int ControlCommand(const std::wstring& cmd, const std::vector<std::wstring>& args, bool* known);
 int Client(const std::vector<std::wstring>& args);
+int Pixels(const std::vector<std::wstring>& args);
+int WaitPixel(const std::vector<std::wstring>& args);
+int SelectTab(const std::vector<std::wstring>& args);
+int Key(const std::vector<std::wstring>& args);
 
 }  // namespace probe

@@ -7,12 +7,15 @@
 //   children CLASS CAPTION               the child windows' classes and texts
 //   click CAPTION [CLASS]                clicks the visible BUTTON with CAPTION inside
 //                                        the visible window of CLASS (default TForm1)
+//   press CAPTION [CLASS]                the same button pressed by BM_CLICK: for a
+//                                        button the layout leaves partly hidden
 //   watch-input [SECONDS]                see probe_input.cpp
 //   tray ITEM                            see probe_tray.cpp
 //   screenshot FILE.png                  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
 //   tabs, click-child, keys, show-window, controls   see probe_controls.cpp
 //   client                               see probe_client.cpp
+//   pixels, wait-pixel, key, select-tab  see probe_screen.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
 
@@ -243,7 +246,7 @@ BOOL CALLBACK FindButton(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
-int Click(const std::vector<std::wstring>& a) {
+int Click(const std::vector<std::wstring>& a, bool by_message) {
   if (a.empty()) return Out("error\tusage: click CAPTION [CLASS]"), 2;
   const std::wstring cls = a.size() > 1 ? a[1] : L"TForm1";
   HWND top = nullptr;
@@ -261,7 +264,14 @@ int Click(const std::vector<std::wstring>& a) {
     if (!s.found) Sleep(50);
   }
   if (!s.found) return Out("none\tno visible button with that caption"), 1;
-  ClickControl(top, s.found, "button");
+  if (!by_message) {
+    ClickControl(top, s.found, "button");
+    return 0;
+  }
+  if (!Activate(top)) Out("warning\tcould not activate the window");
+  PrintWindowLine("button", s.found);
+  SendMessageW(s.found, BM_CLICK, 0, 0);
+  Out("clicked");
   return 0;
 }
 
@@ -292,7 +302,8 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"wait-gone") return WaitGone(args);
   if (cmd == L"close-window") return CloseWindowCmd(args);
   if (cmd == L"children") return Children(args);
-  if (cmd == L"click") return Click(args);
+  if (cmd == L"click") return Click(args, false);
+  if (cmd == L"press") return Click(args, true);
   if (cmd == L"watch-input") return WatchInput(args);
   if (cmd == L"tray") return Tray(args);
   if (cmd == L"screenshot") return Screenshot(args);
@@ -302,6 +313,10 @@ int wmain(int argc, wchar_t** argv) {
   const int status = ControlCommand(cmd, args, &known);
   if (known) return status;
   if (cmd == L"client") return Client(args);
+  if (cmd == L"pixels") return Pixels(args);
+  if (cmd == L"wait-pixel") return WaitPixel(args);
+  if (cmd == L"select-tab") return SelectTab(args);
+  if (cmd == L"key") return Key(args);
   Out("error\tunknown command %s", Utf8(cmd).c_str());
   return 2;
 }
