@@ -322,8 +322,10 @@ class ComboBoxPeer : public WindowPeer {
   }
   void OnCommand(WORD code) override {
     if (code == CBN_SELCHANGE) {
+      // A choice made by a message (CB_SETCURSEL, seen in Observe) is in the
+      // core already: the handler runs once per real change.
       const int index = static_cast<int>(SendMessageW(hwnd(), CB_GETCURSEL, 0, 0));
-      Guard([this, index] { combo_.Select(index); });
+      if (index != combo_.item_index()) Guard([this, index] { combo_.Select(index); });
     } else if (code == CBN_EDITCHANGE) {
       std::wstring text = WindowText();
       Guard([this, &text] { combo_.SetCaption(std::move(text)); });
