@@ -39,6 +39,8 @@ bool Activate(HWND hwnd);
 // Activates `top`, then clicks the middle of `control` in it; prints the
 // control's line under `tag` and "clicked".
 void ClickControl(HWND top, HWND control, const char* tag);
+// The first tab control inside `top`, or null.
+HWND TabControlOf(HWND top);
 
 int WatchInput(const std::vector<std::wstring>& args);
 int Screenshot(const std::vector<std::wstring>& args);

@@ -72,17 +72,10 @@ class RemoteBuffer {
   void* at_;
 };
 
-BOOL CALLBACK FindTab(HWND hwnd, LPARAM lp) {
-  if (_wcsicmp(ClassOf(hwnd).c_str(), WC_TABCONTROLW) != 0) return TRUE;
-  *reinterpret_cast<HWND*>(lp) = hwnd;
-  return FALSE;
-}
-
 int Tabs(const std::vector<std::wstring>& a) {
   if (a.empty()) return Out("error\tusage: tabs CLASS [INDEX]"), 2;
   HWND top = VisibleTop(a[0]);
-  HWND tab = nullptr;
-  if (top) EnumChildWindows(top, FindTab, reinterpret_cast<LPARAM>(&tab));
+  HWND tab = top ? TabControlOf(top) : nullptr;
   if (!tab) return Out("none\tno tab control in a visible window of that class"), 1;
   DWORD pid = 0;
   GetWindowThreadProcessId(tab, &pid);
@@ -199,7 +192,19 @@ int Controls(const std::vector<std::wstring>& a) {
   return 0;
 }
 
+BOOL CALLBACK FindTab(HWND hwnd, LPARAM lp) {
+  if (_wcsicmp(ClassOf(hwnd).c_str(), WC_TABCONTROLW) != 0) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = hwnd;
+  return FALSE;
+}
+
 }  // namespace
+
+HWND TabControlOf(HWND top) {
+  HWND tab = nullptr;
+  EnumChildWindows(top, FindTab, reinterpret_cast<LPARAM>(&tab));
+  return tab;
+}
 
 int ControlCommand(const std::wstring& cmd, const std::vector<std::wstring>& args, bool* known) {
   *known = true;
