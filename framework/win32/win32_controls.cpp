@@ -276,10 +276,43 @@ class EditPeer : public WindowPeer {
   Edit& edit_;
 };
 
+// A label grows to the width of its text, as a label sized to its caption does:
+// the layout's widths were measured at 96 DPI, and text does not scale exactly
+// with the display, so at 150 % a caption could otherwise lose its last letter.
 class LabelPeer : public WindowPeer {
  public:
   LabelPeer(Win32Backend& backend, Label& label, HWND parent, HFONT font)
-      : WindowPeer(backend, label, parent, font, ChildArgs(label, L"STATIC", SS_LEFTNOWORDWRAP)) {}
+      : WindowPeer(backend, label, parent, font, ChildArgs(label, L"STATIC", SS_LEFTNOWORDWRAP)) {
+    FitText();
+  }
+  void Changed(Prop prop) override {
+    WindowPeer::Changed(prop);
+    if (prop == Prop::kCaption || prop == Prop::kBounds) FitText();
+  }
+  void Observe(UINT msg, WPARAM wp, LPARAM lp) override {
+    WindowPeer::Observe(msg, wp, lp);
+    if (msg == WM_SETFONT) FitText();
+  }
+
+ private:
+  void FitText() {
+    const std::wstring text = WindowText();
+    HDC dc = GetDC(hwnd());
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd(), WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd(), dc);
+    const int width = ToDevice(control_.bounds().width);
+    const int height = ToDevice(control_.bounds().height);
+    if (extent.cx <= width) {
+      RECT now{};
+      GetWindowRect(hwnd(), &now);
+      if (now.right - now.left == width) return;
+    }
+    SetWindowPos(hwnd(), nullptr, 0, 0, extent.cx > width ? extent.cx : width, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 };
 
 class GroupBoxPeer : public WindowPeer {

@@ -371,6 +371,35 @@ TEST_F(BackendTest, ProgramsCallsActOnTheWindowWhateverTheCoreBelieved) {
   EXPECT_EQ(font.lfHeight, -ToDevice(20));
 }
 
+TEST(Win32LabelTest, GrowsToItsTextSoNoLetterIsCut) {
+  TestBackend backend;
+  Application app(backend);
+  Form form(app, "Form", L"TZxLabelForm");
+  Label label(&form, "Label");
+  form.SetClientSize(300, 100);
+  label.SetBounds({8, 8, 40, 16});
+  label.SetCaption(L"Эмуляция правой  кнопки мыши");
+  form.Create();
+  const auto fits = [&] {
+    HWND h = Hwnd(label);
+    HDC dc = GetDC(h);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(h, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    const std::wstring text = Text(h);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(h, dc);
+    RECT r{};
+    GetWindowRect(h, &r);
+    return r.right - r.left >= extent.cx && extent.cx > ToDevice(40);
+  };
+  EXPECT_TRUE(fits()) << "at creation";
+  label.SetCaption(L"Юстировка тач скрина, длиннее прежнего");
+  EXPECT_TRUE(fits()) << "after a new caption";
+  form.SetFont(L"Arial", 26);
+  EXPECT_TRUE(fits()) << "after a larger font";
+}
+
 TEST_F(BackendTest, FontHasCyrillicLettersWhereverArialIsMissing) {
   LOGFONTW font{};
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Hwnd(check), WM_GETFONT, 0, 0)), sizeof(font), &font);
