@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "link/codec.h"
@@ -45,6 +46,9 @@ class USBThread {
     std::function<void(std::uint32_t ms)> sleep;
     // Reports an error raised by `deliver` (shown by the owner); may be empty.
     std::function<void(std::exception_ptr)> on_deliver_error;
+    // One line for the support log: the adapter opened, closed and why, an open
+    // that failed. Never called per frame; may be empty.
+    std::function<void(const std::string&)> log;
   };
 
   USBThread(const d2xx::Functions& ft, Hooks hooks);
@@ -82,6 +86,10 @@ class USBThread {
   // The byte wait saw the termination request; the serve loop closes and ends.
   static constexpr std::int32_t kTerminating = -2;
 
+  // Why serving ended, as the support log gives it.
+  enum class CloseReason { kTerminating, kBadChecksum, kDriverFailure, kReleased };
+  static const char* ReasonText(CloseReason reason);
+
   // Fields shared with the main thread.
   std::array<std::uint8_t, kRxBufSize> RxBuf{};
   std::array<std::uint8_t, 16> TxBuf{};
@@ -92,8 +100,9 @@ class USBThread {
 
  private:
   void DeliverFrame();
-  // Serves the open adapter; true when the thread body is to end.
-  bool Serve();
+  // Serves the open adapter until it has to be closed.
+  CloseReason Serve();
+  void Log(const std::string& line);
   // One byte into rx_bytes_[0]: 0, kDriverFailure or kTerminating.
   std::int32_t WaitByte();
   void Sleep(std::uint32_t ms);
@@ -103,6 +112,8 @@ class USBThread {
   Hooks hooks_;
   d2xx::Handle handle_ = nullptr;
   std::uint32_t device_count_ = 0;
+  d2xx::Status logged_open_failure_ = d2xx::kOk;  // last FT_OpenEx failure logged
+  std::size_t oversized_ = 0;                     // over-long frames dropped while open
   std::unique_ptr<std::uint8_t[]> tx_bytes_;  // kTxBufSize
   std::unique_ptr<std::uint8_t[]> rx_bytes_;  // kRxByteBufSize
   std::atomic<bool> terminated_{false};

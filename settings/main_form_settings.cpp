@@ -4,8 +4,28 @@
 
 namespace zx {
 
-void TForm1::LoadSetting(const std::wstring& key) { LoadSettings(platform(), key, settings()); }
+namespace {
 
-void TForm1::SaveSetting(const std::wstring& key) { SaveSettings(platform(), key, settings()); }
+// Runs a load or save; a damaged value or a refused write also goes to the
+// support log before it reaches the user's error box.
+template <typename Fn>
+void Logged(Platform& platform, const char* what, Fn&& fn) {
+  try {
+    fn();
+  } catch (const StoreError& e) {
+    platform.Log(std::string("settings ") + what + ": " + e.what());
+    throw;
+  }
+}
+
+}  // namespace
+
+void TForm1::LoadSetting(const std::wstring& key) {
+  Logged(platform(), "load", [&] { LoadSettings(platform(), key, settings()); });
+}
+
+void TForm1::SaveSetting(const std::wstring& key) {
+  Logged(platform(), "save", [&] { SaveSettings(platform(), key, settings()); });
+}
 
 }  // namespace zx

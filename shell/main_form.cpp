@@ -74,10 +74,12 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
+  platform_.Log("start, version " + fw::Narrow(kProgramVersion));
   MutexResult mutex = platform_.CreateOwnedMutex(kInstanceMutexName);
   if (mutex.last_error == kErrorAlreadyExists) {
     // Another copy runs: let go of the name and end at the message loop, after
     // the rest of the start-up, without showing anything.
+    platform_.Log("another copy is already running; this one ends");
     mutex.handle.reset();
     app().Terminate();
   } else {
@@ -90,7 +92,10 @@ void TForm1::FormCreate() {
   link::USBThread::Hooks hooks;
   hooks.deliver = [this] { app().Synchronize([this] { ThreadMessage(); }); };
   hooks.sleep = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  link_ = std::make_unique<link::USBThread>(platform_.Driver(), std::move(hooks));
+  hooks.log = [this](const std::string& line) { platform_.Log(line); };
+  const d2xx::Functions& driver = platform_.Driver();
+  platform_.Log(platform_.DriverReport());
+  link_ = std::make_unique<link::USBThread>(driver, std::move(hooks));
   link_->Start([this] { platform_.SetCurrentThreadBelowNormal(); });
   link_->LinkEnabled = 1;
 
@@ -110,6 +115,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
+  platform_.Log("end");
   if (!link_) return;
   link_->Terminate();
   // A hand-over that waits for this thread would never be taken now.

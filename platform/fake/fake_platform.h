@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ class FakePlatform : public Platform {
   void Sleep(std::uint32_t ms) override;
   MutexResult CreateOwnedMutex(const std::string& name) override;
   const d2xx::Functions& Driver() override { return driver; }
+  std::string DriverReport() override { return driver_report; }
+  void Log(std::string_view line) override;
+  // The support log's lines so far, in order.
+  std::vector<std::string> LogLines() const;
   void SetCurrentThreadBelowNormal() override { ++priority_calls; }
 
   FakeRegistry registry;
@@ -58,11 +63,16 @@ class FakePlatform : public Platform {
   std::vector<InputEvent> input;
   std::vector<MonitorRect> monitors{{0, 0, 800, 480}};
   d2xx::Functions driver{};  // empty: no driver installed
+  std::string driver_report = "driver: FTD2XX.DLL not found";
   int priority_calls = 0;
 
   // Mutexes by name; a second create of a held name reports 183.
   std::map<std::string, int> mutexes;
   std::vector<std::string> mutex_calls;
+
+ private:
+  mutable std::mutex log_mutex_;  // the link thread logs too
+  std::vector<std::string> log_;
 };
 
 }  // namespace zx

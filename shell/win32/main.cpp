@@ -6,6 +6,8 @@
 #include "shell/main_form.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // Before anything can load a DLL at run time.
+  zx::win::RestrictDllSearch();
   fw::win32::Win32Backend backend;
   fw::Application app(backend);
   app.SetTitle(zx::kProgramTitle);

@@ -178,5 +178,22 @@ TEST_F(ShellTest, EndOfProgramReleasesALinkWaitingInTheHandOver) {
   EXPECT_FALSE(driver.open());
 }
 
+// The support log tells a support person what the program found: its start
+// and version, the driver, the adapter's life, damaged settings, its end.
+TEST_F(ShellTest, SupportLogTellsTheStoryOfARun) {
+  platform.driver_report = "driver: loaded C:\\Program Files\\Zarvex\\FTD2XX.DLL";
+  platform.registry.keys[kSettingsKey].values[L"RBTime"] = {RegValue::Type::kOther, L""};
+  TForm1& f = Start();
+  ASSERT_EQ(backend.errors().size(), 1u);
+  driver.Attach("Zarvex adapter");
+  ASSERT_TRUE(Eventually([&] { return f.Link().DeviceOpen.load() != 0; }));
+  f.Destroy();
+
+  EXPECT_EQ(platform.LogLines(),
+            (std::vector<std::string>{"start, version 4.02", "driver: loaded C:\\Program Files\\Zarvex\\FTD2XX.DLL",
+                                      "settings load: Invalid data type for 'RBTime'", "adapter opened", "end",
+                                      "adapter closed: the program is ending"}));
+}
+
 }  // namespace
 }  // namespace zx

@@ -65,6 +65,7 @@ class LinkTest : public ::testing::Test {
       hooks.deliver = [this] { OnDeliver(); };
       hooks.sleep = [this](std::uint32_t ms) { OnSleep(ms); };
       if (report_errors_) hooks.on_deliver_error = [this](std::exception_ptr) { ++errors_; };
+      hooks.log = [this](const std::string& line) { log_.push_back(line); };
       link_ = std::make_unique<USBThread>(FakeD2xx::table(), std::move(hooks));
     }
     return *link_;
@@ -110,6 +111,7 @@ class LinkTest : public ::testing::Test {
   std::function<void()> on_deliver_;
   bool report_errors_ = true;
   int errors_ = 0;
+  Log log_;  // the support log's lines
 
  private:
   void OnDeliver() {
@@ -269,6 +271,31 @@ TEST_F(LinkTest, LinkDisabledWhileServingDropsTheNextFrameAndCloses) {
   EXPECT_EQ(open_while_silent, -1);
   EXPECT_TRUE(delivered_.empty());
   EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kOpen, Repeat(kIdle, 3), kClose, Repeat(kPoll, 3)})));
+}
+
+// The support log hears of every open and close with its reason, and of an
+// open that keeps failing only once; never of a frame.
+TEST_F(LinkTest, SupportLogNamesEachOpenAndCloseWithItsReason) {
+  OpenAdapter();
+  std::string long_frame = "0F 0F";
+  for (int i = 0; i < 252; ++i) long_frame += " 11";
+  long_frame += " 04";
+  Run({Idle([&] { fake_.Arrive(Hex("0F 0F A1 84 02 D9 04")); }),  // delivered: no line
+       Idle([&] { fake_.Arrive(Hex("0F 0F A1 84 02 00 04")); }),  // bad checksum
+       Poll(), Idle([&] { fake_.Arrive(Hex(long_frame)); }), Idle([&] { fake_.Unplug(); }),
+       Poll([&] { fake_.Attach("USB Serial Port"); }), Poll(), Poll(),
+       Poll([&] { fake_.Unplug(); fake_.Attach(kAdapter); }),
+       Idle([&] { link().LinkEnabled = 0; fake_.Arrive(Hex("0F 0F A1 84 02 D9 04")); }),
+       Poll([&] { link().LinkEnabled = 1; })});
+  EXPECT_EQ(delivered_.size(), 1u);
+  const std::string not_opened =
+      "adapter not opened: FT_OpenEx status 2 (a D2XX device is attached, but not the adapter or it is in use)";
+  EXPECT_THAT(log_, ElementsAre("adapter opened", "adapter closed: bad checksum",  //
+                                "adapter opened",
+                                "adapter closed: driver failure (adapter unplugged or lost); 1 frame(s) longer "
+                                "than 251 bytes dropped while open",
+                                not_opened, "adapter opened", "adapter closed: released by the client program",
+                                "adapter opened", "adapter closed: the program is ending"));
 }
 
 TEST_F(LinkTest, TerminationWhileWaitingClosesNothing) {
