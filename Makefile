@@ -9,12 +9,18 @@ JOBS ?= $(shell nproc)
 NATIVE := build/native
 WIN := build/win
 BENCH := build/bench
+FUZZ := build/fuzz
+# Seconds each fuzz target runs under make fuzz.
+FUZZ_SECONDS ?= 60
+# Seconds the soak runs under make soak, and the seed of its random mix.
+SOAK_SECONDS ?= 120
+SOAK_SEED ?= 1
 
 # Debian packages the build and the tests need; installed when missing.
 PACKAGES := cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            g++-mingw-w64-x86-64 wine wine64 xvfb locales
+            g++-mingw-w64-x86-64 wine wine64 xvfb locales clang libclang-rt-14-dev
 
-.PHONY: all deps native win test unit e2e run bench clean
+.PHONY: all deps native win test unit e2e run bench fuzz fuzz-build soak clean
 
 all: win
 
@@ -36,13 +42,14 @@ win: deps
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
 	@cmake --build $(WIN) -j $(JOBS)
 
-# Every test: the native unit tests and the end-to-end tests of the real
-# program under Wine, in one CTest run with one summary.
-test: native win
+# Every test: the native unit tests, short runs of the fuzz targets and the
+# end-to-end tests of the real program under Wine, in one CTest run with one
+# summary.
+test: native win fuzz-build
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) --timeout 600
 
 unit: native
-	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -LE e2e
+	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -LE 'e2e|fuzz'
 
 e2e: native win
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -L e2e --timeout 600
@@ -54,6 +61,16 @@ bench: deps win
 	@cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZX_BENCH=ON >/dev/null
 	@cmake --build $(BENCH) -j $(JOBS)
 	@bench/run.sh $(BENCH) $(WIN)
+
+# The fuzz targets: clang with libFuzzer, address and undefined-behaviour
+# sanitizers. make fuzz runs each for FUZZ_SECONDS.
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZX_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS)
+
+fuzz: fuzz-build
+	@fuzz/run.sh $(FUZZ) $(FUZZ)/work $(FUZZ_SECONDS) decoder dispatch store
 
 clean:
 	rm -rf build
