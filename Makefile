@@ -72,5 +72,10 @@ fuzz-build: deps
 fuzz: fuzz-build
 	@fuzz/run.sh $(FUZZ) $(FUZZ)/work $(FUZZ_SECONDS) decoder dispatch store
 
+# The real program under Wine with the virtual adapter for SOAK_SECONDS under
+# a random mix seeded by SOAK_SEED (not part of make test).
+soak: native win
+	@$(NATIVE)/tests/e2e/zx_soak --seconds $(SOAK_SECONDS) --seed $(SOAK_SEED)
+
 clean:
 	rm -rf build

@@ -42,5 +42,6 @@ int Screenshot(const std::vector<std::wstring>& args);
 int Tray(const std::vector<std::wstring>& args);
 int RegQuery(const std::vector<std::wstring>& args);
 int RegSet(const std::vector<std::wstring>& args);
+int ProcessStats(const std::vector<std::wstring>& args);
 
 }  // namespace probe

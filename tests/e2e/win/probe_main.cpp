@@ -291,6 +291,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"screenshot") return Screenshot(args);
   if (cmd == L"reg-query") return RegQuery(args);
   if (cmd == L"reg-set") return RegSet(args);
+  if (cmd == L"process-stats") return ProcessStats(args);
   Out("error\tunknown command %s", Utf8(cmd).c_str());
   return 2;
 }
