@@ -21,6 +21,7 @@
 #include "fuzz/frames.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/fake/fake_platform.h"
+#include "link/messages.h"
 #include "shell/main_form.h"
 
 namespace {
@@ -87,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      static_cast<std::uint8_t>((b >> 1) & 7)};
   }
   if (in.Byte() & 1) {
-    for (fw::RadioButton* r : {&w.form.RadioButton1, &w.form.RadioButton2, &w.form.RadioButton3,
-                               &w.form.RadioButton4, &w.form.RadioButton5})
+    for (fw::RadioButton* r : {&w.form.device.RadioButton1, &w.form.device.RadioButton2, &w.form.device.RadioButton3,
+                               &w.form.device.RadioButton4, &w.form.device.RadioButton5})
       r->SetChecked(false);
   }
   const zx::fuzz::FrameList list = zx::fuzz::ReadFrameList(in);
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r == FrameDecoder::Result::kMore) continue;
     ZX_FUZZ_CHECK(r == FrameDecoder::Result::kGood);
     const std::uint8_t* body = link.RxBuf.data();
-    const std::wstring label = w.form.Label14.caption();
+    const std::wstring label = w.form.about.Label14.caption();
     w.platform.input.clear();
 
     w.form.ThreadMessage();
@@ -113,9 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ZX_FUZZ_CHECK(link.TxPending.load() == 0);
     CheckKeystrokes(w, body);
     if (body[0] == zx::MsgVersion)
-      ZX_FUZZ_CHECK(w.form.Label14.caption() == std::to_wstring(body[1]) + L"." + std::to_wstring(body[2]));
+      ZX_FUZZ_CHECK(w.form.about.Label14.caption() == std::to_wstring(body[1]) + L"." + std::to_wstring(body[2]));
     else
-      ZX_FUZZ_CHECK(w.form.Label14.caption() == label);
+      ZX_FUZZ_CHECK(w.form.about.Label14.caption() == label);
     ZX_FUZZ_CHECK(w.backend.errors().empty());
     link.TxPending.store(0);  // the link has sent it
   }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/d2xx.h"
+#include "platform/d2xx.h"
 
 namespace zx {
 
