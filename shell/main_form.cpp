@@ -76,7 +76,12 @@ void TForm1::FormCreate() {
 
   link::USBThread::Hooks hooks;
   hooks.deliver = [this] { app().Synchronize([this] { ThreadMessage(); }); };
-  hooks.log = [this](const std::string& line) { platform_.Log(line); };
+  link_log_ = std::make_shared<LinkLog>();
+  link_log_->platform = &platform_;
+  hooks.log = [log = link_log_](const std::string& line) {
+    std::lock_guard<std::mutex> lock(log->mutex);
+    if (log->platform) log->platform->Log(line);
+  };
   const d2xx::Functions& driver = platform_.Driver();
   platform_.Log(platform_.DriverReport());
   link_ = std::make_unique<link::USBThread>(driver, std::move(hooks));
@@ -107,6 +112,10 @@ void TForm1::FormDestroy() {
   if (!link_->WaitFor(kLinkExitWaitMs)) {
     // Still inside a driver call: the object must outlive the thread, and the
     // end of the process stops it.
+    {
+      std::lock_guard<std::mutex> lock(link_log_->mutex);
+      link_log_->platform = nullptr;
+    }
     static_cast<void>(link_.release());
   }
   link_.reset();

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "framework/forms.h"
@@ -106,6 +107,14 @@ class TForm1 : public fw::Form {
   SettingsRecord settings_;
   std::unique_ptr<link::USBThread> link_;
   std::unique_ptr<OwnedHandle> instance_mutex_;
+  // The link thread's way to the support log. Shared with the thread, so that
+  // a thread the end of the program leaves behind finds it closed instead of
+  // reaching a platform that is gone.
+  struct LinkLog {
+    std::mutex mutex;
+    Platform* platform = nullptr;
+  };
+  std::shared_ptr<LinkLog> link_log_;
 };
 
 // Draws the three tray images: green, yellow and red balls, 16 x 16.
