@@ -9,6 +9,7 @@ JOBS ?= $(shell nproc)
 NATIVE := build/native
 WIN := build/win
 BENCH := build/bench
+TSAN := build/tsan
 FUZZ := build/fuzz
 # Seconds each fuzz target runs under make fuzz.
 FUZZ_SECONDS ?= 60
@@ -20,7 +21,7 @@ SOAK_SEED ?= 1
 PACKAGES := cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev \
             g++-mingw-w64-x86-64 wine wine64 xvfb locales clang libclang-rt-14-dev
 
-.PHONY: all deps native win test unit e2e run bench fuzz fuzz-build soak clean
+.PHONY: all deps native win tsan test unit e2e run bench fuzz fuzz-build soak clean
 
 all: win
 
@@ -37,16 +38,25 @@ native: deps
 	@cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZX_SANITIZE=ON >/dev/null
 	@cmake --build $(NATIVE) -j $(JOBS)
 
+# The unit tests again under the thread sanitizer (it cannot share a build
+# with the address sanitizer).
+tsan: deps
+	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZX_TSAN=ON >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target unit_tests
+
 win: deps
 	@cmake -S . -B $(WIN) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
 	@cmake --build $(WIN) -j $(JOBS)
 
 # Every test: the native unit tests, short runs of the fuzz targets and the
-# end-to-end tests of the real program under Wine, in one CTest run with one
-# summary.
-test: native win fuzz-build
+# end-to-end tests of the real program under Wine in one CTest run, then the
+# unit tests under the thread sanitizer, with address-space randomisation off
+# for them (kernels with wide mmap randomisation give the sanitizer mappings it
+# does not expect).
+test: native win fuzz-build tsan
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) --timeout 600
+	@setarch $$(uname -m) -R ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) --timeout 600
 
 unit: native
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -LE 'e2e|fuzz'

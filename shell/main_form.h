@@ -10,6 +10,7 @@
 // through the USBThread object.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,12 @@ class TForm1 : public fw::Form {
   static std::wstring StatToStr(std::uint8_t mods);
   static std::uint8_t ShiftStat(const fw::ShiftState& shift);
 
+  // How long the end of the program waits for the link thread to close the
+  // adapter. The thread looks at the request at least every 10 ms; a driver
+  // that hangs in a call must not keep the process alive.
+  static constexpr std::chrono::milliseconds kLinkExitWait{250};
+  void SetLinkExitWait(std::chrono::milliseconds wait) { link_exit_wait_ = wait; }
+
   link::USBThread& Link() { return *link_; }
   bool has_link() const { return link_ != nullptr; }
   Platform& platform() { return platform_; }
@@ -106,6 +113,7 @@ class TForm1 : public fw::Form {
   Platform& platform_;
   SettingsRecord settings_;
   std::unique_ptr<link::USBThread> link_;
+  std::chrono::milliseconds link_exit_wait_ = kLinkExitWait;
   std::unique_ptr<OwnedHandle> instance_mutex_;
   // The link thread's way to the support log. Shared with the thread, so that
   // a thread the end of the program leaves behind finds it closed instead of

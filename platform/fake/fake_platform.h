@@ -2,6 +2,7 @@
 // inspect, and a record of every input event, sleep and mutex call.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -64,7 +65,7 @@ class FakePlatform : public Platform {
   std::vector<MonitorRect> monitors{{0, 0, 800, 480}};
   d2xx::Functions driver{};  // empty: no driver installed
   std::string driver_report = "driver: FTD2XX.DLL not found";
-  int priority_calls = 0;
+  std::atomic<int> priority_calls{0};  // made on link threads
 
   // Mutexes by name; a second create of a held name reports 183.
   std::map<std::string, int> mutexes;
