@@ -8,11 +8,13 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Before anything can load a DLL at run time.
   zx::win::RestrictDllSearch();
+  zx::win::Win32Platform platform;
+  // Before any window exists, the backend's own included.
+  const zx::ClientMessages client_messages = zx::RegisterClientMessages(platform);
   fw::win32::Win32Backend backend;
   fw::Application app(backend);
   app.SetTitle(zx::kProgramTitle);
-  zx::win::Win32Platform platform;
-  zx::TForm1 form(app, platform);
+  zx::TForm1 form(app, platform, client_messages);
   app.Guard([&form] { form.Create(); });
   app.Run();
   return 0;

@@ -11,6 +11,7 @@
 //   tray ITEM                            see probe_tray.cpp
 //   screenshot FILE.png                  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
+//   client                               see probe_client.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
 
@@ -291,6 +292,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"screenshot") return Screenshot(args);
   if (cmd == L"reg-query") return RegQuery(args);
   if (cmd == L"reg-set") return RegSet(args);
+  if (cmd == L"client") return Client(args);
   if (cmd == L"process-stats") return ProcessStats(args);
   Out("error\tunknown command %s", Utf8(cmd).c_str());
   return 2;
