@@ -7,15 +7,20 @@
 // The run alternates segments and faults. A segment is a random list of
 // whole, good frames of every type, sent frame by frame with pauses or as one
 // burst at full line rate, with over-long bodies and line noise that cannot
-// start a frame mixed in. A fault is a bad checksum, random bytes of any
-// value, an unplug and replug, or the tray menu's settings window opened and
-// closed. Faults may lose what is on the line; segments must lose nothing.
+// start a frame mixed in, and random texts from a test client (beep and
+// status commands, unknown commands, any bytes). A fault is a bad checksum,
+// random bytes of any value, an unplug and replug, the tray menu's settings
+// window opened and closed, the client releasing and taking the adapter, a
+// client announcement (its own, or another window's and then its own again),
+// or the client not handling messages for a while. Faults may lose what is on
+// the line; segments must lose nothing.
 //
 // Counting: version reports carry a mode character, and the program answers
 // each report whose mode differs from the selected one with a mode request.
 // The segment's version reports alternate at random between the modes, so
 // the number of mode requests the program writes is the number of reports it
-// acted on, which must be the number the segment should have caused.
+// acted on, which must be the number the segment should have caused. Every
+// version report is also forwarded to the client, which counts them too.
 //
 // Checked at the end: the program still runs and shows no error box, no
 // frame of a segment was lost, a final version report is answered within the
@@ -55,6 +60,9 @@ struct Soak {
   // Tallies.
   long segments = 0, frames = 0, bursts = 0, oversized = 0, expected = 0, acted = 0, lost = 0, extra = 0;
   long bad_checksums = 0, noise = 0, unplugs = 0, tray = 0;
+  long client_texts = 0, announcements = 0, releases = 0, hangs = 0;
+  long forwards_expected = 0, forwards_seen = 0;
+  std::unique_ptr<Child> client;
   std::vector<Sample> samples;
   std::vector<double> first_latency, last_latency;
   Clock::time_point start = Clock::now();
@@ -130,12 +138,51 @@ struct Soak {
     }
   }
 
+  // A text the client may send in a segment: none that places a request or
+  // releases the adapter. The program keeps one request slot, last writer
+  // wins, and a client's text is taken even while the program waits on a text
+  // it sends that client, so a beep could replace the mode request being
+  // counted. Those commands are sent between segments.
+  std::string ClientBytes() {
+    static const char* const kTexts[] = {"03A501", "03B002", "03b000", "03f001", "zz", "03B0", ""};
+    if (Pick(2)) return kTexts[Pick(7)];
+    std::string bytes;
+    for (int n = Pick(24); n > 0; --n) bytes.push_back(static_cast<char>(1 + Pick(255)));
+    if (bytes.size() >= 4 && (bytes.compare(2, 2, "F0") == 0 || bytes.compare(2, 2, "B1") == 0)) bytes[2] = 'x';
+    if (bytes.size() >= 6 && bytes.compare(2, 4, "B000") == 0) bytes[5] = '2';
+    return bytes;
+  }
+
+  // Commands that place a request: beeps of any code, status requests.
+  std::string ClientRequest() {
+    static const char* const kTexts[] = {"03F001", "03F0FF", "03F00a", "03F07", "03B1", "03B101"};
+    return kTexts[Pick(6)];
+  }
+
+  void ClientSends(const std::string& bytes) {
+    ++client_texts;
+    std::string hex;
+    for (unsigned char c : bytes) {
+      char two[4];
+      std::snprintf(two, sizeof two, "%02X ", c);
+      hex += two;
+    }
+    client->WriteLine(bytes.empty() ? "send -" : "send-bytes " + hex);
+  }
+
+  static bool IsVersionText(const std::string& line) {
+    const auto f = Fields(line);
+    return f.size() >= 2 && f[0] == "text" && f[1].rfind("04AF", 0) == 0;
+  }
+
   void Segment() {
     ++segments;
     const bool burst = Pick(3) == 0;
     bursts += burst;
     std::vector<std::uint8_t> wire;
     const long expected_before = expected;
+    const size_t client_mark = client->Lines().size();
+    long versions = 0;
     for (int i = 1 + Pick(40); i > 0; --i) {
       std::vector<std::uint8_t> bytes;
       if (Pick(12) == 0) {
@@ -150,9 +197,13 @@ struct Soak {
           std::uint8_t b = AnyByte();
           bytes.push_back(b == 0x0F ? 0x00 : b);
         }
+      } else if (Pick(8) == 0) {
+        ClientSends(ClientBytes());
+        continue;
       } else {
         ++frames;
         const auto payload = AnyFrame();
+        versions += payload[0] == 0xAF;
         bytes = link::EncodeFrame(payload);
         bytes.pop_back();  // the 00 is only behind the program's own writes
       }
@@ -170,6 +221,21 @@ struct Soak {
     while (ModeWrites() < want && Clock::now() < deadline)
       sim().WaitFor([](const sim::Event& e) { return ModeOf(e) != 0; }, 200ms);
     const long got = Settle();
+    // The client hears of every version report of the segment.
+    long heard = 0;
+    size_t from = client_mark;
+    const auto until = Clock::now() + 3s;
+    while (heard < versions) {
+      const auto i = client->WaitLine(IsVersionText, std::chrono::duration_cast<Ms>(until - Clock::now()), from);
+      if (!i) break;
+      ++heard;
+      from = *i + 1;
+    }
+    forwards_expected += versions;
+    forwards_seen += std::min(heard, versions);
+    if (heard < versions)
+      Fail("segment " + std::to_string(segments) + ": " + std::to_string(versions - heard) +
+           " version report(s) not forwarded to the client");
     acted += std::min(got, want);
     if (got < want) {
       lost += want - got;
@@ -181,7 +247,7 @@ struct Soak {
   }
 
   void Fault() {
-    switch (Pick(5)) {
+    switch (Pick(9)) {
       case 0:
       case 1: {
         ++bad_checksums;
@@ -203,8 +269,44 @@ struct Soak {
       case 3:
         Replug();
         break;
-      default:
+      case 4:
         TrayClicks();
+        break;
+      case 5: {
+        // Released: the next frame is dropped and the adapter closed until the
+        // client takes it again.
+        ++releases;
+        ClientSends("03B000");
+        std::this_thread::sleep_for(100ms);  // the text is taken before the frame comes
+        sim().SendFrame({0xA3, 0x01});
+        if (!sim().WaitFor([](const sim::Event& e) { return e.kind == Kind::kClose; }, 10s))
+          Fail("the adapter stayed open after the client released it");
+        ClientSends("03B001");
+        Reopened("the client's release and take");
+        break;
+      }
+      case 6:
+        ++announcements;
+        // Another window takes over for a moment; texts meanwhile go to it.
+        if (Pick(2)) client->WriteLine("announce 0x" + std::to_string(10000 + Pick(50000)));
+        client->WriteLine("announce");
+        if (!client->WaitLine([](const std::string& l) { return l.rfind("answer", 0) == 0; }, 10s,
+                              client->Lines().size()))
+          Fail("an announcement went unanswered");
+        break;
+      case 7:
+        for (int n = 1 + Pick(5); n > 0; --n) ClientSends(ClientRequest());
+        break;
+      default:
+        // The client handles nothing for a while: a text to it times out and
+        // it is skipped until it answers again.
+        ++hangs;
+        client->WriteLine("hang 1500");
+        sim().SendFrame({0xA3, 0x02});
+        if (!client->WaitLine([](const std::string& l) { return l.rfind("awake", 0) == 0; }, 10s,
+                              client->Lines().size()))
+          Fail("the test client did not wake up");
+        std::this_thread::sleep_for(200ms);  // its window answers the program's wait
         break;
     }
     Settle();
@@ -281,6 +383,11 @@ struct Soak {
     if (!program) return std::fprintf(stderr, "soak: %s\n", session.error().c_str()), 2;
     if (const auto seen = ExpectOpenAndConfigure(sim(), 90s); !seen.empty())
       return std::fprintf(stderr, "soak: the adapter was never opened: %s\n", seen.c_str()), 2;
+    client = session.StartTestClient();
+    if (!client) return std::fprintf(stderr, "soak: the test client did not start\n"), 2;
+    client->WriteLine("announce");
+    if (!client->WaitLine([](const std::string& l) { return l.rfind("answer", 0) == 0; }, 20s))
+      return std::fprintf(stderr, "soak: the client's announcement went unanswered\n"), 2;
     const double first = Latency(5, first_latency);
     // One of everything before the first sample, so that what the first tray
     // open or reopen allocates for good is not taken for growth.
@@ -316,8 +423,11 @@ struct Soak {
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("soak: %.0f s, %ld segments (%ld bursts), %ld frames, %ld over-long bodies\n", took, segments, bursts,
                 frames, oversized);
-    std::printf("soak: faults: %ld bad checksums, %ld random byte runs, %ld unplugs, %ld tray opens\n", bad_checksums,
-                noise, unplugs, tray);
+    std::printf("soak: faults: %ld bad checksums, %ld random byte runs, %ld unplugs, %ld tray opens, %ld client "
+                "releases, %ld announcements, %ld client hangs\n",
+                bad_checksums, noise, unplugs, tray, releases, announcements, hangs);
+    std::printf("soak: client texts sent %ld; version reports forwarded %ld of %ld\n", client_texts, forwards_seen,
+                forwards_expected);
     std::printf("soak: version reports to act on %ld, acted on %ld, lost %ld, extra %ld\n", expected, acted, lost,
                 extra);
     std::printf("soak: version report answer, median of 5: first %.1f ms, last %.1f ms\n", first, last);
