@@ -24,30 +24,16 @@
 #include <string>
 
 #include "bridge/client_text.h"
-#include "framework/headless.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/world.h"
 #include "link/messages.h"
-#include "platform/fake/fake_platform.h"
 #include "shell/main_form.h"
 
 namespace {
 
 using zx::fuzz::Input;
-
-struct World {
-  zx::FakePlatform platform;
-  fw::HeadlessBackend backend;
-  fw::Application app{backend};
-  zx::TForm1 form{app, platform};
-  World() { form.Create(); }
-};
-
-World& TheWorld() {
-  // One window for the run: a window per input costs a link thread. The
-  // bridge's state carries over between inputs, as it does in a long run.
-  static World* world = new World;
-  return *world;
-}
+using zx::fuzz::TheWorld;
+using zx::fuzz::World;
 
 std::uint64_t Handle(Input& in) {
   std::uint64_t h = 0;

@@ -17,34 +17,20 @@
 #include <string>
 
 #include "events/buttons.h"
-#include "framework/headless.h"
 #include "fuzz/frames.h"
 #include "fuzz/fuzz_input.h"
-#include "platform/fake/fake_platform.h"
+#include "fuzz/world.h"
 #include "link/messages.h"
 #include "shell/main_form.h"
 
 namespace {
 
 using zx::fuzz::Input;
+using zx::fuzz::TheWorld;
+using zx::fuzz::World;
 using zx::link::FrameDecoder;
 
 constexpr std::uint8_t kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
-
-struct World {
-  zx::FakePlatform platform;
-  fw::HeadlessBackend backend;
-  fw::Application app{backend};
-  zx::TForm1 form{app, platform};
-  World() { form.Create(); }
-};
-
-World& TheWorld() {
-  // One window for the whole run: making and ending one per input would cost
-  // a link thread each time. Every input starts from the state it sets below.
-  static World* world = new World;
-  return *world;
-}
 
 bool IsRequestDispatchMayPlace(zx::link::USBThread& link) {
   if (link.TxPending.load() == 0) return true;
