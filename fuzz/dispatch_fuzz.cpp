@@ -9,10 +9,11 @@
 // whose bit 0 clears the mode selection first, then the frame list.
 //
 // What must hold after every frame: the request slot holds nothing or one of
-// the requests dispatch may place (beep 01, a mode 1 to 5); keystrokes only for
-// a button report that names an enabled binding, and only its key and
-// modifiers; the version label changes only with a version report, to
-// "<major>.<minor>"; no error reaches the error box.
+// the requests dispatch may place (beep 01, a mode 1 to 5); pointer input only
+// for a touch report; keystrokes only for a button report that names an
+// enabled binding, and only its key and modifiers; the version label changes
+// only with a version report, to "<major>.<minor>"; no error reaches the error
+// box.
 #include <memory>
 #include <string>
 
@@ -40,8 +41,14 @@ bool IsRequestDispatchMayPlace(zx::link::USBThread& link) {
   return false;
 }
 
-void CheckKeystrokes(World& w, const std::uint8_t* body) {
+void CheckInput(World& w, const std::uint8_t* body) {
+  using Kind = zx::FakePlatform::InputEvent::Kind;
   const auto& input = w.platform.input;
+  if (body[0] == zx::MsgTouch) {
+    // A touch moves the pointer and presses its buttons; it never types.
+    for (const auto& e : input) ZX_FUZZ_CHECK(e.kind == Kind::kCursor || e.kind == Kind::kMouse);
+    return;
+  }
   bool bound = false;
   std::uint8_t key = 0;
   if (body[0] == zx::MsgButton) {
@@ -56,7 +63,6 @@ void CheckKeystrokes(World& w, const std::uint8_t* body) {
     return;
   }
   for (const auto& e : input) {
-    using Kind = zx::FakePlatform::InputEvent::Kind;
     ZX_FUZZ_CHECK(e.kind == Kind::kKey || e.kind == Kind::kSleep);
     if (e.kind == Kind::kKey)
       ZX_FUZZ_CHECK(e.a == key || e.a == kVkShift || e.a == kVkControl || e.a == kVkMenu);
@@ -98,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only touches, buttons and version reports lead to a request.
     if (body[0] != zx::MsgTouch && body[0] != zx::MsgButton && body[0] != zx::MsgVersion)
       ZX_FUZZ_CHECK(link.TxPending.load() == 0);
-    CheckKeystrokes(w, body);
+    CheckInput(w, body);
     if (body[0] == zx::MsgVersion)
       ZX_FUZZ_CHECK(w.form.about.Label14.caption() == std::to_wstring(body[1]) + L"." + std::to_wstring(body[2]));
     else

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/d2xx.h"
+#include "platform/wait_port.h"
 
 namespace zx {
 
@@ -59,6 +60,11 @@ enum class SendResult {
 
 constexpr std::uint32_t kErrorAlreadyExists = 183;
 constexpr std::uint32_t kKeyEventKeyUp = 0x0002;  // KEYEVENTF_KEYUP
+// mouse_event button flags (MOUSEEVENTF_*); one at a time, never a movement.
+constexpr std::uint32_t kMouseLeftDown = 0x0002;
+constexpr std::uint32_t kMouseLeftUp = 0x0004;
+constexpr std::uint32_t kMouseRightDown = 0x0008;
+constexpr std::uint32_t kMouseRightUp = 0x0010;
 
 class Platform {
  public:
@@ -75,7 +81,10 @@ class Platform {
                           std::uintptr_t extra) = 0;
   virtual void MouseEvent(std::uint32_t flags) = 0;
   virtual void SetCursorPos(int x, int y) = 0;
+  // The system's monitor list, in its order, in desktop pixels.
   virtual std::vector<MonitorRect> Monitors() = 0;
+  // The display layout has changed: the next Monitors() asks the system anew.
+  virtual void ForgetMonitors() {}
 
   virtual void Sleep(std::uint32_t ms) = 0;
 
@@ -108,6 +117,9 @@ class Platform {
   // The support log: one line per call, stamped by the implementation. Any
   // thread may call it; it is for rare events, never for every frame.
   virtual void Log(std::string_view line) = 0;
+  // A new set of the link thread's waits and wake-ups; null where the system
+  // offers none (the link then sleeps).
+  virtual std::shared_ptr<WaitPort> LinkWait() = 0;
   // Called on the link thread before its body runs.
   virtual void SetCurrentThreadBelowNormal() = 0;
 };

@@ -39,6 +39,7 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
   Timer1.SetInterval(2000);
   Timer1.OnTimer = [this] { Timer1Timer(); };
   Timer2.SetInterval(3000);
+  Timer2.OnTimer = [this] { Timer2Timer(); };
   Timer3.SetInterval(500);
   Timer3.OnTimer = [this] { Timer3Timer(); };
 
@@ -76,12 +77,15 @@ void TForm1::FormCreate() {
 
   link::USBThread::Hooks hooks;
   hooks.deliver = [this] { app().Synchronize([this] { ThreadMessage(); }); };
+  hooks.wait = platform_.LinkWait();
   link_log_ = std::make_shared<LinkLog>();
   link_log_->platform = &platform_;
   hooks.log = [log = link_log_](const std::string& line) {
     std::lock_guard<std::mutex> lock(log->mutex);
     if (log->platform) log->platform->Log(line);
   };
+  // A chip setting or the receive signal that the driver refused, once each.
+  hooks.note = [log = hooks.log](const char* what) { log(std::string("driver: ") + what); };
   const d2xx::Functions& driver = platform_.Driver();
   platform_.Log(platform_.DriverReport());
   link_ = std::make_unique<link::USBThread>(driver, std::move(hooks));

@@ -18,6 +18,7 @@ class FakeRegistry {
   struct Value {
     RegValue::Type type = RegValue::Type::kString;
     std::wstring text;
+    bool operator==(const Value&) const = default;
   };
   struct Key {
     std::map<std::wstring, Value> values;
@@ -72,6 +73,7 @@ class FakePlatform : public Platform {
   void Log(std::string_view line) override;
   // The support log's lines so far, in order.
   std::vector<std::string> LogLines() const;
+  std::shared_ptr<WaitPort> LinkWait() override { return link_wait; }
   void SetCurrentThreadBelowNormal() override { ++priority_calls; }
   std::uint32_t RegisterMessage(const std::string& name) override;
   bool PostWindowMessage(std::uint64_t window, std::uint32_t msg, std::uint64_t wparam,
@@ -86,6 +88,7 @@ class FakePlatform : public Platform {
   std::vector<MonitorRect> monitors{{0, 0, 800, 480}};
   d2xx::Functions driver{};  // empty: no driver installed
   std::string driver_report = "driver: FTD2XX.DLL not found";
+  std::shared_ptr<WaitPort> link_wait;  // null: the link sleeps
   std::atomic<int> priority_calls{0};  // made on link threads
 
   // Mutexes by name; a second create of a held name reports 183.

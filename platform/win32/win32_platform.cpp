@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/win32/link_wait.h"
 #include "platform/win32/scoped.h"
 
 namespace zx::win {
@@ -202,9 +203,8 @@ void Win32Platform::MouseEvent(std::uint32_t flags) { mouse_event(flags, 0, 0, 0
 void Win32Platform::SetCursorPos(int x, int y) { ::SetCursorPos(x, y); }
 
 std::vector<MonitorRect> Win32Platform::Monitors() {
-  std::vector<MonitorRect> list;
-  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&list));
-  return list;
+  if (monitors_.empty()) EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors_));
+  return monitors_;
 }
 
 void Win32Platform::Sleep(std::uint32_t ms) { ::Sleep(ms); }
@@ -288,6 +288,10 @@ const d2xx::Functions& Win32Platform::Driver() {
   if (!driver_.name) missing += missing.empty() ? #name : ", " #name;
   ZX_D2XX_API_LIST(ZX_D2XX_LOAD)
 #undef ZX_D2XX_LOAD
+  // The optional ones may be absent from an older driver; the link does without.
+#define ZX_D2XX_LOAD(name, params) driver_.name = ProcAs<d2xx::name##_fn>(module, #name);
+  ZX_D2XX_OPTIONAL_LIST(ZX_D2XX_LOAD)
+#undef ZX_D2XX_LOAD
   const std::string path = ModulePath(module);
   if (!missing.empty()) {
     // Nothing of an incomplete driver is ever called, so it can go again.
@@ -314,6 +318,8 @@ void Win32Platform::Log(std::string_view line) {
                 t.wMinute, t.wSecond, t.wMilliseconds);
   log_->Append(stamp, line);
 }
+
+std::shared_ptr<WaitPort> Win32Platform::LinkWait() { return MakeLinkWait(); }
 
 void Win32Platform::SetCurrentThreadBelowNormal() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);

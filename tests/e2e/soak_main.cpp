@@ -378,6 +378,11 @@ struct Soak {
 
   int Run(int seconds) {
     if (!session.error().empty()) return std::fprintf(stderr, "soak: %s\n", session.error().c_str()), 2;
+    // Touches land in the middle of the screen, away from Wine's tray window at
+    // its top left, where a click would open the tray menu.
+    if (!session.RegSet("Software\\Velmora\\Zarvex Adapter", {{{"sz", "XRez", "1"}, {"sz", "YRez", "1"},
+                                                              {"sz", "XError", "-250"}, {"sz", "YError", "-150"}}}))
+      return std::fprintf(stderr, "soak: could not store the touch mapping\n"), 2;
     sim().Attach();
     program = session.StartProgram();
     if (!program) return std::fprintf(stderr, "soak: %s\n", session.error().c_str()), 2;

@@ -7,11 +7,14 @@
 //   children CLASS CAPTION               the child windows' classes and texts
 //   click CAPTION [CLASS]                clicks the BUTTON with CAPTION inside the
 //                                        visible window of CLASS (default TForm1)
+//   press CAPTION [CLASS]                the same button pressed by BM_CLICK: for a
+//                                        button the layout leaves partly hidden
 //   watch-input [SECONDS]                see probe_input.cpp
 //   tray ITEM                            see probe_tray.cpp
 //   screenshot FILE.png                  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
 //   client                               see probe_client.cpp
+//   pixels, wait-pixel, key, select-tab  see probe_screen.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
 
@@ -232,7 +235,7 @@ BOOL CALLBACK FindButton(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
-int Click(const std::vector<std::wstring>& a) {
+int Click(const std::vector<std::wstring>& a, bool by_message) {
   if (a.empty()) return Out("error\tusage: click CAPTION [CLASS]"), 2;
   const std::wstring cls = a.size() > 1 ? a[1] : L"TForm1";
   HWND top = nullptr;
@@ -254,7 +257,8 @@ int Click(const std::vector<std::wstring>& a) {
   RECT r{};
   GetWindowRect(s.found, &r);
   PrintWindowLine("button", s.found);
-  ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  if (by_message) SendMessageW(s.found, BM_CLICK, 0, 0);
+  else ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   Out("clicked");
   return 0;
 }
@@ -286,13 +290,18 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"wait-gone") return WaitGone(args);
   if (cmd == L"close-window") return CloseWindowCmd(args);
   if (cmd == L"children") return Children(args);
-  if (cmd == L"click") return Click(args);
+  if (cmd == L"click") return Click(args, false);
+  if (cmd == L"press") return Click(args, true);
   if (cmd == L"watch-input") return WatchInput(args);
   if (cmd == L"tray") return Tray(args);
   if (cmd == L"screenshot") return Screenshot(args);
   if (cmd == L"reg-query") return RegQuery(args);
   if (cmd == L"reg-set") return RegSet(args);
   if (cmd == L"client") return Client(args);
+  if (cmd == L"pixels") return Pixels(args);
+  if (cmd == L"wait-pixel") return WaitPixel(args);
+  if (cmd == L"select-tab") return SelectTab(args);
+  if (cmd == L"key") return Key(args);
   if (cmd == L"process-stats") return ProcessStats(args);
   Out("error\tunknown command %s", Utf8(cmd).c_str());
   return 2;

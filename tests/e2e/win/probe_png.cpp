@@ -1,4 +1,4 @@
-// screenshot FILE.png: the whole screen, read by BitBlt into a DIB and written
+// screenshot FILE.png: the whole screen (all monitors), read by BitBlt into a DIB and written
 // as a PNG with "stored" (uncompressed) deflate blocks. Prints
 // "screenshot <width> <height> <file>". No compressor is needed for a test
 // picture that is looked at once.
@@ -66,8 +66,11 @@ std::vector<std::uint8_t> Stored(const std::vector<std::uint8_t>& raw) {
 
 int Screenshot(const std::vector<std::wstring>& args) {
   if (args.empty()) return Out("error\tusage: screenshot FILE.png"), 2;
-  const int w = GetSystemMetrics(SM_CXSCREEN);
-  const int h = GetSystemMetrics(SM_CYSCREEN);
+  // Every monitor: the virtual screen, from its top-left corner.
+  const int x0 = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int y0 = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   BITMAPINFO bi = {};
@@ -81,7 +84,7 @@ int Screenshot(const std::vector<std::wstring>& args) {
   HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!dib || !bits) return Out("error\tCreateDIBSection failed"), 2;
   HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  BitBlt(mem, 0, 0, w, h, screen, x0, y0, SRCCOPY);
   GdiFlush();
 
   std::vector<std::uint8_t> raw;
