@@ -233,10 +233,12 @@ TEST(ShellExit, LinkStuckInADriverCallReachesNothingOnceTheWindowIsGone) {
 }
 
 // The support log tells a support person what the program found: its start
-// and version, the driver, the adapter's life, damaged settings, its end.
+// and version, the driver, the adapter's life, a chip setting the driver
+// refused, damaged settings, its end.
 TEST_F(ShellTest, SupportLogTellsTheStoryOfARun) {
   platform.driver_report = "driver: loaded C:\\Program Files\\Zarvex\\FTD2XX.DLL";
   platform.registry.keys[kSettingsKey].values[L"RBTime"] = {RegValue::Type::kOther, L""};
+  driver.Refuse("FT_SetLatencyTimer");
   TForm1& f = Start();
   ASSERT_EQ(backend.errors().size(), 1u);
   driver.Attach("Zarvex adapter");
@@ -245,7 +247,8 @@ TEST_F(ShellTest, SupportLogTellsTheStoryOfARun) {
 
   EXPECT_EQ(platform.LogLines(),
             (std::vector<std::string>{"start, version 4.02", "driver: loaded C:\\Program Files\\Zarvex\\FTD2XX.DLL",
-                                      "settings load: Invalid data type for 'RBTime'", "adapter opened", "end",
+                                      "settings load: Invalid data type for 'RBTime'", "adapter opened",
+                                      "driver: the driver refused the 2 ms latency timer", "end",
                                       "adapter closed: the program is ending"}));
 }
 
