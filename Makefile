@@ -18,8 +18,9 @@ SOAK_SECONDS ?= 120
 SOAK_SEED ?= 1
 
 # Debian packages the build and the tests need; installed when missing.
+# fonts-liberation: Wine has no Arial; Liberation Sans has its widths and Cyrillic letters.
 PACKAGES := cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            g++-mingw-w64-x86-64 wine wine64 xvfb xserver-xephyr locales clang libclang-rt-14-dev
+            g++-mingw-w64-x86-64 wine wine64 xvfb xserver-xephyr locales fonts-liberation clang libclang-rt-14-dev
 
 .PHONY: all deps native win tsan test unit e2e run bench fuzz fuzz-build soak clean
 
