@@ -329,6 +329,15 @@ bool FormPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       result = 0;
       return true;
     }
+    case WM_SYSCOMMAND:
+      // A caption bar without a close box offers no close command either, so
+      // Alt+F4 stays a key the form may take (a key binding, say) instead of
+      // closing the window, which for the main form ends the program.
+      if ((wp & 0xFFF0) == SC_CLOSE && form_.border() == BorderStyle::kSingleNoIcons) {
+        result = 0;
+        return true;
+      }
+      return ContainerPeer::OnMessage(msg, wp, lp, result);
     case WM_CLOSE:
       Guard([this] { form_.Close(); });
       result = 0;

@@ -473,6 +473,21 @@ TEST_F(BackendTest, KeyboardMovesThroughTabsAndControlsAndPressesWhatIsFocused) 
     return std::find(previewed.begin(), previewed.end(), std::make_pair(std::uint16_t{VK_DOWN}, true)) !=
            previewed.end();
   })) << "Alt+Down was not previewed";
+
+  // Alt+F4 in a window without a close box is a key like the others: it is
+  // previewed, and it neither closes the window nor ends the program.
+  int closed = 0;
+  form.OnClose = [&] { ++closed; };
+  previewed.clear();
+  Press({VK_MENU, VK_F4});
+  EXPECT_TRUE(PumpUntil(backend, [&] {
+    return std::find(previewed.begin(), previewed.end(), std::make_pair(std::uint16_t{VK_F4}, true)) !=
+           previewed.end();
+  })) << "Alt+F4 was not previewed";
+  backend.ProcessMessages();
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(form.visible());
+  EXPECT_TRUE(IsWindowVisible(Hwnd(form)));
 }
 
 TEST_F(BackendTest, FocusIsTheSystemsAtOnce) {
