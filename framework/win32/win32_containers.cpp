@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <vssym32.h>
 
+#include <algorithm>
+
 namespace fw::win32 {
 
 namespace {
@@ -528,6 +530,44 @@ void TabPeer::UpdateCaptions() {
   ShowActive();
 }
 
+namespace {
+
+// Space left below a sheet's lowest control, in 96-DPI units.
+constexpr int kSheetMargin = 8;
+
+// The fewest 96-DPI units that lengthen `length` by at least `pixels` device pixels.
+int UnitsFor(int length, int pixels) {
+  int units = 0;
+  while (ToDevice(length + units) - ToDevice(length) < pixels) ++units;
+  return units;
+}
+
+// Makes `control` `units` taller and keeps the layout around it: the controls
+// below it in its parent move down, and the parent grows as well, up to the
+// form's client area. A tab sheet is sized by its tab control, so growth stops
+// there.
+void GrowDown(Control& control, int units) {
+  Control* parent = control.parent();
+  const Rect before = control.bounds();
+  if (parent && parent->kind() == Kind::kForm) {
+    auto& form = static_cast<Form&>(*parent);
+    form.SetClientSize(form.client_width(), form.client_height() + units);
+  } else if (parent && parent->kind() != Kind::kTabSheet) {
+    GrowDown(*parent, units);
+  }
+  if (parent) {
+    for (Control* sibling : parent->children()) {
+      Rect b = sibling->bounds();
+      if (sibling == &control || b.top < before.top + before.height) continue;
+      b.top += units;
+      sibling->SetBounds(b);
+    }
+  }
+  control.SetBounds({before.left, before.top, before.width, before.height + units});
+}
+
+}  // namespace
+
 void TabPeer::Layout() {
   RECT rc;
   GetClientRect(hwnd(), &rc);
@@ -535,6 +575,24 @@ void TabPeer::Layout() {
   for (WindowPeer* sheet : Sheets()) {
     MoveWindow(sheet->hwnd(), rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
   }
+  FitSheets(rc.bottom - rc.top);
+}
+
+// The tab rows depend on the font and the captions; where they leave the
+// sheets too little room for their controls, the tab control grows by what is
+// missing, and the window with it. A layout that fits is left as it is.
+void TabPeer::FitSheets(int display_height) {
+  int lowest = 0;
+  for (Control* sheet : pages_.children()) {
+    for (Control* child : sheet->children()) {
+      lowest = std::max(lowest, child->bounds().top + child->bounds().height);
+    }
+  }
+  if (lowest == 0) return;
+  const int missing = ToDevice(lowest + kSheetMargin) - display_height;
+  if (missing <= 0) return;
+  // The new bounds come back through Changed, which lays the sheets out again.
+  GrowDown(pages_, UnitsFor(pages_.bounds().height, missing));
 }
 
 void TabPeer::ShowActive() {

@@ -110,6 +110,7 @@ class TabPeer : public WindowPeer {
  private:
   std::vector<WindowPeer*> Sheets() const;
   void Layout();
+  void FitSheets(int display_height);
   void ShowActive();
   PageControl& pages_;
 };
