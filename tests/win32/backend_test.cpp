@@ -467,23 +467,21 @@ TEST_F(BackendTest, KeyboardMovesThroughTabsAndControlsAndPressesWhatIsFocused) 
   EXPECT_TRUE(form.visible());
 
   // Alt combinations come as system keys and are previewed all the same.
-  previewed.clear();
-  Press({VK_MENU, VK_DOWN});
-  EXPECT_TRUE(PumpUntil(backend, [&] {
-    return std::find(previewed.begin(), previewed.end(), std::make_pair(std::uint16_t{VK_DOWN}, true)) !=
-           previewed.end();
-  })) << "Alt+Down was not previewed";
+  const auto alt_previewed = [&](BYTE key) {
+    previewed.clear();
+    Press({VK_MENU, key});
+    return PumpUntil(backend, [&] {
+      return std::find(previewed.begin(), previewed.end(), std::make_pair(std::uint16_t{key}, true)) !=
+             previewed.end();
+    });
+  };
+  EXPECT_TRUE(alt_previewed(VK_DOWN)) << "Alt+Down was not previewed";
 
   // Alt+F4 in a window without a close box is a key like the others: it is
   // previewed, and it neither closes the window nor ends the program.
   int closed = 0;
   form.OnClose = [&] { ++closed; };
-  previewed.clear();
-  Press({VK_MENU, VK_F4});
-  EXPECT_TRUE(PumpUntil(backend, [&] {
-    return std::find(previewed.begin(), previewed.end(), std::make_pair(std::uint16_t{VK_F4}, true)) !=
-           previewed.end();
-  })) << "Alt+F4 was not previewed";
+  EXPECT_TRUE(alt_previewed(VK_F4)) << "Alt+F4 was not previewed";
   backend.ProcessMessages();
   EXPECT_EQ(closed, 0);
   EXPECT_TRUE(form.visible());
