@@ -40,6 +40,7 @@ bool Activate(HWND hwnd);
 int WatchInput(const std::vector<std::wstring>& args);
 int Screenshot(const std::vector<std::wstring>& args);
 int Tray(const std::vector<std::wstring>& args);
+int TrayIcons(const std::vector<std::wstring>& args);
 int RegQuery(const std::vector<std::wstring>& args);
 int RegSet(const std::vector<std::wstring>& args);
 

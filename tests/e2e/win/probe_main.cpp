@@ -8,7 +8,7 @@
 //   click CAPTION [CLASS]                clicks the BUTTON with CAPTION inside the
 //                                        visible window of CLASS (default TForm1)
 //   watch-input [SECONDS]                see probe_input.cpp
-//   tray ITEM                            see probe_tray.cpp
+//   tray ITEM / tray-icons ...           see probe_tray.cpp
 //   screenshot FILE.png                  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
 // CLASS or CAPTION "-" stands for "any".
@@ -288,6 +288,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"click") return Click(args);
   if (cmd == L"watch-input") return WatchInput(args);
   if (cmd == L"tray") return Tray(args);
+  if (cmd == L"tray-icons") return TrayIcons(args);
   if (cmd == L"screenshot") return Screenshot(args);
   if (cmd == L"reg-query") return RegQuery(args);
   if (cmd == L"reg-set") return RegSet(args);
