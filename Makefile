@@ -3,6 +3,8 @@
 #   make run    starts zarvex.exe under Wine with the virtual adapter and its prompt
 #   make test   runs every test, native and under Wine
 #   make bench  runs the benchmarks
+#   make dist   builds the release: dist/zarvex-4.02-win64.zip and dist/zarvex-4.02-setup.exe
+#   make guide-images  retakes the user guide's pictures (docs/images) from the running program
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -12,9 +14,10 @@ BENCH := build/bench
 
 # Debian packages the build and the tests need; installed when missing.
 PACKAGES := cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            g++-mingw-w64-x86-64 wine wine64 xvfb locales
+            g++-mingw-w64-x86-64 wine wine64 xvfb locales \
+            nsis cmark-gfm zip unzip
 
-.PHONY: all deps native win test unit e2e run bench clean
+.PHONY: all deps native win test unit e2e run bench dist guide-images clean
 
 all: win
 
@@ -37,14 +40,15 @@ win: deps
 	@cmake --build $(WIN) -j $(JOBS)
 
 # Every test: the native unit tests and the end-to-end tests of the real
-# program under Wine, in one CTest run with one summary.
-test: native win
+# program under Wine (its installer and release zip included), in one CTest
+# run with one summary.
+test: native win dist
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) --timeout 600
 
 unit: native
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -LE e2e
 
-e2e: native win
+e2e: native win dist
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -L e2e --timeout 600
 
 run: native win
@@ -55,5 +59,14 @@ bench: deps win
 	@cmake --build $(BENCH) -j $(JOBS)
 	@bench/run.sh $(BENCH) $(WIN)
 
+# The release, from the Windows build: the files of packaging/files.txt.
+dist: win
+	@packaging/make-dist.sh $(CURDIR)/$(WIN) $(CURDIR)/dist
+
+# The guide's pictures are taken by an end-to-end test of the running program.
+guide-images: native win
+	@ctest --test-dir $(NATIVE) --output-on-failure -R '^GuidePictures\.'
+	@tools/squeeze-png.py $(NATIVE)/tests/e2e/guide/*.png docs/images
+
 clean:
-	rm -rf build
+	rm -rf build dist

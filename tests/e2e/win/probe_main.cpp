@@ -7,6 +7,8 @@
 //   children CLASS CAPTION               the child windows' classes and texts
 //   click CAPTION [CLASS]                clicks the BUTTON with CAPTION inside the
 //                                        visible window of CLASS (default TForm1)
+//   select-tab CLASS CAPTION INDEX       selects tab INDEX (from 0) of the window's
+//                                        tab control, as a click on it would
 //   watch-input [SECONDS]                see probe_input.cpp
 //   tray ITEM / tray-icons ...           see probe_tray.cpp
 //   screenshot FILE.png                  see probe_png.cpp
@@ -16,6 +18,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <cstdarg>
@@ -258,6 +261,31 @@ int Click(const std::vector<std::wstring>& a) {
   return 0;
 }
 
+BOOL CALLBACK FindTabControl(HWND hwnd, LPARAM lp) {
+  if (_wcsicmp(ClassOf(hwnd).c_str(), WC_TABCONTROLW) != 0) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = hwnd;
+  return FALSE;
+}
+
+// TCM_SETCURFOCUS on a tab control without buttons selects the tab and
+// notifies the parent as a click does; unlike a click it needs no pixel
+// position of the tab, which depends on the rows the captions fill.
+int SelectTab(const std::vector<std::wstring>& a) {
+  if (a.size() < 3) return Out("error\tusage: select-tab CLASS CAPTION INDEX"), 2;
+  auto found = FindTopWindows(a[0], a[1]);
+  if (found.empty()) return Out("none\tno such window"), 1;
+  HWND tab = nullptr;
+  EnumChildWindows(found[0], FindTabControl, reinterpret_cast<LPARAM>(&tab));
+  if (!tab) return Out("none\tno tab control"), 1;
+  const int index = _wtoi(a[2].c_str());
+  const int count = static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0));
+  if (index < 0 || index >= count) return Out("none\tthe control has %d tabs", count), 1;
+  SendMessageW(tab, TCM_SETCURFOCUS, static_cast<WPARAM>(index), 0);
+  const int now = static_cast<int>(SendMessageW(tab, TCM_GETCURSEL, 0, 0));
+  Out("tab\t%d\t%d", now, count);
+  return now == index ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace probe
 
@@ -286,6 +314,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"close-window") return CloseWindowCmd(args);
   if (cmd == L"children") return Children(args);
   if (cmd == L"click") return Click(args);
+  if (cmd == L"select-tab") return SelectTab(args);
   if (cmd == L"watch-input") return WatchInput(args);
   if (cmd == L"tray") return Tray(args);
   if (cmd == L"tray-icons") return TrayIcons(args);
