@@ -8,6 +8,7 @@
 #include <string>
 
 #include "events/buttons.h"
+#include "link/messages.h"
 #include "shell/main_form.h"
 
 namespace zx {
@@ -18,14 +19,14 @@ namespace {
 // as an upper-case 'C'; the lower-case 'a' is not a mode.
 struct ModeRow {
   std::uint8_t character;
-  fw::RadioButton TForm1::*button;
+  fw::RadioButton DeviceTab::*button;
 };
 constexpr std::array<ModeRow, 5> kModeTable{{
-    {0x43, &TForm1::RadioButton1},
-    {0x62, &TForm1::RadioButton2},
-    {0x63, &TForm1::RadioButton3},
-    {0x64, &TForm1::RadioButton4},
-    {0x65, &TForm1::RadioButton5},
+    {0x43, &DeviceTab::RadioButton1},
+    {0x62, &DeviceTab::RadioButton2},
+    {0x63, &DeviceTab::RadioButton3},
+    {0x64, &DeviceTab::RadioButton4},
+    {0x65, &DeviceTab::RadioButton5},
 }};
 
 void PressButton(TForm1& form, std::uint8_t group, std::uint8_t code) {
@@ -44,13 +45,13 @@ void PressButton(TForm1& form, std::uint8_t group, std::uint8_t code) {
 }
 
 void ReportVersion(TForm1& form, std::uint8_t major, std::uint8_t minor, std::uint8_t mode) {
-  form.Label14.SetCaption(std::to_wstring(major) + L"." + std::to_wstring(minor));
+  form.about.Label14.SetCaption(std::to_wstring(major) + L"." + std::to_wstring(minor));
   // Selecting runs the button's click handler, which echoes the mode back to
   // the adapter, only when the selection changes; a repeated report is quiet.
   // A report that differs from a mode the user has just clicked wins: the
   // adapter had not yet taken the click.
   for (const ModeRow& row : kModeTable) {
-    if (row.character == mode) (form.*row.button).SetChecked(true);
+    if (row.character == mode) (form.device.*row.button).SetChecked(true);
   }
   form.AVC_LAN.SetImageIndex(kTrayGreen);
   // The client's copy of the version (without the mode) goes last, here.

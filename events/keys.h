@@ -5,6 +5,11 @@
 
 namespace zx {
 
+// Modifier bits of a binding.
+constexpr std::uint8_t ModCtrl = 1;
+constexpr std::uint8_t ModShift = 2;
+constexpr std::uint8_t ModAlt = 4;
+
 // Windows virtual-key codes of the modifier keys.
 constexpr std::uint8_t kVkShift = 0x10;
 constexpr std::uint8_t kVkControl = 0x11;

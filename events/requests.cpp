@@ -2,7 +2,8 @@
 // the changer-emulation mode. All go through the link's one-request slot, last
 // writer wins, whether or not the adapter is open; a request waits there until
 // the link next sends.
-#include "framework/forms.h"
+#include "framework/text.h"
+#include "link/messages.h"
 #include "settings/convert.h"
 #include "shell/main_form.h"
 

@@ -25,6 +25,9 @@
 
 namespace fw {
 
+// Units: a child control's bounds and a form's client size are in 96-DPI units
+// (the Win32 side scales them to the system's DPI); a form's own bounds, its
+// place on the screen when it has one, are in device pixels.
 struct Rect {
   int left = 0;
   int top = 0;

@@ -234,8 +234,4 @@ class Application {
   bool show_main_form_ = true;
 };
 
-// UTF-8 <-> UTF-16 for messages and texts that cross into wide calls.
-std::wstring Widen(const std::string& utf8);
-std::string Narrow(const std::wstring& wide);
-
 }  // namespace fw

@@ -97,12 +97,6 @@ void USBThread::DeliverFrame() {
   try {
     if (hooks_.deliver) hooks_.deliver();
   } catch (...) {
-    if (hooks_.on_deliver_error) {
-      try {
-        hooks_.on_deliver_error(std::current_exception());
-      } catch (...) {
-      }
-    }
   }
 }
 

@@ -29,7 +29,7 @@
 #include <thread>
 
 #include "link/codec.h"
-#include "link/d2xx.h"
+#include "platform/d2xx.h"
 
 namespace zx::link {
 
@@ -41,10 +41,9 @@ class USBThread {
     // Runs DeliverFrame on the main thread and waits until it has returned.
     // May throw; the link catches what comes back and carries on.
     std::function<void()> deliver;
-    // The thread's sleeps (10 ms poll, 5 ms idle wait). Tests pass a fake clock.
+    // The thread's sleeps (10 ms poll, 5 ms idle wait); empty for real sleeps.
+    // Tests pass a fake clock.
     std::function<void(std::uint32_t ms)> sleep;
-    // Reports an error raised by `deliver` (shown by the owner); may be empty.
-    std::function<void(std::exception_ptr)> on_deliver_error;
   };
 
   USBThread(const d2xx::Functions& ft, Hooks hooks);

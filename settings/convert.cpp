@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/forms.h"
+#include "framework/text.h"
 
 namespace zx {
 

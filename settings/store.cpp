@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/forms.h"
+#include "framework/text.h"
 #include "settings/convert.h"
 
 namespace zx {

@@ -2,8 +2,8 @@
 // hiding the window and the end of the program.
 #include "shell/main_form.h"
 
-#include <chrono>
-#include <thread>
+#include "link/messages.h"
+#include "settings/store.h"
 
 namespace zx {
 
@@ -29,22 +29,6 @@ TForm1::TForm1(fw::Application& app, Platform& platform)
       TabSheet4(&PageControl1, "TabSheet4"),
       TabSheet5(&PageControl1, "TabSheet5"),
       Button4(this, "Button4"),
-      Panel1(&TabSheet3, "Panel1"),
-      Label4(&Panel1, "Label4"),
-      Label5(&Panel1, "Label5"),
-      Label6(&Panel1, "Label6"),
-      Label7(&Panel1, "Label7"),
-      Label13(&Panel1, "Label13"),
-      Label14(&Panel1, "Label14"),
-      Label1(&Panel1, "Label1"),
-      Label2(&Panel1, "Label2"),
-      Label3(&Panel1, "Label3"),
-      RadioGroup1(&TabSheet5, "RadioGroup1"),
-      RadioButton1(&TabSheet5, "RadioButton1"),
-      RadioButton2(&TabSheet5, "RadioButton2"),
-      RadioButton3(&TabSheet5, "RadioButton3"),
-      RadioButton4(&TabSheet5, "RadioButton4"),
-      RadioButton5(&TabSheet5, "RadioButton5"),
       platform_(platform) {
   BuildControls();
   OnCreate = [this] { FormCreate(); };
@@ -85,11 +69,10 @@ void TForm1::FormCreate() {
   }
 
   AVC_LAN.SetImageIndex(kTrayRed);
-  Label7.SetCaption(kProgramVersion);
+  about.Label7.SetCaption(kProgramVersion);
 
   link::USBThread::Hooks hooks;
   hooks.deliver = [this] { app().Synchronize([this] { ThreadMessage(); }); };
-  hooks.sleep = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   link_ = std::make_unique<link::USBThread>(platform_.Driver(), std::move(hooks));
   link_->Start([this] { platform_.SetCurrentThreadBelowNormal(); });
   link_->LinkEnabled = 1;
@@ -141,6 +124,11 @@ void TForm1::Timer1Timer() {
   AVC_LAN.SetImageIndex(kTrayYellow);
   PlaceRequest(CmdStatus, 0x01);
 }
+
+// The record against the program's registry key; the store knows no window.
+void TForm1::LoadSetting(const std::wstring& key) { LoadSettings(platform_, key, settings_); }
+
+void TForm1::SaveSetting(const std::wstring& key) { SaveSettings(platform_, key, settings_); }
 
 void TForm1::PlaceRequest(std::uint8_t code, std::uint8_t arg) { link_->PlaceRequest(code, arg); }
 

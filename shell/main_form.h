@@ -1,10 +1,11 @@
 // TForm1: the main window and the program's hub. It is at once the settings
 // window, the owner of the run-time state and of the link thread, and the window
 // the client program talks to. Its roles are split across folders:
-//   shell/     start-up, tray icon, status poll, hide and exit (main_form.cpp)
-//   settings/  LoadSetting / SaveSetting
+//   shell/     start-up, tray icon, status poll, hide and exit, and
+//              LoadSetting / SaveSetting over the store of settings/
 //   events/    ThreadMessage, the requests, the button keystrokes
-//   ui/        the settings window's controls and their layout
+//   ui/        the settings window: per tab, a struct of its controls and their
+//              layout (ui/<tab>.h); BuildControls wires their handlers
 // Everything here runs on the main thread, except what the link thread does
 // through the USBThread object.
 #pragma once
@@ -17,6 +18,8 @@
 #include "link/usb_thread.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "ui/about_tab.h"
+#include "ui/device_tab.h"
 
 namespace zx {
 
@@ -28,19 +31,6 @@ constexpr wchar_t kMainCaption[] = L"Настройка Zarvex interface";
 
 // Tray images, in the image list's order.
 enum TrayImage : int { kTrayGreen = 0, kTrayYellow = 1, kTrayRed = 2 };
-
-// Modifier bits of a binding.
-constexpr std::uint8_t ModCtrl = 1;
-constexpr std::uint8_t ModShift = 2;
-constexpr std::uint8_t ModAlt = 4;
-
-// Message types (body byte 0) and requests.
-constexpr std::uint8_t MsgTouch = 0xA0;
-constexpr std::uint8_t MsgButton = 0xA1;
-constexpr std::uint8_t MsgVersion = 0xAF;
-constexpr std::uint8_t CmdBeep = 0xF0;
-constexpr std::uint8_t CmdStatus = 0xF5;
-constexpr std::uint8_t CmdMode = 0xFA;
 
 class TForm1 : public fw::Form {
  public:
@@ -98,25 +88,9 @@ class TForm1 : public fw::Form {
   fw::TabSheet TabSheet5;
   fw::Button Button4;
 
-  // About tab.
-  fw::Panel Panel1;
-  fw::Label Label4;
-  fw::Label Label5;
-  fw::Label Label6;
-  fw::Label Label7;
-  fw::Label Label13;
-  fw::Label Label14;
-  fw::Label Label1;
-  fw::Label Label2;
-  fw::Label Label3;
-
-  // Device tab.
-  fw::GroupBox RadioGroup1;
-  fw::RadioButton RadioButton1;
-  fw::RadioButton RadioButton2;
-  fw::RadioButton RadioButton3;
-  fw::RadioButton RadioButton4;
-  fw::RadioButton RadioButton5;
+  // The tabs' controls (ui/), each group on its sheet.
+  AboutTab about{TabSheet3};
+  DeviceTab device{TabSheet5};
 
   std::uint8_t CalibStep = 0;
 

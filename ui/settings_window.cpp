@@ -1,15 +1,9 @@
-// The settings window as the user sees it: window properties, the five tabs
-// and the controls built so far, with their captions, positions and handlers.
+// The settings window as the user sees it: window properties, the five tabs,
+// each tab's layout (ui/<tab>.h) and the handlers of its controls.
 #include "shell/main_form.h"
+#include "ui/place.h"
 
 namespace zx {
-
-namespace {
-void Place(fw::Control& control, int left, int top, int width, int height, std::wstring caption = {}) {
-  control.SetBounds({left, top, width, height});
-  if (!caption.empty()) control.SetCaption(std::move(caption));
-}
-}  // namespace
 
 void TForm1::BuildControls() {
   SetCaption(kMainCaption);
@@ -31,31 +25,14 @@ void TForm1::BuildControls() {
   Place(Button4, 128, 352, 75, 25, L"Закрыть");
   Button4.OnClick = [this] { Button4Click(); };
 
-  // About tab.
-  Place(Panel1, 16, 16, 265, 249);
-  Panel1.SetColor(fw::kClSilver);
-  Place(Label4, 96, 24, 120, 16, L"Программа ");
-  Place(Label5, 80, 48, 150, 16, L"Zarvex Intrface");
-  Place(Label6, 80, 80, 150, 16, L"Версия программы");
-  Place(Label7, 120, 96, 100, 16, L"xxxxx");
-  Place(Label13, 80, 128, 150, 16, L"Версия адаптера");
-  Place(Label14, 120, 144, 100, 16, L"X.X");
-  Place(Label1, 56, 176, 180, 16, L"Техническая поддержка");
-  Place(Label2, 72, 192, 180, 16, L"у продавца вашего адаптера");
-  Place(Label3, 112, 216, 60, 16, L"2009");
+  about.Layout();
 
-  // Device tab: a frame, and over it the five mode buttons as one group.
-  Place(RadioGroup1, 32, 8, 185, 193, L"RadioGroup1");
-  Place(RadioButton1, 56, 40, 113, 17, L"CD CH");
-  Place(RadioButton2, 56, 72, 113, 17, L"CD DISC");
-  Place(RadioButton3, 56, 104, 113, 17, L"CD CH1");
-  Place(RadioButton4, 56, 136, 113, 17, L"MD DISC");
-  Place(RadioButton5, 56, 168, 113, 17, L"MD CH");
-  RadioButton1.OnClick = [this] { RadioButton1Click(); };
-  RadioButton2.OnClick = [this] { RadioButton2Click(); };
-  RadioButton3.OnClick = [this] { RadioButton3Click(); };
-  RadioButton4.OnClick = [this] { RadioButton4Click(); };
-  RadioButton5.OnClick = [this] { RadioButton5Click(); };
+  device.Layout();
+  device.RadioButton1.OnClick = [this] { RadioButton1Click(); };
+  device.RadioButton2.OnClick = [this] { RadioButton2Click(); };
+  device.RadioButton3.OnClick = [this] { RadioButton3Click(); };
+  device.RadioButton4.OnClick = [this] { RadioButton4Click(); };
+  device.RadioButton5.OnClick = [this] { RadioButton5Click(); };
 }
 
 void TForm1::FillControls() {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "link/d2xx.h"
+#include "platform/d2xx.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-#include "link/d2xx.h"
+#include "platform/d2xx.h"
 #include "sim/protocol.h"
 
 namespace zx::sim {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "events/keys.h"
 #include "framework/headless.h"
 #include "platform/fake/fake_platform.h"
 #include "settings/convert.h"
@@ -66,8 +67,8 @@ class DispatchFixture {
 
   // 1 to 5 for the selected mode button, 0 for none; fails on more than one.
   int SelectedMode() {
-    fw::RadioButton* buttons[] = {&form.RadioButton1, &form.RadioButton2, &form.RadioButton3,
-                                  &form.RadioButton4, &form.RadioButton5};
+    fw::RadioButton* buttons[] = {&form.device.RadioButton1, &form.device.RadioButton2, &form.device.RadioButton3,
+                                  &form.device.RadioButton4, &form.device.RadioButton5};
     int selected = 0;
     for (int i = 0; i < 5; ++i) {
       if (!buttons[i]->checked()) continue;
@@ -105,7 +106,7 @@ TEST_P(IgnoredTypeTest, ActsOnNothing) {
 
   EXPECT_TRUE(platform.input.empty());
   EXPECT_EQ(Slot(), Bytes{});
-  EXPECT_EQ(form.Label14.caption(), L"X.X");
+  EXPECT_EQ(form.about.Label14.caption(), L"X.X");
   EXPECT_EQ(SelectedMode(), 0);
   EXPECT_EQ(form.AVC_LAN.image_index(), kTrayRed);
   EXPECT_TRUE(backend.errors().empty());
@@ -124,13 +125,13 @@ TEST_F(DispatchTest, ShortBodiesReadZerosBeyondTheirEnd) {
   EXPECT_EQ(Slot(), Bytes{});
 
   Deliver({0xAF, 0x01});
-  EXPECT_EQ(form.Label14.caption(), L"1.0");
+  EXPECT_EQ(form.about.Label14.caption(), L"1.0");
   EXPECT_EQ(SelectedMode(), 0);
   EXPECT_EQ(form.AVC_LAN.image_index(), kTrayGreen);
   EXPECT_EQ(Slot(), Bytes{});
 
   Deliver({0xAF});
-  EXPECT_EQ(form.Label14.caption(), L"0.0");
+  EXPECT_EQ(form.about.Label14.caption(), L"0.0");
 }
 
 TEST_F(DispatchTest, WaitingMessagesRunBeforeTheBodyIsRead) {
@@ -139,7 +140,7 @@ TEST_F(DispatchTest, WaitingMessagesRunBeforeTheBodyIsRead) {
   // A message already queued: a mode click (its request), and it rewrites the
   // body, which only counts if the body is read after it.
   backend.Post([this] {
-    form.RadioButton4.Click();
+    form.device.RadioButton4.Click();
     SetBody({0xA1, 0x84, 0x02});
   });
   form.ThreadMessage();
@@ -161,7 +162,7 @@ TEST_F(DispatchTest, VersionCaptionIsPlainDecimal) {
   for (const Case& c : cases) {
     form.AVC_LAN.SetImageIndex(kTrayRed);
     Deliver({0xAF, c.major, c.minor, 0x61});
-    EXPECT_EQ(form.Label14.caption(), c.caption);
+    EXPECT_EQ(form.about.Label14.caption(), c.caption);
     EXPECT_EQ(form.AVC_LAN.image_index(), kTrayGreen);
   }
 }
@@ -171,7 +172,7 @@ TEST_F(DispatchTest, ModeReportSelectsAndEchoesOnlyOnAChange) {
 
   Deliver({0xAF, 0x01, 0x05, 0x43});
   EXPECT_EQ(SelectedMode(), 1);
-  EXPECT_EQ(form.RadioButton1.caption(), L"CD CH");
+  EXPECT_EQ(form.device.RadioButton1.caption(), L"CD CH");
   EXPECT_EQ(Slot(), (Bytes{0xFA, 0x01}));
   Sent();
 
@@ -185,7 +186,7 @@ TEST_F(DispatchTest, ModeReportSelectsAndEchoesOnlyOnAChange) {
 }
 
 TEST_F(DispatchTest, ReportOfAnotherModeUndoesTheUsersClick) {
-  form.RadioButton2.Click();
+  form.device.RadioButton2.Click();
   EXPECT_EQ(Slot(), (Bytes{0xFA, 0x02}));
   // The adapter answers before it has taken the click.
   Deliver({0xAF, 0x01, 0x05, 0x43});
@@ -194,13 +195,13 @@ TEST_F(DispatchTest, ReportOfAnotherModeUndoesTheUsersClick) {
 }
 
 TEST_F(DispatchTest, CharacterOutsideTheModeTableKeepsTheSelection) {
-  form.RadioButton3.Click();
+  form.device.RadioButton3.Click();
   Sent();
   for (std::uint8_t mode : {0x61, 0x41, 0x42, 0x45, 0x66, 0x00, 0x01, 0xC3}) {
     Deliver({0xAF, 0x03, 0x0A, mode});
     EXPECT_EQ(SelectedMode(), 3) << "mode " << int(mode);
     EXPECT_EQ(Slot(), Bytes{}) << "mode " << int(mode);
-    EXPECT_EQ(form.Label14.caption(), L"3.10");
+    EXPECT_EQ(form.about.Label14.caption(), L"3.10");
     EXPECT_EQ(form.AVC_LAN.image_index(), kTrayGreen);
   }
 }
@@ -220,8 +221,8 @@ TEST_F(DispatchTest, EachModeCharacterSelectsItsButton) {
 }
 
 TEST_F(DispatchTest, ModeButtonsSendTheirNumberOnlyWhenTheyBecomeSelected) {
-  fw::RadioButton* buttons[] = {&form.RadioButton1, &form.RadioButton2, &form.RadioButton3,
-                                &form.RadioButton4, &form.RadioButton5};
+  fw::RadioButton* buttons[] = {&form.device.RadioButton1, &form.device.RadioButton2, &form.device.RadioButton3,
+                                &form.device.RadioButton4, &form.device.RadioButton5};
   for (int n = 1; n <= 5; ++n) {
     buttons[n - 1]->Click();
     EXPECT_EQ(Slot(), (Bytes{0xFA, static_cast<std::uint8_t>(n)}));
@@ -285,7 +286,7 @@ TEST_F(DispatchTest, DisabledBindingInjectsNothingAndDoesNotBeep) {
   EnableAllBindings();
   form.settings().bindings[MAP].enabled = 0;
   form.settings().bindings[FF].enabled = 0;
-  form.RadioButton2.Click();  // a request already waiting
+  form.device.RadioButton2.Click();  // a request already waiting
   Deliver({0xA1, 0x84, 0x02});
   Deliver({0xA1, 0x40, 0x94});
   EXPECT_TRUE(platform.input.empty());
@@ -315,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, BeepTest,
 class BadBeepTest : public DispatchFixture, public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BadBeepTest, RaisesAndLeavesTheWaitingRequest) {
-  form.RadioButton2.Click();
+  form.device.RadioButton2.Click();
   const std::string text = GetParam();
   try {
     form.Beep(text);

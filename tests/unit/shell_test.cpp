@@ -57,7 +57,7 @@ TEST_F(ShellTest, StartsHiddenInTheTrayWithTheLinkAllowed) {
 
   EXPECT_EQ(f.window_class(), L"TForm1");
   EXPECT_EQ(f.caption(), L"Настройка Zarvex interface");
-  EXPECT_EQ(f.Label7.caption(), L"4.02");
+  EXPECT_EQ(f.about.Label7.caption(), L"4.02");
   EXPECT_EQ(f.PageControl1.active_page(), 4);
 
   EXPECT_EQ(platform.mutex_calls, std::vector<std::string>{"Zarvex Interface"});
@@ -87,7 +87,7 @@ TEST_F(ShellTest, SecondCopyLetsGoOfTheMutexAndEndsAfterItsStartUp) {
   EXPECT_EQ(backend2.quit_requests(), 1);
   EXPECT_EQ(platform.mutexes["Zarvex Interface"], 1);  // only the first copy holds it
   // The rest of the start-up ran all the same.
-  EXPECT_EQ(second.Label7.caption(), L"4.02");
+  EXPECT_EQ(second.about.Label7.caption(), L"4.02");
   EXPECT_EQ(second.Link().LinkEnabled.load(), 1);
   EXPECT_EQ(backend.quit_requests(), 0);
   second.Destroy();

@@ -64,7 +64,6 @@ class LinkTest : public ::testing::Test {
       USBThread::Hooks hooks;
       hooks.deliver = [this] { OnDeliver(); };
       hooks.sleep = [this](std::uint32_t ms) { OnSleep(ms); };
-      if (report_errors_) hooks.on_deliver_error = [this](std::exception_ptr) { ++errors_; };
       link_ = std::make_unique<USBThread>(FakeD2xx::table(), std::move(hooks));
     }
     return *link_;
@@ -108,8 +107,6 @@ class LinkTest : public ::testing::Test {
   FakeD2xx fake_;
   std::vector<std::string> delivered_;  // RxBuf at each hand-over, zeros trimmed
   std::function<void()> on_deliver_;
-  bool report_errors_ = true;
-  int errors_ = 0;
 
  private:
   void OnDeliver() {
@@ -297,23 +294,21 @@ TEST_F(LinkTest, TerminationDuringTheHandOverClosesBeforeReadingOn) {
 }
 
 TEST(LinkHandOver, ErrorFromTheHandOverDoesNotStopTheLink) {
-  for (bool report : {true, false}) {
-    SCOPED_TRACE(report ? "reported" : "no error hook");
+  for (bool standard : {true, false}) {
+    SCOPED_TRACE(standard ? "standard exception" : "anything else");
     FakeD2xx fake;
     int delivered = 0;
-    int errors = 0;
     USBThread* self = nullptr;
     USBThread::Hooks hooks;
     hooks.deliver = [&] {
       if (++delivered == 1) {
-        if (report) throw std::runtime_error("damaged value");
+        if (standard) throw std::runtime_error("damaged value");
         throw 42;
       }
     };
     hooks.sleep = [&](std::uint32_t) {
       if (fake.pending() == 0) self->Terminate();
     };
-    if (report) hooks.on_deliver_error = [&](std::exception_ptr) { ++errors; };
     USBThread link(FakeD2xx::table(), hooks);
     self = &link;
     fake.Attach(kAdapter);
@@ -321,7 +316,6 @@ TEST(LinkHandOver, ErrorFromTheHandOverDoesNotStopTheLink) {
     fake.Arrive(Hex("0F 0F A1 84 02 D9 04 0F 0F A1 84 02 D9 04"));
     link.Execute();
     EXPECT_EQ(delivered, 2);
-    EXPECT_EQ(errors, report ? 1 : 0);
     const Log calls = fake.calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "FT_OpenEx(\"Zarvex adapter\",2)"), 1);
   }

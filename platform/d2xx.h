@@ -2,8 +2,9 @@
 //
 // Declared here from the vendor's published interface: every function returns a
 // 32-bit unsigned status (0 = OK) and takes an opaque pointer handle. The list
-// below is the one place that names the functions; the Win32 loader, the link
-// and the test fakes all expand it.
+// below is the one place that names the functions; the Win32 loader, the link,
+// the driver double and the test fakes all expand it. It depends on nothing, so
+// any layer may take it.
 #pragma once
 
 #include <cstdint>

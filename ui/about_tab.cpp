@@ -1,0 +1,33 @@
+#include "ui/about_tab.h"
+
+#include "ui/place.h"
+
+namespace zx {
+
+AboutTab::AboutTab(fw::TabSheet& sheet)
+    : Panel1(&sheet, "Panel1"),
+      Label4(&Panel1, "Label4"),
+      Label5(&Panel1, "Label5"),
+      Label6(&Panel1, "Label6"),
+      Label7(&Panel1, "Label7"),
+      Label13(&Panel1, "Label13"),
+      Label14(&Panel1, "Label14"),
+      Label1(&Panel1, "Label1"),
+      Label2(&Panel1, "Label2"),
+      Label3(&Panel1, "Label3") {}
+
+void AboutTab::Layout() {
+  Place(Panel1, 16, 16, 265, 249);
+  Panel1.SetColor(fw::kClSilver);
+  Place(Label4, 96, 24, 120, 16, L"Программа ");
+  Place(Label5, 80, 48, 150, 16, L"Zarvex Intrface");
+  Place(Label6, 80, 80, 150, 16, L"Версия программы");
+  Place(Label7, 120, 96, 100, 16, L"xxxxx");
+  Place(Label13, 80, 128, 150, 16, L"Версия адаптера");
+  Place(Label14, 120, 144, 100, 16, L"X.X");
+  Place(Label1, 56, 176, 180, 16, L"Техническая поддержка");
+  Place(Label2, 72, 192, 180, 16, L"у продавца вашего адаптера");
+  Place(Label3, 112, 216, 60, 16, L"2009");
+}
+
+}  // namespace zx

@@ -1,0 +1,25 @@
+// The about tab: the program's and the adapter's versions on a silver panel.
+#pragma once
+
+#include "framework/controls.h"
+
+namespace zx {
+
+struct AboutTab {
+  explicit AboutTab(fw::TabSheet& sheet);
+  // Captions, colours and positions.
+  void Layout();
+
+  fw::Panel Panel1;
+  fw::Label Label4;
+  fw::Label Label5;
+  fw::Label Label6;
+  fw::Label Label7;   // the program's version
+  fw::Label Label13;
+  fw::Label Label14;  // the adapter's version, from its report
+  fw::Label Label1;
+  fw::Label Label2;
+  fw::Label Label3;
+};
+
+}  // namespace zx
