@@ -11,7 +11,7 @@
 //                                        tab control, as a click on it would
 //   watch-input [SECONDS]                see probe_input.cpp
 //   tray ITEM / tray-icons ...           see probe_tray.cpp
-//   screenshot FILE.png                  see probe_png.cpp
+//   screenshot FILE.png [CLASS CAPTION]  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
