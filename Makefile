@@ -11,13 +11,14 @@ JOBS ?= $(shell nproc)
 NATIVE := build/native
 WIN := build/win
 BENCH := build/bench
+TSAN := build/tsan
 
 # Debian packages the build and the tests need; installed when missing.
 PACKAGES := cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev \
             g++-mingw-w64-x86-64 wine wine64 xvfb locales \
             nsis cmark-gfm zip unzip
 
-.PHONY: all deps native win test unit e2e run bench dist guide-images clean
+.PHONY: all deps native win tsan test unit e2e run bench dist guide-images clean
 
 all: win
 
@@ -34,16 +35,25 @@ native: deps
 	@cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZX_SANITIZE=ON >/dev/null
 	@cmake --build $(NATIVE) -j $(JOBS)
 
+# The unit tests again under the thread sanitizer (it cannot share a build
+# with the address sanitizer).
+tsan: deps
+	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZX_TSAN=ON >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target unit_tests
+
 win: deps
 	@cmake -S . -B $(WIN) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
 	@cmake --build $(WIN) -j $(JOBS)
 
 # Every test: the native unit tests and the end-to-end tests of the real
-# program under Wine (its installer and release zip included), in one CTest
-# run with one summary.
-test: native win dist
+# program under Wine (its installer and release zip included) in one CTest
+# run, then the unit tests under the thread sanitizer, with address-space
+# randomisation off for them (kernels with wide mmap randomisation give the
+# sanitizer mappings it does not expect).
+test: native win dist tsan
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) --timeout 600
+	@setarch $$(uname -m) -R ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) --timeout 600
 
 unit: native
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -LE e2e

@@ -1,9 +1,9 @@
 #include "framework/forms.h"
 
-#include "framework/text.h"
-
 #include <algorithm>
 #include <stdexcept>
+
+#include "framework/text.h"
 
 namespace fw {
 

@@ -94,6 +94,8 @@ void USBThread::DeliverFrame() {
   // The owner's deliver shows its own errors on the main thread; whatever still
   // escapes must not end the link thread, which would leave the adapter open
   // and the program deaf until restarted.
+  std::lock_guard<std::mutex> gate(owner_gate_);
+  if (Terminated()) return;
   try {
     if (hooks_.deliver) hooks_.deliver();
   } catch (...) {
@@ -177,24 +179,44 @@ void USBThread::Start(std::function<void()> set_priority) {
     done_ = false;
   }
   thread_ = std::thread([this, set_priority = std::move(set_priority)] {
-    if (set_priority) set_priority();
+    {
+      std::lock_guard<std::mutex> gate(owner_gate_);
+      if (set_priority && !Terminated()) set_priority();
+    }
     Execute();
+    bool abandoned;
     {
       std::lock_guard<std::mutex> lock(done_mutex_);
       done_ = true;
+      abandoned = abandoned_;
     }
     done_cv_.notify_all();
+    if (abandoned) delete this;
   });
 }
 
-bool USBThread::WaitFor(std::uint32_t ms) {
+bool USBThread::WaitFor(std::chrono::milliseconds wait) {
   if (!thread_.joinable()) return true;
   {
     std::unique_lock<std::mutex> lock(done_mutex_);
-    if (!done_cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; })) return false;
+    if (!done_cv_.wait_for(lock, wait, [this] { return done_; })) return false;
   }
   thread_.join();
   return true;
+}
+
+void USBThread::Abandon(std::unique_ptr<USBThread> link) {
+  if (!link) return;
+  link->Terminate();
+  // Once the gate has been held here, with the request set, no hook runs again.
+  { std::lock_guard<std::mutex> gate(link->owner_gate_); }
+  USBThread* self = link.get();
+  std::lock_guard<std::mutex> lock(self->done_mutex_);
+  // A thread that ended meanwhile is joined by the destructor, as usual.
+  if (self->done_ || !self->thread_.joinable()) return;
+  self->abandoned_ = true;
+  self->thread_.detach();
+  static_cast<void>(link.release());
 }
 
 }  // namespace zx::link

@@ -14,12 +14,18 @@
 //   is under way stays waiting for the next send.
 // - DeviceOpen is written only by the link thread, LinkEnabled only by the owner.
 // - Terminate() may be called from any thread. The thread sees it after each
-//   device poll, at the start of each serving cycle, and in the byte wait; when
-//   the adapter is open it is closed before Execute() returns.
+//   device poll, at the start of each serving cycle, in the byte wait, and
+//   before each hand-over: a frame that completes after the request is not
+//   delivered. When the adapter is open it is closed before Execute() returns.
+// - The hooks that reach the owner's objects (deliver, the priority call) run
+//   only while no termination has been requested, inside one gate; Abandon()
+//   closes that gate, so an owner may be destroyed while the thread is still
+//   inside a driver call.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <condition_variable>
 #include <exception>
@@ -60,11 +66,18 @@ class USBThread {
   // Sets the termination request.
   void Terminate() { terminated_.store(true); }
   bool Terminated() const { return terminated_.load(); }
-  // Waits up to `ms` for the thread body to return; true if it has (the thread
-  // is then joined), and at once when Start() was never called. When it has
-  // not, the owner must keep this object alive: the process's end stops the
-  // thread. The destructor sets the termination request and joins.
-  bool WaitFor(std::uint32_t ms);
+  // Waits up to `wait` for the thread body to return; true if it has (the
+  // thread is then joined), and at once when Start() was never called. When it
+  // has not, the owner hands the object to Abandon(). The destructor sets the
+  // termination request and joins.
+  bool WaitFor(std::chrono::milliseconds wait);
+  // For a thread that did not stop within the owner's wait (still inside a
+  // driver call): sets the termination request, waits for a hand-over under
+  // way to return (so the owner's calls into the main thread must have been
+  // released first, and this must not run inside one), and from then on the
+  // thread reaches nothing of the owner's. The object frees itself when the
+  // thread body returns; the end of the process stops it otherwise.
+  static void Abandon(std::unique_ptr<USBThread> link);
 
   // Main-thread writer of the request slot: TxLen, TxBuf, then TxPending last.
   void PlaceRequest(std::uint8_t code, std::uint8_t arg);
@@ -106,10 +119,13 @@ class USBThread {
   std::unique_ptr<std::uint8_t[]> rx_bytes_;  // kRxByteBufSize
   std::atomic<bool> terminated_{false};
   std::mutex slot_mutex_;  // guards TxLen/TxBuf/TxPending between writer and SendFrame
+  // Held while a hook that reaches the owner runs; taken by Abandon().
+  std::mutex owner_gate_;
   std::thread thread_;
   std::mutex done_mutex_;
   std::condition_variable done_cv_;
   bool done_ = false;
+  bool abandoned_ = false;  // the thread frees the object when its body returns
 };
 
 }  // namespace zx::link

@@ -7,13 +7,6 @@
 
 namespace zx {
 
-namespace {
-// How long the end of the program waits for the link thread to close the
-// adapter. The thread looks at the request at least every 10 ms; a driver that
-// hangs in its close must not keep the process alive.
-constexpr std::uint32_t kLinkExitWaitMs = 250;
-}  // namespace
-
 TForm1::TForm1(fw::Application& app, Platform& platform)
     : fw::Form(app, "Form1", L"TForm1"),
       AVC_LAN(app, "AVC_LAN"),
@@ -34,12 +27,12 @@ TForm1::TForm1(fw::Application& app, Platform& platform)
   OnCreate = [this] { FormCreate(); };
   OnDestroy = [this] { FormDestroy(); };
 
+  // Started by FormCreate, once what their handlers use exists: an error box
+  // shown because the window could not be made runs a message loop of its own.
   Timer1.SetInterval(2000);
   Timer1.OnTimer = [this] { Timer1Timer(); };
-  Timer1.SetEnabled(true);
   Timer2.SetInterval(3000);
   Timer3.SetInterval(500);
-  Timer3.SetEnabled(true);
 
   // The tray icon comes up while the window is being built, before FormCreate;
   // its start-up event keeps the application from showing this window. Red
@@ -76,6 +69,8 @@ void TForm1::FormCreate() {
   link_ = std::make_unique<link::USBThread>(platform_.Driver(), std::move(hooks));
   link_->Start([this] { platform_.SetCurrentThreadBelowNormal(); });
   link_->LinkEnabled = 1;
+  Timer1.SetEnabled(true);
+  Timer3.SetEnabled(true);
 
   CalibStep = 0;
   settings_.MCount = 0;
@@ -93,15 +88,17 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
+  // No tick may reach a handler whose objects are going.
+  Timer1.SetEnabled(false);
+  Timer2.SetEnabled(false);
+  Timer3.SetEnabled(false);
   if (!link_) return;
   link_->Terminate();
   // A hand-over that waits for this thread would never be taken now.
   app().backend().CancelMainThreadCalls();
-  if (!link_->WaitFor(kLinkExitWaitMs)) {
-    // Still inside a driver call: the object must outlive the thread, and the
-    // end of the process stops it.
-    static_cast<void>(link_.release());
-  }
+  // Still inside a driver call after the wait: from now on the thread reaches
+  // nothing of this window's, and it frees its object when the call returns.
+  if (!link_->WaitFor(link_exit_wait_)) link::USBThread::Abandon(std::move(link_));
   link_.reset();
 }
 

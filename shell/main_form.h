@@ -10,6 +10,7 @@
 // through the USBThread object.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,12 @@ class TForm1 : public fw::Form {
   static std::wstring StatToStr(std::uint8_t mods);
   static std::uint8_t ShiftStat(const fw::ShiftState& shift);
 
+  // How long the end of the program waits for the link thread to close the
+  // adapter. The thread looks at the request at least every 10 ms; a driver
+  // that hangs in a call must not keep the process alive.
+  static constexpr std::chrono::milliseconds kLinkExitWait{250};
+  void SetLinkExitWait(std::chrono::milliseconds wait) { link_exit_wait_ = wait; }
+
   link::USBThread& Link() { return *link_; }
   bool has_link() const { return link_ != nullptr; }
   Platform& platform() { return platform_; }
@@ -105,6 +112,7 @@ class TForm1 : public fw::Form {
   Platform& platform_;
   SettingsRecord settings_;
   std::unique_ptr<link::USBThread> link_;
+  std::chrono::milliseconds link_exit_wait_ = kLinkExitWait;
   std::unique_ptr<OwnedHandle> instance_mutex_;
 };
 

@@ -240,6 +240,8 @@ void Win32Backend::CancelMainThreadCalls() { hand_overs_.Cancel(); }
 // --- the error box ---
 
 void Win32Backend::ShowError(const std::wstring& caption, const std::wstring& text) {
+  // Owned by the main window only while the user sees it; a box owned by a
+  // hidden window would have no taskbar button and could stay out of sight.
   HWND owner = nullptr;
   if (!forms_.empty()) {
     if (Form* main = forms_.front()->app().main_form()) {
@@ -247,7 +249,10 @@ void Win32Backend::ShowError(const std::wstring& caption, const std::wstring& te
       if (peer && IsWindowVisible(peer->hwnd())) owner = peer->hwnd();
     }
   }
-  MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+  // A tray program seldom holds the foreground when something goes wrong: the
+  // box asks for it, and stays above other programs' windows when the system
+  // refuses (it then flashes its taskbar button instead).
+  MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
 }  // namespace fw::win32

@@ -4,6 +4,7 @@
 #include "framework/win32/win32_containers.h"
 
 #include <commctrl.h>
+#include <vssym32.h>
 
 namespace fw::win32 {
 
@@ -203,6 +204,91 @@ SheetPeer::SheetPeer(Win32Backend& backend, TabSheet& sheet, HWND tab, HFONT fon
     : ContainerPeer(backend, sheet, tab, font,
                     {kSheetClass, WS_CHILD | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT,
                      {0, 0, 0, 0}}) {}
+
+SheetPeer::~SheetPeer() { DropTheme(); }
+
+// The program's manifest asks for common controls 6, so the standard controls
+// wear the user's theme whenever one is in force.
+HTHEME SheetPeer::Theme() {
+  if (!theme_looked_up_) {
+    theme_looked_up_ = true;
+    if (IsAppThemed()) theme_ = OpenThemeData(hwnd(), L"TAB");
+  }
+  return theme_;
+}
+
+void SheetPeer::DropTheme() {
+  if (theme_) CloseThemeData(theme_);
+  theme_ = nullptr;
+  theme_looked_up_ = false;
+  body_brush_.Reset();
+  body_.Reset();
+  body_size_ = {0, 0};
+}
+
+HBRUSH SheetPeer::BodyBrush() {
+  HTHEME theme = Theme();
+  if (!theme) return nullptr;
+  RECT rc;
+  GetClientRect(hwnd(), &rc);
+  if (rc.right <= 0 || rc.bottom <= 0) return nullptr;
+  if (!body_brush_ || body_size_.cx != rc.right || body_size_.cy != rc.bottom) {
+    HDC screen = GetDC(hwnd());
+    HDC memory = CreateCompatibleDC(screen);
+    zx::win::ScopedBitmap bitmap(CreateCompatibleBitmap(screen, rc.right, rc.bottom));
+    HGDIOBJ old = SelectObject(memory, bitmap.get());
+    DrawThemeBackground(theme, memory, TABP_BODY, 0, &rc, nullptr);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(hwnd(), screen);
+    body_brush_.Reset(CreatePatternBrush(bitmap.get()));
+    body_ = std::move(bitmap);
+    body_size_ = {rc.right, rc.bottom};
+  }
+  return body_brush_.get();
+}
+
+void SheetPeer::OnErase(HDC dc) {
+  if (HTHEME theme = Theme()) {
+    RECT rc;
+    GetClientRect(hwnd(), &rc);
+    DrawThemeBackground(theme, dc, TABP_BODY, 0, &rc, nullptr);
+    return;
+  }
+  ContainerPeer::OnErase(dc);
+}
+
+bool SheetPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  switch (msg) {
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      WindowPeer* child = backend_.PeerOf(reinterpret_cast<HWND>(lp));
+      HBRUSH body = child && child->ShowsParentBackground() ? BodyBrush() : nullptr;
+      if (!body) break;
+      // The body's pattern starts at the sheet's corner, wherever the child is.
+      HDC dc = reinterpret_cast<HDC>(wp);
+      RECT r;
+      GetWindowRect(child->hwnd(), &r);
+      MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&r), 2);
+      SetBkMode(dc, TRANSPARENT);
+      SetBrushOrgEx(dc, -r.left, -r.top, nullptr);
+      result = reinterpret_cast<LRESULT>(body);
+      return true;
+    }
+    case WM_PRINTCLIENT:
+      // Themed children draw their parent's background through this.
+      OnErase(reinterpret_cast<HDC>(wp));
+      result = 0;
+      return true;
+    case WM_THEMECHANGED:
+      DropTheme();
+      InvalidateRect(hwnd(), nullptr, TRUE);
+      break;
+    default:
+      break;
+  }
+  return ContainerPeer::OnMessage(msg, wp, lp, result);
+}
 
 void SheetPeer::Changed(Prop prop) {
   switch (prop) {

@@ -6,6 +6,8 @@
 
 #include "framework/win32/win32_peers.h"
 
+#include <uxtheme.h>
+
 namespace fw::win32 {
 
 // A window of one of our own classes: routes its children's notifications to
@@ -44,11 +46,33 @@ class FormPeer : public ContainerPeer {
 };
 
 // Laid over the tab control's display area by the TabPeer; its children's
-// bounds count from that area's top-left corner.
+// bounds count from that area's top-left corner. With visual styles (common
+// controls 6 and a theme) it paints the theme's tab body, as the tab control's
+// own frame expects, and the children that show their parent's background
+// show that body; without them, its colour.
 class SheetPeer : public ContainerPeer {
  public:
   SheetPeer(Win32Backend& backend, TabSheet& sheet, HWND tab, HFONT font);
+  ~SheetPeer() override;
   void Changed(Prop prop) override;
+
+ protected:
+  bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  void OnErase(HDC dc) override;
+
+ private:
+  // The theme's tab part, opened on first use; null without visual styles.
+  HTHEME Theme();
+  // The tab body at the sheet's size, as a brush for the children's
+  // backgrounds; null without visual styles.
+  HBRUSH BodyBrush();
+  void DropTheme();
+
+  HTHEME theme_ = nullptr;
+  bool theme_looked_up_ = false;
+  zx::win::ScopedBitmap body_;
+  zx::win::ScopedBrush body_brush_;
+  SIZE body_size_{0, 0};
 };
 
 class PanelPeer : public ContainerPeer {

@@ -105,18 +105,22 @@ void WindowPeer::Changed(Prop prop) {
   }
 }
 
-HBRUSH WindowPeer::OnCtlColor(HDC dc, Color parent) {
+bool WindowPeer::ShowsParentBackground() const {
   switch (control_.kind()) {
     case Kind::kLabel:
     case Kind::kCheckBox:
     case Kind::kRadioButton:
     case Kind::kGroupBox:
-      // These have no colour of their own: they show their parent's.
-      SetBkColor(dc, Win32Backend::ColorRef(parent));
-      return backend_.Brush(parent);
+      return true;
     default:
-      return nullptr;
+      return false;
   }
+}
+
+HBRUSH WindowPeer::OnCtlColor(HDC dc, Color parent) {
+  if (!ShowsParentBackground()) return nullptr;
+  SetBkColor(dc, Win32Backend::ColorRef(parent));
+  return backend_.Brush(parent);
 }
 
 namespace {

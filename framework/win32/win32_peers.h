@@ -36,6 +36,9 @@ class WindowPeer : public ControlPeer {
   // WM_CTLCOLOR* of this control, asked of its parent whose colour is `parent`:
   // the background brush, or null for the system's default.
   virtual HBRUSH OnCtlColor(HDC dc, Color parent);
+  // Labels, check boxes, radio buttons and group boxes have no background of
+  // their own: they show their parent's.
+  bool ShowsParentBackground() const;
   // Runs once the children's peers exist.
   virtual void ChildrenCreated() {}
 

@@ -2,6 +2,7 @@
 // inspect, and a record of every input event, sleep and mutex call.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ class FakePlatform : public Platform {
   std::vector<InputEvent> input;
   std::vector<MonitorRect> monitors{{0, 0, 800, 480}};
   d2xx::Functions driver{};  // empty: no driver installed
-  int priority_calls = 0;
+  std::atomic<int> priority_calls{0};  // made on link threads
 
   // Mutexes by name; a second create of a held name reports 183.
   std::map<std::string, int> mutexes;

@@ -115,7 +115,7 @@ struct FakeD2xx::Api {
 
   static d2xx::Status ZX_WINAPI Read(d2xx::Handle h, void* buffer, std::uint32_t to_read, std::uint32_t* read) {
     FakeD2xx& f = F();
-    std::lock_guard<std::mutex> lock(f.mutex_);
+    std::unique_lock<std::mutex> lock(f.mutex_);
     f.calls_.push_back("FT_Read(" + Num(to_read) + ")");
     *read = 0;
     if (!Check(f, h)) return kInvalidHandle;
@@ -123,6 +123,11 @@ struct FakeD2xx::Api {
     while (*read < to_read && !f.rx_.empty() && f.rx_.front() >= 0) {
       out[(*read)++] = static_cast<std::uint8_t>(f.rx_.front());
       f.rx_.pop_front();
+    }
+    if (f.hold_armed_ && *read > 0 && f.rx_.empty()) {
+      f.hold_armed_ = false;
+      f.holding_ = true;
+      f.released_cv_.wait(lock, [&f] { return !f.holding_; });
     }
     return d2xx::kOk;
   }
@@ -207,6 +212,25 @@ std::size_t FakeD2xx::pending() const {
 bool FakeD2xx::open() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return open_;
+}
+
+void FakeD2xx::HoldLastRead() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  hold_armed_ = true;
+}
+
+void FakeD2xx::Release() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hold_armed_ = false;
+    holding_ = false;
+  }
+  released_cv_.notify_all();
+}
+
+bool FakeD2xx::holding() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return holding_;
 }
 
 void FakeD2xx::OnWrite(std::function<void()> f) {

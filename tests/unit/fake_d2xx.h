@@ -11,6 +11,7 @@
 // may be scripted from the test thread.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -47,6 +48,12 @@ class FakeD2xx {
   std::size_t pending() const;  // bytes not yet read, idle marks not counted
   bool open() const;
 
+  // The next FT_Read that takes the last byte that has arrived blocks there,
+  // its byte taken, until Release(); holding() tells whether one is blocked.
+  void HoldLastRead();
+  void Release();
+  bool holding() const;
+
   // Runs inside FT_Write after it has been recorded (the lock is not held).
   void OnWrite(std::function<void()> f);
 
@@ -64,6 +71,9 @@ class FakeD2xx {
   std::deque<int> rx_;  // byte values, -1 for one idle poll
   bool open_ = false;
   bool lost_ = false;  // unplugged while open
+  std::condition_variable released_cv_;
+  bool hold_armed_ = false;
+  bool holding_ = false;
   std::function<void()> on_write_;
   std::vector<std::string> calls_;
   std::vector<std::vector<std::uint8_t>> writes_;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "framework/hand_over.h"
+#include "tests/unit/eventually.h"
 
 namespace fw {
 namespace {
@@ -20,7 +21,7 @@ TEST(HandOverQueueTest, CallerWaitsUntilTheMainThreadHasRunTheTask) {
     queue.Call([&] { ++runs; }, {});
     returned = true;
   });
-  ASSERT_TRUE(queue.RunOne(5s));
+  ASSERT_TRUE(queue.RunOne(20s));
   worker.join();
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(returned);
@@ -32,7 +33,7 @@ TEST(HandOverQueueTest, CancelReleasesAWaitingCallerWithoutRunningItsTask) {
   std::atomic<bool> ran{false};
   std::atomic<bool> woke{false};
   std::thread worker([&] { queue.Call([&] { ran = true; }, [&] { woke = true; }); });
-  while (!woke) std::this_thread::yield();
+  ASSERT_TRUE(zx::test::Eventually([&] { return woke.load(); }));
   queue.Cancel();
   worker.join();
   queue.RunPending();
@@ -56,8 +57,8 @@ TEST(HandOverQueueTest, CancelDuringATaskWaitsForItToFinish) {
     }, {});
     finished_before_return = finished.load();
   });
-  std::thread main_thread([&] { queue.RunOne(5s); });
-  while (!started) std::this_thread::yield();
+  std::thread main_thread([&] { queue.RunOne(20s); });
+  ASSERT_TRUE(zx::test::Eventually([&] { return started.load(); }));
   queue.Cancel();
   finish = true;
   main_thread.join();
@@ -68,7 +69,7 @@ TEST(HandOverQueueTest, CancelDuringATaskWaitsForItToFinish) {
 TEST(HandOverQueueTest, ATaskThatThrowsStillReleasesItsCaller) {
   HandOverQueue queue;
   std::thread worker([&] { queue.Call([] { throw 1; }, {}); });
-  ASSERT_TRUE(queue.RunOne(5s));
+  ASSERT_TRUE(queue.RunOne(20s));
   worker.join();
 }
 

@@ -100,7 +100,7 @@ struct LoadCase {
   double expected;
 };
 
-FakeRegistry::Value Sz(const wchar_t* text) { return {RegValue::Type::kString, text}; }
+FakeRegistry::Value Sz(std::wstring text) { return {RegValue::Type::kString, std::move(text)}; }
 FakeRegistry::Value ExpandSz(const wchar_t* text) { return {RegValue::Type::kExpandString, text}; }
 
 const LoadCase kLoadCases[] = {
@@ -183,6 +183,9 @@ const DamageCase kDamageCases[] = {
     {"empty real", L'.', {{L"XRez", Sz(L"")}}, "'' is not a valid floating point value"},
     {"text kept in the message", L'.', {{L"YRez", Sz(L"\u0436")}},
      "'\xD0\xB6' is not a valid floating point value"},
+    {"lone surrogate replaced, the rest kept", L'.',
+     {{L"XRez", Sz(std::wstring(L"1") + static_cast<wchar_t>(0xD800) + L"5")}},
+     "'1\xEF\xBF\xBD" "5' is not a valid floating point value"},
     {"one line per damaged value, in table order",
      L',',
      {{L"YRez", Sz(L"x")}, {L"mapKey", Dword()}, {L"RGB_Ena", Dword()}},

@@ -27,6 +27,8 @@ class ShellTest : public ::testing::Test {
 
   TForm1& Start() {
     form = std::make_unique<TForm1>(app, platform);
+    // A loaded machine must not turn a clean stop into an abandoned link.
+    form->SetLinkExitWait(std::chrono::seconds(60));
     form->Create();
     return *form;
   }
@@ -176,6 +178,56 @@ TEST_F(ShellTest, EndOfProgramReleasesALinkWaitingInTheHandOver) {
   f.Destroy();
   EXPECT_FALSE(f.has_link());
   EXPECT_FALSE(driver.open());
+}
+
+TEST_F(ShellTest, TimersTickOnlyWhileTheWindowExists) {
+  // Before Create is also where a failed creation leaves the window, while its
+  // error box runs a message loop that delivers timer messages.
+  form = std::make_unique<TForm1>(app, platform);
+  form->SetLinkExitWait(std::chrono::seconds(60));
+  for (const char* when : {"before the window", "after the window"}) {
+    SCOPED_TRACE(when);
+    for (fw::Timer* t : {&form->Timer1, &form->Timer2, &form->Timer3}) {
+      EXPECT_FALSE(t->enabled()) << t->name();
+      t->Fire();
+    }
+    if (!form->created()) {
+      form->Create();
+      EXPECT_TRUE(form->Timer1.enabled());
+      form->Destroy();
+    }
+  }
+}
+
+// The end of the program gives up on a link held inside a driver call; the
+// window, the application and the hand-over queue then go. When the call
+// returns with a whole frame, the link must hand it to none of them.
+TEST(ShellExit, LinkStuckInADriverCallReachesNothingOnceTheWindowIsGone) {
+  FakeD2xx driver;
+  FakePlatform platform;
+  platform.driver = FakeD2xx::table();
+  {
+    fw::HeadlessBackend backend;
+    fw::Application app{backend};
+    auto form = std::make_unique<TForm1>(app, platform);
+    form->SetLinkExitWait(std::chrono::milliseconds(0));
+    form->Create();
+    driver.Attach("Zarvex adapter");
+    ASSERT_TRUE(Eventually([&] { return form->Link().DeviceOpen.load() != 0; }));
+    driver.HoldLastRead();
+    std::vector<std::uint8_t> frame = link::EncodeFrame(Hex("AF 01 05 43"));
+    frame.pop_back();
+    driver.Arrive(frame);
+    ASSERT_TRUE(Eventually([&] { return driver.holding(); }));
+    form->Destroy();
+    EXPECT_FALSE(form->has_link());
+    EXPECT_TRUE(driver.open());  // still inside the read
+    EXPECT_TRUE(backend.errors().empty());
+  }
+  driver.Release();
+  EXPECT_TRUE(Eventually([&] { return !driver.open(); }));
+  EXPECT_EQ(driver.calls().back(), "FT_Close()");
+  EXPECT_EQ(driver.misuse(), 0);
 }
 
 }  // namespace

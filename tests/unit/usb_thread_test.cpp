@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "link/messages.h"
+#include "tests/unit/eventually.h"
 #include "tests/unit/fake_d2xx.h"
 
 namespace zx::link {
@@ -345,7 +347,7 @@ TEST(LinkDriverTable, IncompleteTableActsAsNoDevice) {
     USBThread link(table, hooks);
     self = &link;
     link.LinkEnabled = 1;
-    link.PlaceRequest(0xF5, 0x01);
+    link.PlaceRequest(CmdStatus, 0x01);
     link.Execute();
     EXPECT_TRUE(fake.calls().empty());
     EXPECT_THAT(sleeps, ElementsAre(10, 10, 10));
@@ -372,34 +374,93 @@ TEST(LinkThread, StartRunsThePriorityCallFirstAndTerminationEndsTheBody) {
   USBThread link(FakeD2xx::table(), {});
   std::thread::id priority_thread;
   std::size_t calls_before_priority = 99;
+  std::atomic<bool> priority_ran{false};
   link.Start([&] {
     priority_thread = std::this_thread::get_id();
     calls_before_priority = fake.calls().size();
+    priority_ran = true;
   });
-  EXPECT_FALSE(link.WaitFor(0));
+  EXPECT_FALSE(link.WaitFor(std::chrono::milliseconds(0)));
+  // A termination requested before the thread ran its priority call skips it.
+  ASSERT_TRUE(test::Eventually([&] { return priority_ran.load(); }));
   link.Terminate();
-  ASSERT_TRUE(link.WaitFor(60000));
+  ASSERT_TRUE(link.WaitFor(std::chrono::seconds(60)));
   EXPECT_NE(priority_thread, std::this_thread::get_id());
   EXPECT_EQ(calls_before_priority, 0u);
   EXPECT_THAT(fake.calls(), Contains("FT_ListDevices(0x80000000)"));
   EXPECT_THAT(fake.calls(), Not(Contains("FT_Close()")));
 }
 
-TEST(LinkThread, TerminationOfASilentOpenAdapterClosesIt) {
-  FakeD2xx fake;
+// Attaches the adapter, starts `link` on its own thread and waits until it has
+// opened the adapter.
+::testing::AssertionResult StartAndOpen(FakeD2xx& fake, USBThread& link) {
   fake.Attach(kAdapter);
-  USBThread link(FakeD2xx::table(), {});
   link.LinkEnabled = 1;
   link.Start({});
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (link.DeviceOpen.load() == 0 && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (test::Eventually([&] { return link.DeviceOpen.load() != 0; })) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the link never opened the adapter";
+}
+
+TEST(LinkThread, TerminationOfASilentOpenAdapterClosesIt) {
+  FakeD2xx fake;
+  USBThread link(FakeD2xx::table(), {});
+  ASSERT_TRUE(StartAndOpen(fake, link));
   ASSERT_EQ(link.DeviceOpen.load(), -1);
   link.Terminate();
-  ASSERT_TRUE(link.WaitFor(60000));
+  ASSERT_TRUE(link.WaitFor(std::chrono::seconds(60)));
   EXPECT_EQ(fake.calls().back(), "FT_Close()");
   EXPECT_FALSE(fake.open());
   EXPECT_EQ(fake.misuse(), 0);
+}
+
+// The thread is held inside the read that completes a frame; the owner asks
+// for the end meanwhile, either waiting for the thread or abandoning it.
+TEST(LinkThread, FrameCompletingAfterTheTerminationRequestIsNotDelivered) {
+  for (bool abandon : {false, true}) {
+    SCOPED_TRACE(abandon ? "abandoned" : "waited for");
+    FakeD2xx fake;
+    auto delivered = std::make_shared<std::atomic<int>>(0);
+    USBThread::Hooks hooks;
+    hooks.deliver = [delivered] { ++*delivered; };
+    auto link = std::make_unique<USBThread>(FakeD2xx::table(), std::move(hooks));
+    ASSERT_TRUE(StartAndOpen(fake, *link));
+    fake.HoldLastRead();
+    fake.Arrive(Hex("0F 0F A1 84 02 D9 04"));
+    ASSERT_TRUE(test::Eventually([&] { return fake.holding(); }));
+    if (abandon) {
+      USBThread::Abandon(std::move(link));
+      fake.Release();
+    } else {
+      link->Terminate();
+      fake.Release();
+      ASSERT_TRUE(link->WaitFor(std::chrono::seconds(60)));
+    }
+    EXPECT_TRUE(test::Eventually([&] { return !fake.open(); }));
+    EXPECT_EQ(delivered->load(), 0);
+    EXPECT_EQ(fake.calls().back(), "FT_Close()");
+  }
+}
+
+// The main thread keeps placing requests while the link sends on its own
+// thread: the last writer wins, but what goes out is always one whole request.
+TEST(LinkThread, RequestsPlacedWhileTheLinkSendsGoOutWhole) {
+  FakeD2xx fake;
+  USBThread link(FakeD2xx::table(), {});
+  ASSERT_TRUE(StartAndOpen(fake, link));
+  const std::vector<std::uint8_t> beep = Hex(kBeepFrame);
+  const std::vector<std::uint8_t> status = Hex(kStatusFrame);
+  for (int round = 0; round < 2000 && fake.writes().size() < 20; ++round) {
+    if (round % 2)
+      link.PlaceRequest(CmdBeep, 0x01);
+    else
+      link.PlaceRequest(CmdStatus, 0x01);
+  }
+  ASSERT_TRUE(test::Eventually([&] { return link.TxPending.load() == 0; }));
+  link.Terminate();
+  ASSERT_TRUE(link.WaitFor(std::chrono::seconds(60)));
+  const auto writes = fake.writes();
+  ASSERT_FALSE(writes.empty());
+  for (const auto& w : writes) EXPECT_TRUE(w == beep || w == status) << test::HexText(w.data(), w.size());
 }
 
 }  // namespace

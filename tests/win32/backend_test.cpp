@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "framework/win32/win32_peers.h"
+#include "tests/unit/eventually.h"
 
 namespace fw::win32 {
 namespace {
@@ -220,18 +223,81 @@ TEST_F(BackendTest, KeyPreviewSeesKeysFirstAndMayChangeOrSwallowThem) {
   EXPECT_EQ(edit.text(), L"az");  // typed text comes back into the framework
 }
 
-TEST_F(BackendTest, FocusFollowsTheWindowThatHasIt) {
+// The system's focus is the truth; the framework's copy follows it.
+TEST_F(BackendTest, FocusIsTheSystemsAndTheFrameworkFollowsIt) {
   form.Show();
   SetFocus(Hwnd(edit));
-  backend.ProcessMessages();
   PostMessageW(Hwnd(form), WM_NULL, 0, 0);
   ASSERT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &edit; }));
-  combo.SetFocus();
-  backend.ProcessMessages();
+  EXPECT_EQ(GetFocus(), Hwnd(edit));
+
+  // From code: the window really takes the focus.
+  check.SetFocus();
+  EXPECT_EQ(GetFocus(), Hwnd(check));
   PostMessageW(Hwnd(form), WM_NULL, 0, 0);
-  EXPECT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &combo; }));
-  // The Tab key goes on from the last control into the shown sheet.
+  EXPECT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &check; }));
+
+  // The Tab key moves the system's focus to the next tab stop, and from the
+  // last control on into the shown sheet.
   EXPECT_EQ(GetParent(GetNextDlgTabItem(Hwnd(form), Hwnd(button), FALSE)), Hwnd(sheet1));
+  button.SetFocus();
+  ASSERT_EQ(GetFocus(), Hwnd(button));
+  const HWND next = GetNextDlgTabItem(Hwnd(form), Hwnd(button), FALSE);
+  ASSERT_NE(next, Hwnd(button));
+  PostMessageW(Hwnd(button), WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_TRUE(PumpUntil(backend, [&] { return GetFocus() == next; }));
+  EXPECT_EQ(Hwnd(*FocusedControl()), next);
+}
+
+// The real error box, found and closed from another thread.
+struct SeenBox {
+  bool found = false;
+  HWND owner = nullptr;
+  bool topmost = false;
+};
+
+SeenBox ShowAndClose(Backend& backend, const std::wstring& caption) {
+  SeenBox seen;
+  std::thread closer([&] {
+    HWND box = nullptr;
+    // Visible only once the box has been set up.
+    if (!zx::test::Eventually([&] {
+          box = FindWindowW(L"#32770", caption.c_str());
+          return box != nullptr && IsWindowVisible(box);
+        }))
+      return;
+    seen.found = true;
+    seen.owner = GetWindow(box, GW_OWNER);
+    seen.topmost = (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  backend.ShowError(caption, L"Invalid data type for 'RBTime'.");
+  closer.join();
+  return seen;
+}
+
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// Owned by the main window only while it is shown, and above other programs
+// either way. Wine 8 ignores MB_TOPMOST, so that is checked on Windows only;
+// whether the box is granted the foreground follows Windows' foreground rules,
+// which Wine does not apply, and is not asserted.
+TEST(Win32ErrorBoxTest, OwnedOnlyByAShownMainWindowAndAlwaysOnTop) {
+  Win32Backend backend;
+  Application app(backend);
+  Form form(app, "Main", L"TZxBoxTestForm");
+  form.SetClientSize(200, 100);
+  form.Create();
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "main window shown" : "main window hidden");
+    if (shown) form.Show();
+    const SeenBox box = ShowAndClose(backend, shown ? L"Zarvex shown" : L"Zarvex hidden");
+    ASSERT_TRUE(box.found);
+    EXPECT_EQ(box.owner, shown ? Hwnd(form) : nullptr);
+    if (!UnderWine()) {
+      EXPECT_TRUE(box.topmost);
+    }
+  }
 }
 
 TEST(Win32HandOverTest, RunsTheTaskOnTheMainThreadAndReturnsAfterIt) {
@@ -254,7 +320,8 @@ TEST(Win32HandOverTest, CancelReleasesAWaitingWorkerWithoutRunningItsTask) {
   std::thread worker([&] { backend.RunOnMainThread([&] { ran = true; }); });
   // Cancel before the main thread ever looks at its queue.
   MSG wake;
-  while (!PeekMessageW(&wake, backend.utility(), kMsgHandOver, kMsgHandOver, PM_NOREMOVE)) std::this_thread::yield();
+  ASSERT_TRUE(zx::test::Eventually(
+      [&] { return PeekMessageW(&wake, backend.utility(), kMsgHandOver, kMsgHandOver, PM_NOREMOVE) != 0; }));
   backend.CancelMainThreadCalls();
   worker.join();
   backend.ProcessMessages();  // the stale wake-up finds nothing
@@ -298,6 +365,54 @@ TEST(Win32TimerTest, EnabledTimerFiresThroughTheLoopAndItsErrorsAreReported) {
   ASSERT_TRUE(PumpUntil(backend, [&] { return fired >= 2; }));
   timer.SetEnabled(false);
   EXPECT_EQ(backend.errors, std::vector<std::wstring>{L"|timer."});
+}
+
+// Wine 8 applies its own "Light" theme in a fresh prefix, so this runs there
+// too; with the classic look there is nothing to see.
+TEST(Win32ThemeTest, SheetAndTheLabelsOnItShowTheThemesTabBody) {
+  if (!IsAppThemed()) GTEST_SKIP() << "no visual styles in this session";
+  TestBackend backend;
+  Application app(backend);
+  Form form(app, "Themed", L"TZxThemeTestForm");
+  PageControl pages(&form, "Pages");
+  TabSheet sheet(&pages, "Sheet");
+  Label label(&sheet, "Label");
+  form.SetClientSize(300, 240);
+  pages.SetBounds({8, 8, 280, 220});
+  sheet.SetCaption(L"Вкладка");
+  label.SetBounds({40, 60, 120, 40});
+  label.SetCaption(L" ");
+  form.Create();
+  form.Show();
+  UpdateWindow(Hwnd(form));
+  backend.ProcessMessages();
+
+  HWND sheet_hwnd = Hwnd(sheet);
+
+  RECT rc;
+  GetClientRect(sheet_hwnd, &rc);
+  HTHEME theme = OpenThemeData(sheet_hwnd, L"TAB");
+  ASSERT_NE(theme, nullptr);
+  HDC screen = GetDC(sheet_hwnd);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  DrawThemeBackground(theme, memory, TABP_BODY, 0, &rc, nullptr);
+  CloseThemeData(theme);
+
+  // A point of the bare sheet and one inside the label, in sheet coordinates.
+  RECT inside;
+  GetWindowRect(Hwnd(label), &inside);
+  MapWindowPoints(nullptr, sheet_hwnd, reinterpret_cast<POINT*>(&inside), 2);
+  const POINT points[] = {{rc.right / 2, rc.bottom - 20}, {inside.right - 6, inside.bottom - 6}};
+  for (const POINT& p : points) {
+    SCOPED_TRACE(::testing::Message() << "at " << p.x << "," << p.y);
+    EXPECT_EQ(GetPixel(screen, p.x, p.y), GetPixel(memory, p.x, p.y));
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(sheet_hwnd, screen);
 }
 
 }  // namespace
