@@ -10,7 +10,10 @@
 //       driver's queue to the first injected key event that a low-level hook
 //       in another process sees, less the binding's 300 ms pause. The double
 //       and the probe both stamp with the performance counter of the same
-//       Wine session.
+//       Wine session;
+//   (d) button to client: from the last byte of a MAP report entering the
+//       driver's queue to the arrival of its text "04A18402" at a client
+//       program (the probe's test client), same clock.
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,5 +154,34 @@ int main(int argc, char** argv) {
               "  median %.2f ms, p99 %.2f ms, max %.2f ms\n",
               c.n, c.median, c.p99, c.max);
   watch->CloseStdin();
+
+  // (d) MAP report -> its text at a registered client
+  auto client = s.StartTestClient();
+  if (!client) {
+    std::fprintf(stderr, "zx_latency_bench: the test client did not start\n");
+    return 1;
+  }
+  client->WriteLine("announce");
+  if (!client->WaitLine([](const std::string& l) { return l.rfind("answer", 0) == 0; }, 20s)) {
+    std::fprintf(stderr, "zx_latency_bench: no answer to the client's announcement\n");
+    return 1;
+  }
+  std::vector<double> client_ms;
+  for (int i = 0; i < 50; ++i) {
+    const size_t from = client->Lines().size();
+    spread();
+    s.sim().SendFrame({0xA1, 0x84, 0x02});
+    auto text = client->WaitLine([](const std::string& l) { return l.rfind("text\t04A18402", 0) == 0; }, 5s,
+                                 from);
+    auto beep = NextRequest(s.sim(), 5s);  // carries the report's driver stamp
+    if (!text || !beep || !beep->driver_last_rx_us) continue;
+    const auto f = Fields(client->Lines()[*text]);
+    client_ms.push_back(std::stod(f[5]) - static_cast<double>(beep->driver_last_rx_us) / 1000.0);
+  }
+  const Stats d = Summarise(client_ms);
+  std::printf("button to client (MAP report -> its text received by the client), %zu reports:\n"
+              "  median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+              d.n, d.median, d.p99, d.max);
+  client->CloseStdin();
   return 0;
 }

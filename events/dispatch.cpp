@@ -29,10 +29,14 @@ constexpr std::array<ModeRow, 5> kModeTable{{
     {0x65, &DeviceTab::RadioButton5},
 }};
 
+// Reports that are only passed on to the client, in the order they are tested.
+constexpr std::array<std::uint8_t, 5> kForwardedOnly{0xA3, 0xA4, 0xA8, 0xA9, 0xAA};
+
 void PressButton(TForm1& form, std::uint8_t group, std::uint8_t code) {
   // A registered client is told of every button report, bound or not, before
-  // any keystroke: its forwarding belongs here, ahead of the table.
-  //
+  // any keystroke.
+  form.ForwardToClient();
+
   // Every row is its own test; none is skipped because an earlier one matched.
   for (const ButtonRow& row : kButtonTable) {
     if (row.group != group || row.code != code) continue;
@@ -54,7 +58,8 @@ void ReportVersion(TForm1& form, std::uint8_t major, std::uint8_t minor, std::ui
     if (row.character == mode) (form.device.*row.button).SetChecked(true);
   }
   form.AVC_LAN.SetImageIndex(kTrayGreen);
-  // The client's copy of the version (without the mode) goes last, here.
+  // The client's copy of the version (without the mode) goes last.
+  form.ForwardToClient();
 }
 
 }  // namespace
@@ -74,8 +79,10 @@ void TForm1::ThreadMessage() {
   // Touch reports (MsgTouch) come first, before the button test, and go to the
   // pointer emulation.
   if (type == MsgButton) PressButton(*this, body[1], body[2]);
-  // Types 0xA3, 0xA4, 0xA8, 0xA9 and 0xAA exist only to be forwarded to a
-  // registered client; their tests follow here, in that order.
+  // These types exist only to be forwarded to a registered client.
+  for (std::uint8_t forwarded : kForwardedOnly) {
+    if (type == forwarded) ForwardToClient();
+  }
   if (type == MsgVersion) ReportVersion(*this, body[1], body[2], body[3]);
 }
 

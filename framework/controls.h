@@ -71,6 +71,8 @@ class ControlPeer {
  public:
   virtual ~ControlPeer() = default;
   virtual void Changed(Prop prop) = 0;
+  // The system's handle of the real window, as a number; 0 for none.
+  virtual std::uint64_t Handle() const { return 0; }
 };
 
 class Control {

@@ -63,6 +63,12 @@ void Form::KeyDown(std::uint16_t& key, ShiftState shift) {
   if (key_preview_ && OnKeyDown) OnKeyDown(key, shift);
 }
 
+bool Form::Message(const WindowMessage& message) { return OnMessage && OnMessage(message); }
+
+void Form::ReceiveCopyData(const CopyData& block) {
+  if (OnCopyData) OnCopyData(block);
+}
+
 Timer::Timer(Application& app, std::string name) : app_(app), name_(std::move(name)) {
   peer_ = app_.backend().CreateTimer(*this);
 }

@@ -6,6 +6,7 @@
 // Application::Synchronize, which is the worker threads' way in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -20,6 +21,22 @@ namespace fw {
 class Application;
 
 enum class BorderStyle { kSizeable, kSingleNoIcons, kNone };
+
+// A window message as the form's window procedure receives it.
+struct WindowMessage {
+  std::uint32_t msg = 0;
+  std::uint64_t wparam = 0;
+  std::int64_t lparam = 0;
+};
+
+// A block of data another program sent to the form's window (WM_COPYDATA),
+// valid only while the handler runs.
+struct CopyData {
+  std::uint64_t sender = 0;  // the message's wParam, by convention the sender's window
+  std::uint64_t tag = 0;     // dwData
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;      // cbData
+};
 
 class Form : public Control {
  public:
@@ -58,11 +75,24 @@ class Form : public Control {
   // before the focused control sees it. `key` may be changed by the handler.
   void KeyDown(std::uint16_t& key, ShiftState shift);
 
+  // The window's handle as a number; 0 while the form has no window.
+  std::uint64_t handle() const { return peer() ? peer()->Handle() : 0; }
+  // The backend calls this for every message of the form's window before its
+  // standard handling. True when OnMessage took it: its result is 0 and the
+  // message goes no further.
+  bool Message(const WindowMessage& message);
+  // The standard handling of WM_COPYDATA: runs OnCopyData. The result is 0.
+  void ReceiveCopyData(const CopyData& block);
+
   std::function<void()> OnCreate;
   std::function<void()> OnDestroy;
   std::function<void()> OnShow;
   std::function<void()> OnClose;
   std::function<void(std::uint16_t& key, ShiftState shift)> OnKeyDown;
+  // Sees every message of the window first (registered messages included);
+  // returns true for a message it has handled.
+  std::function<bool(const WindowMessage& message)> OnMessage;
+  std::function<void(const CopyData& block)> OnCopyData;
 
  private:
   Application& app_;

@@ -13,11 +13,24 @@ class NullTrayPeer : public TrayPeer {
  public:
   void Changed() override {}
 };
+// No window, only a handle that differs from every other form's.
+class HandlePeer : public ControlPeer {
+ public:
+  explicit HandlePeer(std::uint64_t handle) : handle_(handle) {}
+  void Changed(Prop) override {}
+  std::uint64_t Handle() const override { return handle_; }
+
+ private:
+  std::uint64_t handle_;
+};
 }  // namespace
 
-void HeadlessBackend::CreateWindows(Form&) {}
+void HeadlessBackend::CreateWindows(Form& form) {
+  next_handle_ += 0x10;
+  form.AttachPeer(std::make_unique<HandlePeer>(next_handle_));
+}
 
-void HeadlessBackend::DestroyWindows(Form&) {}
+void HeadlessBackend::DestroyWindows(Form& form) { form.DetachPeer(); }
 
 std::unique_ptr<TimerPeer> HeadlessBackend::CreateTimer(Timer&) {
   return std::make_unique<NullTimerPeer>();

@@ -1,6 +1,7 @@
-// The headless backend: no windows at all. Tests create forms, click controls,
-// fire timers and run the worker hand-over by hand; the error box and the quit
-// request are recorded instead of shown.
+// The headless backend: no windows at all, only a handle number for each
+// created form. Tests create forms, click controls, fire timers and run the
+// worker hand-over by hand; the error box and the quit request are recorded
+// instead of shown.
 #pragma once
 
 #include <deque>
@@ -44,6 +45,7 @@ class HeadlessBackend : public Backend {
 
  private:
   int quit_requests_ = 0;
+  std::uint64_t next_handle_ = 0x10000;
   std::vector<ShownError> errors_;
   std::deque<std::function<void()>> posted_;
   HandOverQueue hand_overs_;

@@ -3,7 +3,7 @@
 #   dist/zarvex-<version>-win64.zip    the portable folder, zipped
 #   dist/zarvex-<version>-setup.exe    the installer (packaging/zarvex.nsi)
 # Both carry exactly the files of packaging/files.txt, staged first in
-# build/dist/zarvex-<version>-win64/. The user guide is turned into HTML here.
+# build/dist/zarvex-<version>-win64/. The documents are turned into HTML here.
 #
 # Usage: packaging/make-dist.sh [WIN_BUILD_DIR [OUT_DIR]]
 set -euo pipefail
@@ -26,29 +26,34 @@ done
 rm -rf "$WORK"
 mkdir -p "$STAGE" "$OUT"
 
-# The guide as one HTML page; its pictures stay beside it in images/.
-{
-  cat <<'HEAD'
+# Each document as one HTML page; the guide's pictures stay beside it in images/.
+html() {
+  local md=$1 title=$2
+  cat <<HEAD
 <!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Zarvex Interface: user guide</title>
+<title>$title</title>
 <style>
 body { font-family: Segoe UI, Arial, sans-serif; max-width: 52em; margin: 2em auto; padding: 0 1em; line-height: 1.45; color: #222; }
 table { border-collapse: collapse; margin: 1em 0; }
 th, td { border: 1px solid #bbb; padding: .3em .6em; text-align: left; vertical-align: top; }
 th { background: #eee; }
 code { background: #f3f3f3; padding: 0 .2em; }
+pre { background: #f3f3f3; padding: .6em; overflow-x: auto; }
 img { border: 1px solid #ccc; max-width: 100%; }
 </style>
 </head>
 <body>
 HEAD
-  cmark-gfm --extension table --extension autolink "$ROOT/docs/user-guide.md"
+  cmark-gfm --extension table --extension autolink "$md"
   printf '</body>\n</html>\n'
-} >"$WORK/user-guide.html"
+}
+html "$ROOT/docs/user-guide.md" "Zarvex Interface: user guide" >"$WORK/user-guide.html"
+html "$ROOT/docs/client-protocol.md" "Zarvex Interface: talking to it from your own program" \
+  >"$WORK/client-protocol.html"
 
 cp "$ROOT/LICENSE" "$WORK/LICENSE.txt"
 

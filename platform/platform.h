@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,13 @@ struct MonitorRect {
   int height = 0;
 };
 
+// How a synchronous send to another program's window ended.
+enum class SendResult {
+  kDelivered,  // the window handled it
+  kTimedOut,   // the window did not handle it in time, or its thread is hung
+  kFailed,     // no such window, or the system refused
+};
+
 constexpr std::uint32_t kErrorAlreadyExists = 183;
 constexpr std::uint32_t kKeyEventKeyUp = 0x0002;  // KEYEVENTF_KEYUP
 
@@ -72,6 +80,22 @@ class Platform {
 
   // CreateMutex with initial ownership and default security.
   virtual MutexResult CreateOwnedMutex(const std::string& name) = 0;
+
+  // Window messages between programs. Window handles are numbers here; the
+  // system keeps only their low 32 bits significant.
+  // RegisterMessage: the same number for the same name in every program.
+  virtual std::uint32_t RegisterMessage(const std::string& name) = 0;
+  virtual bool PostWindowMessage(std::uint64_t window, std::uint32_t msg, std::uint64_t wparam,
+                                 std::int64_t lparam) = 0;
+  // WM_COPYDATA to `window` with wParam `from`, dwData 0 and the bytes of `data`
+  // (no terminating zero), waiting at most `timeout_ms` for it to be handled;
+  // gives up at once when the window's thread is hung.
+  virtual SendResult SendCopyData(std::uint64_t window, std::uint64_t from, const std::string& data,
+                                  std::uint32_t timeout_ms) = 0;
+  // Asks `window` to handle an empty message without waiting for it; `handled`
+  // runs on this thread, from its message loop, once it has. Never runs when
+  // the window is gone or the request could not be made (false).
+  virtual bool NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) = 0;
 
   // The adapter driver's functions; an incomplete table when the DLL or one
   // of its functions is missing.

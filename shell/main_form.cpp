@@ -8,6 +8,9 @@
 namespace zx {
 
 TForm1::TForm1(fw::Application& app, Platform& platform)
+    : TForm1(app, platform, RegisterClientMessages(platform)) {}
+
+TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& messages)
     : fw::Form(app, "Form1", L"TForm1"),
       AVC_LAN(app, "AVC_LAN"),
       N1{"N1", L"Настройка", [this] { N1Click(); }},
@@ -22,10 +25,13 @@ TForm1::TForm1(fw::Application& app, Platform& platform)
       TabSheet4(&PageControl1, "TabSheet4"),
       TabSheet5(&PageControl1, "TabSheet5"),
       Button4(this, "Button4"),
-      platform_(platform) {
+      platform_(platform),
+      messages_(messages) {
   BuildControls();
   OnCreate = [this] { FormCreate(); };
   OnDestroy = [this] { FormDestroy(); };
+  OnMessage = [this](const fw::WindowMessage& message) { return WndProc(message); };
+  OnCopyData = [this](const fw::CopyData& block) { ClientMessage(block); };
 
   // Started by FormCreate, once what their handlers use exists: an error box
   // shown because the window could not be made runs a message loop of its own.
@@ -33,6 +39,7 @@ TForm1::TForm1(fw::Application& app, Platform& platform)
   Timer1.OnTimer = [this] { Timer1Timer(); };
   Timer2.SetInterval(3000);
   Timer3.SetInterval(500);
+  Timer3.OnTimer = [this] { Timer3Timer(); };
 
   // The tray icon comes up while the window is being built, before FormCreate;
   // its start-up event keeps the application from showing this window. Red

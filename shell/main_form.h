@@ -4,6 +4,7 @@
 //   shell/     start-up, tray icon, status poll, hide and exit, and
 //              LoadSetting / SaveSetting over the store of settings/
 //   events/    ThreadMessage, the requests, the button keystrokes
+//   bridge/    the client program's handshake, texts and link notices
 //   ui/        the settings window: per tab, a struct of its controls and their
 //              layout (ui/<tab>.h); BuildControls wires their handlers
 // Everything here runs on the main thread, except what the link thread does
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bridge/client_text.h"
 #include "framework/forms.h"
 #include "link/usb_thread.h"
 #include "platform/platform.h"
@@ -33,8 +35,24 @@ constexpr wchar_t kMainCaption[] = L"Настройка Zarvex interface";
 // Tray images, in the image list's order.
 enum TrayImage : int { kTrayGreen = 0, kTrayYellow = 1, kTrayRed = 2 };
 
+// The numbers of the client's two registered messages.
+struct ClientMessages {
+  std::uint32_t WM_AVC_Request = 0;
+  std::uint32_t WM_AVC_Answer = 0;
+};
+// Registers both, request first. The program does this once, before any window
+// exists, and keeps the numbers for the life of the process.
+ClientMessages RegisterClientMessages(Platform& platform);
+
+// How long a text to the client may wait for the client's window. A client that
+// lets a text time out is not sent to again until it handles its messages (or
+// announces itself anew), so one that hangs costs this much once.
+constexpr std::uint32_t kClientSendTimeoutMs = 1000;
+
 class TForm1 : public fw::Form {
  public:
+  TForm1(fw::Application& app, Platform& platform, const ClientMessages& messages);
+  // Registers the client's messages itself (for tests).
   TForm1(fw::Application& app, Platform& platform);
   ~TForm1() override;
 
@@ -61,6 +79,21 @@ class TForm1 : public fw::Form {
   void RadioButton3Click();
   void RadioButton4Click();
   void RadioButton5Click();
+
+  // --- client bridge ---
+  // Sees every message of the window first; takes the client's announcement.
+  bool WndProc(const fw::WindowMessage& message);
+  // WM_COPYDATA: a text from the client.
+  void ClientMessage(const fw::CopyData& block);
+  // Sends the first 2 x count characters of ClientText to the client.
+  void SendToClient(std::uint8_t count);
+  // The link notices, every 500 ms.
+  void Timer3Timer();
+  // The client's copy of the report in Link().RxBuf, if a client is registered
+  // and the type is one it is told of.
+  void ForwardToClient();
+  const bridge::ClientState& client() const { return client_; }
+  const ClientMessages& client_messages() const { return messages_; }
 
   // --- button keystrokes ---
   void PressBinding(std::uint8_t mods, std::uint8_t key);
@@ -100,6 +133,8 @@ class TForm1 : public fw::Form {
   DeviceTab device{TabSheet5};
 
   std::uint8_t CalibStep = 0;
+  // Whether the adapter was open at Timer3Timer's last look.
+  std::uint8_t LinkReported = 0;
 
  private:
   // ui/: captions, positions and handler wiring of the window's controls.
@@ -114,6 +149,14 @@ class TForm1 : public fw::Form {
   std::unique_ptr<link::USBThread> link_;
   std::chrono::milliseconds link_exit_wait_ = kLinkExitWait;
   std::unique_ptr<OwnedHandle> instance_mutex_;
+
+  ClientMessages messages_;
+  bridge::ClientState client_;
+  // Set when a text to the client timed out; cleared once its window handles
+  // a message again, or by the next announcement. Texts meanwhile are lost.
+  bool client_stalled_ = false;
+  std::uint64_t stall_count_ = 0;  // tells a stale "responsive again" apart
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Draws the three tray images: green, yellow and red balls, 16 x 16.

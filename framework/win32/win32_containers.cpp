@@ -190,6 +190,26 @@ void FormPeer::Changed(Prop prop) {
 }
 
 bool FormPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  // The form sees every message first: registered messages have no fixed
+  // number, so only the form can tell which are its own.
+  bool taken = false;
+  if (form_.OnMessage) Guard([&] { taken = form_.Message({msg, wp, static_cast<std::int64_t>(lp)}); });
+  if (taken) {
+    result = 0;
+    return true;
+  }
+  if (msg == WM_COPYDATA) {
+    // Sent synchronously: the sender waits until the handler (and an error box
+    // it may raise) has returned. The block is the system's copy, valid until then.
+    const auto* block = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+    if (block) {
+      const CopyData data{wp, block->dwData, static_cast<const std::uint8_t*>(block->lpData),
+                          block->lpData ? block->cbData : 0};
+      Guard([&] { form_.ReceiveCopyData(data); });
+    }
+    result = 0;
+    return true;
+  }
   if (msg == WM_CLOSE) {
     Guard([this] { form_.Close(); });
     result = 0;

@@ -29,6 +29,7 @@ class WindowPeer : public ControlPeer {
   HWND hwnd() const { return window_.get(); }
   Control& control() const { return control_; }
   void Changed(Prop prop) override;
+  std::uint64_t Handle() const override { return reinterpret_cast<UINT_PTR>(hwnd()); }
 
   virtual void OnCommand(WORD /*code*/) {}
   virtual void OnNotify(const NMHDR& /*header*/) {}

@@ -77,4 +77,29 @@ MutexResult FakePlatform::CreateOwnedMutex(const std::string& name) {
   return result;
 }
 
+std::uint32_t FakePlatform::RegisterMessage(const std::string& name) {
+  registered.push_back(name);
+  for (std::size_t i = 0;; ++i) {
+    if (registered[i] == name) return 0xC000 + static_cast<std::uint32_t>(i);
+  }
+}
+
+bool FakePlatform::PostWindowMessage(std::uint64_t window, std::uint32_t msg, std::uint64_t wparam,
+                                     std::int64_t lparam) {
+  posted.push_back({window, msg, wparam, lparam});
+  return true;
+}
+
+SendResult FakePlatform::SendCopyData(std::uint64_t window, std::uint64_t from, const std::string& data,
+                                      std::uint32_t timeout_ms) {
+  copies.push_back({window, from, data, timeout_ms});
+  if (on_copy) on_copy(copies.back());
+  return send_result;
+}
+
+bool FakePlatform::NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) {
+  responsive_waits.emplace_back(window, std::move(handled));
+  return true;
+}
+
 }  // namespace zx

@@ -1,5 +1,6 @@
 // In-memory platform for native tests: a registry you can seed, damage and
-// inspect, and a record of every input event, sleep and mutex call.
+// inspect, and a record of every input event, sleep, mutex call and window
+// message to another program.
 #pragma once
 
 #include <atomic>
@@ -41,6 +42,20 @@ class FakePlatform : public Platform {
     bool operator==(const InputEvent&) const = default;
   };
 
+  struct Posted {
+    std::uint64_t window = 0;
+    std::uint32_t msg = 0;
+    std::uint64_t wparam = 0;
+    std::int64_t lparam = 0;
+    bool operator==(const Posted&) const = default;
+  };
+  struct CopySent {
+    std::uint64_t window = 0;
+    std::uint64_t from = 0;
+    std::string data;
+    std::uint32_t timeout_ms = 0;
+  };
+
   FakePlatform();
 
   std::unique_ptr<RegistryKey> OpenUserKey(const std::wstring& path) override;
@@ -53,6 +68,12 @@ class FakePlatform : public Platform {
   MutexResult CreateOwnedMutex(const std::string& name) override;
   const d2xx::Functions& Driver() override { return driver; }
   void SetCurrentThreadBelowNormal() override { ++priority_calls; }
+  std::uint32_t RegisterMessage(const std::string& name) override;
+  bool PostWindowMessage(std::uint64_t window, std::uint32_t msg, std::uint64_t wparam,
+                         std::int64_t lparam) override;
+  SendResult SendCopyData(std::uint64_t window, std::uint64_t from, const std::string& data,
+                          std::uint32_t timeout_ms) override;
+  bool NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) override;
 
   FakeRegistry registry;
   wchar_t decimal_separator = L'.';
@@ -64,6 +85,18 @@ class FakePlatform : public Platform {
   // Mutexes by name; a second create of a held name reports 183.
   std::map<std::string, int> mutexes;
   std::vector<std::string> mutex_calls;
+
+  // Every registration's name in call order; a name's number is 0xC000 plus
+  // the place of its first registration.
+  std::vector<std::string> registered;
+  std::vector<Posted> posted;
+  std::vector<CopySent> copies;
+  // What SendCopyData reports (the send is recorded whatever it reports).
+  SendResult send_result = SendResult::kDelivered;
+  // Runs inside SendCopyData, as the receiving window's handler would.
+  std::function<void(const CopySent&)> on_copy;
+  // Pending NotifyWhenResponsive requests: the window and what runs when it answers.
+  std::vector<std::pair<std::uint64_t, std::function<void()>>> responsive_waits;
 };
 
 }  // namespace zx

@@ -121,6 +121,58 @@ MutexResult Win32Platform::CreateOwnedMutex(const std::string& name) {
   return result;
 }
 
+HWND WindowOf(std::uint64_t handle) {
+  return reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<std::int32_t>(handle & 0xFFFFFFFFu)));
+}
+
+std::uint32_t Win32Platform::RegisterMessage(const std::string& name) {
+  return RegisterWindowMessageA(name.c_str());
+}
+
+bool Win32Platform::PostWindowMessage(std::uint64_t window, std::uint32_t msg, std::uint64_t wparam,
+                                      std::int64_t lparam) {
+  return PostMessageA(WindowOf(window), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam)) != 0;
+}
+
+SendResult Win32Platform::SendCopyData(std::uint64_t window, std::uint64_t from, const std::string& data,
+                                       std::uint32_t timeout_ms) {
+  COPYDATASTRUCT block{};
+  block.dwData = 0;
+  block.cbData = static_cast<DWORD>(data.size());
+  block.lpData = const_cast<char*>(data.data());
+  DWORD_PTR answer = 0;
+  // Not SMTO_BLOCK: while this thread waits it still handles what is sent to
+  // it, so a client that answers with a text of its own inside its handler
+  // does not deadlock against us.
+  SetLastError(0);
+  const LRESULT sent = SendMessageTimeoutA(WindowOf(window), WM_COPYDATA, static_cast<WPARAM>(from),
+                                           reinterpret_cast<LPARAM>(&block), SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                           timeout_ms, &answer);
+  if (sent != 0) return SendResult::kDelivered;
+  const DWORD error = GetLastError();
+  // A hung thread is reported as a failure without an error code.
+  if (error == ERROR_TIMEOUT || (error == 0 && IsWindow(WindowOf(window)))) return SendResult::kTimedOut;
+  return SendResult::kFailed;
+}
+
+namespace {
+void CALLBACK RespondedCallback(HWND, UINT, ULONG_PTR data, LRESULT) {
+  std::unique_ptr<std::function<void()>> handled(reinterpret_cast<std::function<void()>*>(data));
+  (*handled)();
+}
+}  // namespace
+
+bool Win32Platform::NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(handled));
+  if (!SendMessageCallbackA(WindowOf(window), WM_NULL, 0, 0, RespondedCallback,
+                            reinterpret_cast<ULONG_PTR>(owned.get()))) {
+    return false;
+  }
+  // Freed by the callback; kept for the life of the process if the window never answers.
+  static_cast<void>(owned.release());
+  return true;
+}
+
 const d2xx::Functions& Win32Platform::Driver() {
   if (driver_loaded_) return driver_;
   driver_loaded_ = true;

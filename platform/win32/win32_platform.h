@@ -21,6 +21,12 @@ class Win32Platform : public Platform {
   std::vector<MonitorRect> Monitors() override;
   void Sleep(std::uint32_t ms) override;
   MutexResult CreateOwnedMutex(const std::string& name) override;
+  std::uint32_t RegisterMessage(const std::string& name) override;
+  bool PostWindowMessage(std::uint64_t window, std::uint32_t msg, std::uint64_t wparam,
+                         std::int64_t lparam) override;
+  SendResult SendCopyData(std::uint64_t window, std::uint64_t from, const std::string& data,
+                          std::uint32_t timeout_ms) override;
+  bool NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) override;
   const d2xx::Functions& Driver() override;
   void SetCurrentThreadBelowNormal() override;
 
@@ -33,5 +39,10 @@ class Win32Platform : public Platform {
 // end, whichever comes first; a trailing odd byte is dropped. Exposed because
 // the registry hands back whatever was stored.
 std::wstring RegistryText(const BYTE* data, DWORD size);
+
+// The window that a handle number names. Only the low 32 bits of a window
+// handle are significant, so that 32-bit and 64-bit programs can pass them to
+// each other; they are sign-extended, as the system itself widens them.
+HWND WindowOf(std::uint64_t handle);
 
 }  // namespace zx::win

@@ -6,11 +6,13 @@
 #include "shell/main_form.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  zx::win::Win32Platform platform;
+  // Before any window exists, the backend's own included.
+  const zx::ClientMessages client_messages = zx::RegisterClientMessages(platform);
   fw::win32::Win32Backend backend;
   fw::Application app(backend);
   app.SetTitle(zx::kProgramTitle);
-  zx::win::Win32Platform platform;
-  zx::TForm1 form(app, platform);
+  zx::TForm1 form(app, platform, client_messages);
   app.Guard([&form] { form.Create(); });
   app.Run();
   return 0;

@@ -162,6 +162,8 @@ WinBuild FindWinBuild(std::string* error) {
   if (b.driver.empty()) missing += " FTD2XX.dll";
   b.window_tests = FindUnder(dir, "zx-win32-test.exe");
   if (b.window_tests.empty()) missing += " zx-win32-test.exe";
+  b.client = FindUnder(dir, "zarvex-client.exe");
+  if (b.client.empty()) missing += " zarvex-client.exe";
   if (b.probe.empty()) missing += " zx-probe.exe";
   else if (!fs::exists(b.probe.parent_path() / "zx-probe-hook.dll")) missing += " zx-probe-hook.dll";
   if (!missing.empty() && error)
@@ -337,6 +339,15 @@ ProbeResult Session::RunToEnd(const fs::path& exe, const std::vector<std::string
   r.status = status ? *status : -1;
   r.lines = c->Lines();
   return r;
+}
+
+std::unique_ptr<Child> Session::StartSampleClient() { return StartWine(build_.client, {}); }
+
+std::unique_ptr<Child> Session::StartTestClient() {
+  auto c = StartProbe({"client"});
+  if (!c) return nullptr;
+  if (!c->WaitLine([](const std::string& l) { return l.rfind("ready", 0) == 0; }, 30s)) return nullptr;
+  return c;
 }
 
 std::unique_ptr<Child> Session::WatchInput() {

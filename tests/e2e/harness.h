@@ -40,6 +40,7 @@ using Ms = std::chrono::milliseconds;
 struct WinBuild {
   std::filesystem::path exe, driver, probe;
   std::filesystem::path window_tests;  // zx-win32-test.exe: the backend's real-window tests
+  std::filesystem::path client;        // zarvex-client.exe: the sample client
 };
 // Looks under ZX_WIN_BUILD_DIR (the environment variable wins over the
 // configured default). Empty `error` on success, else what is missing and how
@@ -78,6 +79,8 @@ class Child {
   bool Running();
   // Waits for the process to end; its exit status (or 128 + signal), nullopt on timeout.
   std::optional<int> WaitExit(Ms timeout);
+  // One line to the process's stdin (a pipe when started with stdin_pipe).
+  bool WriteLine(const std::string& line);
   void CloseStdin();
   void Kill();  // SIGKILL to the process (and its group while it runs)
 
@@ -161,6 +164,10 @@ class Session {
   const std::filesystem::path& prefix() const { return prefix_; }
   // Starts the probe and leaves it running (watch-input): its stdin is a pipe.
   std::unique_ptr<Child> StartProbe(const std::vector<std::string>& args);
+  // Starts the sample client; its stdin is a pipe.
+  std::unique_ptr<Child> StartSampleClient();
+  // Starts the probe's `client` and waits for its "ready" line.
+  std::unique_ptr<Child> StartTestClient();
   // Starts `watch-input` and waits for its "ready" line.
   std::unique_ptr<Child> WatchInput();
 

@@ -137,6 +137,22 @@ std::optional<int> Child::WaitExit(Ms timeout) {
   }
 }
 
+bool Child::WriteLine(const std::string& line) {
+  if (stdin_fd_ < 0) return false;
+  // A child that has gone makes the write fail instead of ending the test.
+  static const bool sigpipe_ignored = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+  static_cast<void>(sigpipe_ignored);
+  const std::string text = line + "\n";
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(stdin_fd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 void Child::CloseStdin() {
   if (stdin_fd_ >= 0) close(stdin_fd_);
   stdin_fd_ = -1;

@@ -51,27 +51,6 @@ class RegistryTest : public ProgramTest {
     EXPECT_EQ(gone.status, 0) << "\"Закрыть\" left the window showing: " << gone.Text();
   }
 
-  // Waits for the program's error box, checks that it says `text`, and closes it
-  // with its one button (captioned in the user's language) as a user would.
-  void DismissErrorBox(const std::string& text) {
-    const auto box = session().Probe({"find-window", "#32770", "Zarvex Interface", "30"});
-    ASSERT_EQ(box.status, 0) << "no error box: " << box.Text();
-    const auto texts = session().Probe({"children", "#32770", "Zarvex Interface"});
-    bool named = false;
-    std::string button;
-    for (const auto& line : texts.lines) {
-      named |= line.find(text) != std::string::npos;
-      const auto f = Fields(line);
-      if (f.size() >= 7 && f[0] == "child" && f[5] == "Button") button = f[6];
-    }
-    EXPECT_TRUE(named) << "the error box does not say \"" << text << "\": " << texts.Text();
-    ASSERT_FALSE(button.empty()) << texts.Text();
-    const auto click = session().Probe({"click", button, "#32770"});
-    ASSERT_EQ(click.status, 0) << click.Text();
-    const auto gone = session().Probe({"wait-gone", "#32770", "Zarvex Interface", "10"});
-    EXPECT_EQ(gone.status, 0) << "the error box stayed: " << gone.Text();
-  }
-
   static void ExpectValues(const RegKey& key, const std::map<std::string, std::string>& want) {
     for (const auto& [name, data] : want) {
       auto it = key.values.find(name);

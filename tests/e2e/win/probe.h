@@ -1,7 +1,7 @@
 // zx-probe: a small Windows console tool that the native end-to-end tests run
 // under Wine beside the program. It watches injected input, finds and clicks
 // windows and menu items as a user would, reads and seeds the registry, and
-// takes screenshots. Every fact goes to stdout as one line, fields separated
+// takes screenshots, and plays a client program of the main window. Every fact goes to stdout as one line, fields separated
 // by tabs where a field may hold blanks, so the native side can parse it
 // without guessing. Exit status 0 on success, 1 for "not found", 2 for errors.
 #pragma once
@@ -43,5 +43,6 @@ int Tray(const std::vector<std::wstring>& args);
 int TrayIcons(const std::vector<std::wstring>& args);
 int RegQuery(const std::vector<std::wstring>& args);
 int RegSet(const std::vector<std::wstring>& args);
+int Client(const std::vector<std::wstring>& args);
 
 }  // namespace probe

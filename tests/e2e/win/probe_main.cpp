@@ -13,6 +13,7 @@
 //   tray ITEM / tray-icons ...           see probe_tray.cpp
 //   screenshot FILE.png [CLASS CAPTION]  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
+//   client                               see probe_client.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
 
@@ -321,6 +322,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"screenshot") return Screenshot(args);
   if (cmd == L"reg-query") return RegQuery(args);
   if (cmd == L"reg-set") return RegSet(args);
+  if (cmd == L"client") return Client(args);
   Out("error\tunknown command %s", Utf8(cmd).c_str());
   return 2;
 }

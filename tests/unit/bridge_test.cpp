@@ -1,0 +1,368 @@
+// The client bridge: the texts sent to the client, the commands read from its
+// texts, the link notices, and TForm1's handshake, forwarding and handling of
+// a client that hangs, on the headless framework with the fake platform. The
+// link thread is stopped after start-up so that a test can set DeviceOpen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bridge/client_text.h"
+#include "framework/headless.h"
+#include "platform/fake/fake_platform.h"
+#include "shell/main_form.h"
+
+namespace zx {
+namespace {
+
+using bridge::ClientCommand;
+using Kind = ClientCommand::Kind;
+using Bytes = std::vector<std::uint8_t>;
+
+// --- texts and commands ---
+
+struct ForwardCase {
+  Bytes body;
+  std::string text;  // empty: not forwarded
+};
+
+TEST(ForwardTextTest, BuildsEachTypesTextAtFullLength) {
+  const ForwardCase cases[] = {
+      {{0xA1, 0x84, 0x02}, "04A18402"},
+      {{0xA1, 0x40, 0x99, 0x77}, "04A14099"},
+      {{0xA1}, "04A10000"},  // short frame: positions beyond it read as 0
+      {{0xA3, 0x7F, 0x01}, "03A37F"},
+      {{0xA4, 0x00}, "03A400"},
+      {{0xA8, 0xFF}, "03A8FF"},
+      {{0xA9, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}, "08A9010203040506"},
+      {{0xAA, 0xAB, 0xCD}, "08AAABCD00000000"},
+      {{0xAF, 0x01, 0x05, 0x43}, "04AF0105"},  // the mode character stays ours
+      {{0xA0, 0x10, 0x20}, ""},                // touch is never forwarded
+      {{0xA5, 0x01}, ""},
+      {{0xA2, 0x01}, ""},
+      {{0x00}, ""},
+      {{}, ""},
+  };
+  for (const ForwardCase& c : cases) {
+    EXPECT_EQ(bridge::ForwardText(c.body), c.text) << bridge::HexText(c.body);
+  }
+}
+
+struct CommandCase {
+  std::string text;
+  ClientCommand command;
+};
+
+TEST(ParseCommandTest, ActsOnCharactersThreeToSixExactly) {
+  const CommandCase cases[] = {
+      {"03F00A", {Kind::kBeep, "$0A"}},
+      {"03F00a", {Kind::kBeep, "$0a"}},
+      {"03F01", {Kind::kBeep, "$1"}},
+      {"03F0", {Kind::kBeep, "$"}},
+      {"03F0G1", {Kind::kBeep, "$G1"}},
+      {"zzF001FFFF", {Kind::kBeep, "$01"}},  // neither the length nor the tail is examined
+      {"03B000", {Kind::kLinkOff, ""}},
+      {"03B001", {Kind::kLinkOn, ""}},
+      {"03B0017", {Kind::kLinkOn, ""}},
+      {"03B002", {Kind::kNone, ""}},
+      {"03B00", {Kind::kNone, ""}},
+      {"03B0", {Kind::kNone, ""}},
+      {"03B1", {Kind::kStatus, ""}},
+      {"03B1zz", {Kind::kStatus, ""}},
+      {"03f00A", {Kind::kNone, ""}},  // case-sensitive
+      {"03b000", {Kind::kNone, ""}},
+      {"03b1", {Kind::kNone, ""}},
+      {"03F", {Kind::kNone, ""}},
+      {"F0", {Kind::kNone, ""}},
+      {"", {Kind::kNone, ""}},
+      {"03A501", {Kind::kNone, ""}},
+  };
+  for (const CommandCase& c : cases) {
+    EXPECT_EQ(bridge::ParseCommand(c.text), c.command) << '"' << c.text << '"';
+  }
+}
+
+TEST(BlockTextTest, EndsAtTheFirstZeroOrAtTheBlocksSize) {
+  const std::uint8_t with_zero[] = {'0', '3', 'B', '0', 0, '0', '1'};
+  EXPECT_EQ(bridge::BlockText(with_zero, sizeof with_zero), "03B0");
+  const std::uint8_t no_zero[] = {'0', '3', 'B', '1', 'X'};
+  EXPECT_EQ(bridge::BlockText(no_zero, 4), "03B1");  // nothing beyond the size is read
+  EXPECT_EQ(bridge::BlockText(no_zero, 0), "");
+  EXPECT_EQ(bridge::BlockText(nullptr, 100), "");
+  const std::uint8_t high[] = {0xFF, 0x80, 'F', '0'};
+  EXPECT_EQ(bridge::BlockText(high, sizeof high), std::string("\xFF\x80" "F0"));
+}
+
+struct SampleCase {
+  std::uint8_t reported;
+  std::vector<bool> reads;  // what DeviceOpen says at each read, in order
+  std::vector<std::string> notices;
+  std::uint8_t reported_after;
+};
+
+TEST(SampleLinkTest, NoticesFollowTheChangesBetweenLooks) {
+  const SampleCase cases[] = {
+      {0, {false}, {}, 0},
+      {0, {true, true}, {"03A501"}, 1},
+      {1, {true}, {}, 1},
+      {1, {false}, {"03A500"}, 0},
+      // Closed between the two reads of one look: both notices, in order.
+      {0, {true, false}, {"03A501", "03A500"}, 0},
+  };
+  for (const SampleCase& c : cases) {
+    std::uint8_t reported = c.reported;
+    std::size_t next = 0;
+    std::vector<std::string> notices;
+    bridge::SampleLink(
+        reported, [&] { return c.reads.at(next++); },
+        [&](const char* notice) { notices.emplace_back(notice); });
+    EXPECT_EQ(notices, c.notices);
+    EXPECT_EQ(reported, c.reported_after);
+    EXPECT_EQ(next, c.reads.size());
+  }
+}
+
+// --- TForm1 as the client meets it ---
+
+constexpr std::uint64_t kClient = 0x0000'0000'0004'1234;
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  BridgeTest() {
+    form.Create();
+    form.Link().Terminate();
+    EXPECT_TRUE(form.Link().WaitFor(std::chrono::seconds(5)));
+    form.Link().DeviceOpen.store(0);
+  }
+
+  void Announce(std::uint64_t window) {
+    EXPECT_TRUE(form.Message({form.client_messages().WM_AVC_Request, window, 0}));
+  }
+  void Send(std::uint64_t sender, const std::string& text) {
+    const fw::CopyData block{sender, 0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    app.Guard([&] { form.ReceiveCopyData(block); });
+  }
+  void Deliver(const Bytes& body) {
+    auto& rx = form.Link().RxBuf;
+    rx.fill(0);
+    std::copy(body.begin(), body.end(), rx.begin());
+    form.ThreadMessage();
+  }
+  Bytes Slot() {
+    link::USBThread& l = form.Link();
+    if (l.TxPending.load() == 0) return {};
+    return Bytes(l.TxBuf.begin(), l.TxBuf.begin() + l.TxLen);
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& c : platform.copies) texts.push_back(c.data);
+    return texts;
+  }
+  void SetOpen(bool open) { form.Link().DeviceOpen.store(open ? -1 : 0); }
+
+  FakePlatform platform;
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  TForm1 form{app, platform};
+};
+
+TEST_F(BridgeTest, RegistersRequestThenAnswerOnceAtStart) {
+  EXPECT_EQ(platform.registered, (std::vector<std::string>{"WM_AVC_Request", "WM_AVC_Answer"}));
+  EXPECT_NE(form.client_messages().WM_AVC_Request, form.client_messages().WM_AVC_Answer);
+}
+
+TEST_F(BridgeTest, EveryAnnouncementIsAnsweredWithTheMainWindowAndTheLatestWins) {
+  const std::uint32_t answer = form.client_messages().WM_AVC_Answer;
+  ASSERT_NE(form.handle(), 0u);
+  Announce(kClient);
+  Announce(kClient);
+  Announce(0x5678);
+  using Posted = FakePlatform::Posted;
+  EXPECT_EQ(platform.posted, (std::vector<Posted>{{kClient, answer, form.handle(), 0},
+                                                  {kClient, answer, form.handle(), 0},
+                                                  {0x5678, answer, form.handle(), 0}}));
+  EXPECT_EQ(form.client().ClientConnected, 1);
+  EXPECT_EQ(form.client().ClientWnd, 0x5678u);
+
+  // The earlier client is no longer obeyed, nor sent to.
+  Send(kClient, "03F001");
+  EXPECT_EQ(Slot(), Bytes{});
+  Deliver({0xA3, 0x01});
+  ASSERT_EQ(platform.copies.size(), 1u);
+  EXPECT_EQ(platform.copies[0].window, 0x5678u);
+
+  // Other messages, WM_NULL included, go on to the standard handling.
+  EXPECT_FALSE(form.Message({0, kClient, 0}));
+  EXPECT_FALSE(form.Message({0x004A, kClient, 0}));
+  EXPECT_EQ(platform.posted.size(), 3u);
+}
+
+TEST_F(BridgeTest, CommandsActOnTheSlotAndTheLink) {
+  Announce(kClient);
+  Send(kClient, "03F00a");
+  EXPECT_EQ(Slot(), (Bytes{0xF0, 0x0A}));
+  Send(kClient, "03F0FF");
+  EXPECT_EQ(Slot(), (Bytes{0xF0, 0xFF}));
+
+  Send(kClient, "03B000");
+  EXPECT_EQ(form.Link().LinkEnabled.load(), 0);
+  Send(kClient, "03B002");
+  EXPECT_EQ(form.Link().LinkEnabled.load(), 0);
+  Send(kClient, "03B001");
+  EXPECT_EQ(form.Link().LinkEnabled.load(), 1);
+
+  Send(kClient, "03B1");  // adapter closed: nothing asked
+  EXPECT_EQ(Slot(), (Bytes{0xF0, 0xFF}));
+  SetOpen(true);
+  Send(kClient, "03B1");
+  EXPECT_EQ(Slot(), (Bytes{0xF5, 0x01}));
+  EXPECT_EQ(form.client().ClientRequest, "03B1");
+  EXPECT_TRUE(backend.errors().empty());
+}
+
+TEST_F(BridgeTest, BadBeepNumberShowsTheErrorBoxAndRequestsNothing) {
+  Announce(kClient);
+  Send(kClient, "03F002");
+  for (const std::string& text : {std::string("03F0G1"), std::string("03F0"), std::string("03F0\0" "1", 6)}) {
+    Send(kClient, text);
+  }
+  EXPECT_EQ(Slot(), (Bytes{0xF0, 0x02}));
+  ASSERT_EQ(backend.errors().size(), 3u);
+  EXPECT_EQ(backend.errors()[0].text, L"'$G1' is not a valid integer value.");
+  EXPECT_EQ(backend.errors()[0].caption, app.title());
+  EXPECT_EQ(backend.errors()[1].text, L"'$' is not a valid integer value.");
+  EXPECT_EQ(backend.errors()[2].text, L"'$' is not a valid integer value.");
+  // The program goes on.
+  Send(kClient, "03F003");
+  EXPECT_EQ(Slot(), (Bytes{0xF0, 0x03}));
+}
+
+TEST_F(BridgeTest, TextsFromOthersAndBeforeAnyAnnouncementAreIgnored) {
+  SetOpen(true);
+  for (std::uint64_t sender : {std::uint64_t{0}, kClient}) Send(sender, "03F001");
+  EXPECT_EQ(Slot(), Bytes{});
+  EXPECT_EQ(form.client().ClientRequest, "");
+
+  Announce(kClient);
+  Send(kClient + 1, "03F001");
+  Send(0, "03B000");
+  Send(kClient, "");
+  const std::uint8_t nothing = 0;
+  app.Guard([&] { form.ReceiveCopyData({kClient, 0, &nothing, 0}); });
+  app.Guard([&] { form.ReceiveCopyData({kClient, 0, nullptr, 1u << 20}); });
+  EXPECT_EQ(Slot(), Bytes{});
+  EXPECT_EQ(form.Link().LinkEnabled.load(), 1);
+  EXPECT_TRUE(backend.errors().empty());
+}
+
+TEST_F(BridgeTest, HandlesMatchOnTheirLow32Bits) {
+  // A 32-bit client's handle, sign-extended on announcing, plain in its texts.
+  Announce(0xFFFF'FFFF'8000'1234);
+  Send(0x8000'1234, "03F001");
+  EXPECT_EQ(Slot(), (Bytes{0xF0, 0x01}));
+  Send(0x1'8000'1234, "03F002");  // the upper half is not significant
+  EXPECT_EQ(Slot(), (Bytes{0xF0, 0x02}));
+  Send(0x8000'1235, "03F003");
+  EXPECT_EQ(Slot(), (Bytes{0xF0, 0x02}));
+}
+
+TEST_F(BridgeTest, ReportsAreForwardedOnlyWhileAClientIsRegistered) {
+  Deliver({0xA1, 0x84, 0x02});
+  Deliver({0xA9, 1, 2, 3, 4, 5, 6});
+  EXPECT_TRUE(platform.copies.empty());
+
+  Announce(kClient);
+  for (auto body : {Bytes{0xA1, 0x84, 0x02}, Bytes{0xA0, 0x10, 0x10}, Bytes{0xA3, 0x11}, Bytes{0xA4, 0x22},
+                    Bytes{0xA8, 0x33}, Bytes{0xA9, 1, 2, 3, 4, 5, 6}, Bytes{0xAA, 0xA, 0xB, 0xC},
+                    Bytes{0xAF, 0x01, 0x05, 0x43}, Bytes{0xA5, 0x01}}) {
+    Deliver(body);
+  }
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"04A18402", "03A311", "03A422", "03A833", "08A9010203040506",
+                                               "08AA0A0B0C000000", "04AF0105"}));
+  for (const auto& c : platform.copies) {
+    EXPECT_EQ(c.window, kClient);
+    EXPECT_EQ(c.from, form.handle());
+    EXPECT_EQ(c.timeout_ms, kClientSendTimeoutMs);
+  }
+}
+
+TEST_F(BridgeTest, ButtonGoesOutBeforeItsKeystrokeAndVersionAfterTheTrayTurnsGreen) {
+  form.settings().bindings[0] = {1, 0x41, 0};  // MAP
+  Announce(kClient);
+  std::vector<std::string> seen;
+  platform.on_copy = [&](const FakePlatform::CopySent& c) {
+    seen.push_back(c.data + (platform.input.empty() ? " before-keys" : " after-keys") +
+                   (form.AVC_LAN.image_index() == kTrayGreen ? " green" : ""));
+  };
+  Deliver({0xA1, 0x84, 0x02});
+  EXPECT_FALSE(platform.input.empty());
+  Deliver({0xA1, 0x12, 0x34});  // matches no button: still forwarded
+  Deliver({0xAF, 0x01, 0x05, 0x43});
+  EXPECT_EQ(seen, (std::vector<std::string>{"04A18402 before-keys", "04A11234 after-keys",
+                                            "04AF0105 after-keys green"}));
+}
+
+TEST_F(BridgeTest, LinkNoticesGoOutForChangesWhileAClientIsRegistered) {
+  SetOpen(true);
+  form.Timer3.Fire();  // no client yet: followed, not told
+  EXPECT_EQ(form.LinkReported, 1);
+  Announce(kClient);
+  form.Timer3.Fire();
+  EXPECT_TRUE(platform.copies.empty());
+
+  SetOpen(false);
+  form.Timer3.Fire();
+  form.Timer3.Fire();
+  SetOpen(true);
+  form.Timer3.Fire();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"03A500", "03A501"}));
+  // Open and closed again between two looks: nothing.
+  SetOpen(false);
+  SetOpen(true);
+  form.Timer3.Fire();
+  EXPECT_EQ(platform.copies.size(), 2u);
+}
+
+TEST_F(BridgeTest, ClientThatLetsATextTimeOutIsSkippedUntilItHandlesMessagesAgain) {
+  Announce(kClient);
+  platform.send_result = SendResult::kTimedOut;
+  Deliver({0xA3, 0x01});
+  Deliver({0xA3, 0x02});
+  SetOpen(true);
+  form.Timer3.Fire();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"03A301"}));
+  ASSERT_EQ(platform.responsive_waits.size(), 1u);
+  EXPECT_EQ(platform.responsive_waits[0].first, kClient);
+
+  platform.send_result = SendResult::kDelivered;
+  platform.responsive_waits[0].second();
+  Deliver({0xA3, 0x03});
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"03A301", "03A303"}));
+
+  // A new announcement starts afresh; a late answer of the old wait changes nothing.
+  platform.send_result = SendResult::kTimedOut;
+  Deliver({0xA3, 0x04});
+  Announce(kClient);
+  platform.send_result = SendResult::kDelivered;
+  Deliver({0xA3, 0x05});
+  platform.send_result = SendResult::kTimedOut;
+  Deliver({0xA3, 0x06});
+  platform.responsive_waits[1].second();  // answers the wait from before the announcement
+  Deliver({0xA3, 0x07});
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"03A301", "03A303", "03A304", "03A305", "03A306"}));
+}
+
+TEST_F(BridgeTest, ClientWindowThatHasGoneIsStillSentEveryText) {
+  Announce(kClient);
+  platform.send_result = SendResult::kFailed;
+  Deliver({0xA3, 0x01});
+  Deliver({0xA3, 0x02});
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"03A301", "03A302"}));
+  EXPECT_TRUE(platform.responsive_waits.empty());
+  EXPECT_EQ(form.client().ClientConnected, 1);
+}
+
+}  // namespace
+}  // namespace zx
