@@ -189,7 +189,12 @@ TEST_F(SimLoopback, ProgramCallsArriveDecoded) {
     EXPECT_EQ(written, w.size());
   }
   ft.Close(h);
-  ASSERT_TRUE(Eventually([&] { return !sim_->device_open(); }));
+  // The close event itself, not the open flag: the flag drops just before the
+  // event is recorded.
+  ASSERT_TRUE(Eventually([&] {
+    const auto events = sim_->Events();
+    return !events.empty() && events.back().kind == Event::Kind::kClose;
+  }));
 
   EXPECT_THAT(Described(), ElementsAreArray(std::vector<std::string>{
                                "connected",
