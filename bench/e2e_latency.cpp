@@ -4,8 +4,9 @@
 //       driver double's queue to the program's write of the mode request it
 //       causes, both stamped by the double on one clock; the reports alternate
 //       the mode so that every one of them is answered;
-//   (b) CPU use over 10 s with the adapter open and silent, of the zarvex.exe
-//       process and, separately, of the session's wineserver;
+//   (b) CPU use over 30 s with the adapter open and silent, of the zarvex.exe
+//       process and, separately, of the session's wineserver (the kernel counts
+//       CPU time in 10 ms ticks, so 30 s resolve 0.03 % of a core);
 //   (c) button to keystroke: from the last byte of a MAP report entering the
 //       driver's queue to the first injected key event that a low-level hook
 //       in another process sees, less the binding's 300 ms pause. The double
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
   const pid_t server = s.wineserver_pid();
   const double p0 = CpuSeconds(program->pid()), w0 = CpuSeconds(server);
   const auto t0 = Clock::now();
-  std::this_thread::sleep_for(10s);  // the measured window itself
+  std::this_thread::sleep_for(30s);  // the measured window itself
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   const double p1 = CpuSeconds(program->pid()), w1 = CpuSeconds(server);
   std::printf("idle CPU over %.1f s, adapter open and silent (%% of one core):\n"

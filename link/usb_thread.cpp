@@ -16,6 +16,35 @@ constexpr std::uint8_t kXoff = 0x13;
 constexpr std::uint32_t kTimeoutMs = 100;
 // The driver takes at most this many characters of a description.
 constexpr std::size_t kMaxDescription = 49;
+// The chip's latency timer: how long it holds a partial packet that no end
+// mark has flushed (16 ms when left alone).
+constexpr std::uint8_t kLatencyMs = 2;
+
+// Refusals noted once per run.
+constexpr unsigned kCharsRefused = 1;
+constexpr unsigned kLatencyRefused = 2;
+constexpr unsigned kEventsRefused = 4;
+
+// Without a port of the platform's: plain sleeps that nothing ends early.
+class SleepPort : public WaitPort {
+ public:
+  explicit SleepPort(std::function<void(std::uint32_t)> sleep) : sleep_(std::move(sleep)) {}
+  void Sleep(std::uint32_t ms) override {
+    if (sleep_)
+      sleep_(ms);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+  Woken Wait(std::uint32_t ms) override {
+    Sleep(ms);
+    return Woken::kTimeout;
+  }
+  void Wake() override {}
+  void* DriverEvent() override { return nullptr; }
+
+ private:
+  std::function<void(std::uint32_t)> sleep_;
+};
 
 }  // namespace
 
@@ -23,6 +52,7 @@ USBThread::USBThread(const d2xx::Functions& ft, Hooks hooks)
     : ft_(ft),
       driver_(ft.complete()),
       hooks_(std::move(hooks)),
+      port_(hooks_.wait ? hooks_.wait : std::make_shared<SleepPort>(hooks_.sleep)),
       tx_bytes_(new std::uint8_t[kTxBufSize]()),
       rx_bytes_(new std::uint8_t[kRxByteBufSize]()) {}
 
@@ -31,11 +61,9 @@ USBThread::~USBThread() {
   if (thread_.joinable()) thread_.join();
 }
 
-void USBThread::Sleep(std::uint32_t ms) {
-  if (hooks_.sleep)
-    hooks_.sleep(ms);
-  else
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+void USBThread::Terminate() {
+  terminated_.store(true);
+  port_->Wake();
 }
 
 void USBThread::Execute() {
@@ -46,7 +74,7 @@ void USBThread::Execute() {
     // Without a complete driver table nothing is ever attached; the loop still
     // polls so that the termination request is honoured the same way.
     do {
-      Sleep(kPollMs);
+      port_->Sleep(kPollMs);
       if (driver_) ft_.FT_ListDevices(&device_count_, nullptr, d2xx::kListNumberOnly);
       if (Terminated()) return;
     } while (device_count_ == 0);
@@ -68,6 +96,7 @@ void USBThread::Execute() {
     ft_.FT_SetFlowControl(handle_, d2xx::kFlowNone, kXon, kXoff);
     ft_.FT_ResetDevice(handle_);
     ft_.FT_SetTimeouts(handle_, kTimeoutMs, kTimeoutMs);
+    ConfigureWaiting();
 
     const bool end = Serve();
     ft_.FT_Close(handle_);
@@ -75,6 +104,32 @@ void USBThread::Execute() {
     DeviceOpen.store(0);
     if (end) return;
   }
+}
+
+void USBThread::ConfigureWaiting() {
+  // Settings of the USB chip only; nothing on the line changes. Left alone the
+  // chip holds a frame's last bytes for its 16 ms latency timer; with the end
+  // mark as its event character it sends them as soon as the frame ends. A
+  // refusal costs speed, not function, so the link carries on without it.
+  if (ft_.FT_SetChars && ft_.FT_SetChars(handle_, kEndMark, 1, 0, 0) != d2xx::kOk)
+    NoteOnce(kCharsRefused, "the driver refused the end mark as event character");
+  if (ft_.FT_SetLatencyTimer && ft_.FT_SetLatencyTimer(handle_, kLatencyMs) != d2xx::kOk)
+    NoteOnce(kLatencyRefused, "the driver refused the 2 ms latency timer");
+  events_ = false;
+  void* event = port_->DriverEvent();
+  if (ft_.FT_SetEventNotification && event) {
+    events_ = ft_.FT_SetEventNotification(handle_, d2xx::kEventRxChar, event) == d2xx::kOk;
+    if (!events_) NoteOnce(kEventsRefused, "the driver refused to signal received bytes; polling every 5 ms");
+  }
+}
+
+void USBThread::NoteOnce(unsigned bit, const char* what) {
+  // The one place where refused driver calls are told; the owner passes them
+  // to the program's log.
+  if ((noted_ & bit) != 0) return;
+  noted_ |= bit;
+  std::lock_guard<std::mutex> gate(owner_gate_);
+  if (hooks_.note && !Terminated()) hooks_.note(what);
 }
 
 bool USBThread::Serve() {
@@ -117,7 +172,9 @@ std::int32_t USBThread::WaitByte() {
       return 0;
     }
     if (TxPending.load() != 0) SendFrame();
-    Sleep(kIdleMs);
+    // Nothing queued: bytes from the driver, a new request or the termination
+    // request end the wait. A wake with nothing to do only costs a look.
+    port_->Wait(events_ ? kWatchdogMs : kIdleMs);
   }
 }
 
@@ -160,11 +217,15 @@ void USBThread::SendFrame() {
 }
 
 void USBThread::PlaceRequest(std::uint8_t code, std::uint8_t arg) {
-  std::lock_guard<std::mutex> lock(slot_mutex_);
-  TxLen = 2;
-  TxBuf[0] = code;
-  TxBuf[1] = arg;
-  TxPending.store(-1);
+  {
+    std::lock_guard<std::mutex> lock(slot_mutex_);
+    TxLen = 2;
+    TxBuf[0] = code;
+    TxBuf[1] = arg;
+    TxPending.store(-1);
+  }
+  // An idle link writes it at once instead of after its next wait.
+  port_->Wake();
 }
 
 void USBThread::ClearBuffer(std::uint8_t* buffer, int n) {

@@ -21,6 +21,13 @@
 //   only while no termination has been requested, inside one gate; Abandon()
 //   closes that gate, so an owner may be destroyed while the thread is still
 //   inside a driver call.
+// - After the line settings every open sets the USB chip to send what it holds
+//   as soon as an end mark arrives and otherwise within 2 ms, and asks the
+//   driver to signal received bytes. The idle byte wait then blocks on that
+//   signal, on a request placed in the slot and on the termination request,
+//   with a watchdog bound; without the signal it polls every 5 ms. Each of the
+//   three calls is optional: a driver that lacks one or refuses it leaves the
+//   link working without it.
 #pragma once
 
 #include <array>
@@ -36,6 +43,7 @@
 
 #include "link/codec.h"
 #include "platform/d2xx.h"
+#include "platform/wait_port.h"
 
 namespace zx::link {
 
@@ -50,6 +58,12 @@ class USBThread {
     // The thread's sleeps (10 ms poll, 5 ms idle wait); empty for real sleeps.
     // Tests pass a fake clock.
     std::function<void(std::uint32_t ms)> sleep;
+    // The system's waits and wake-ups (the platform's). Null: every wait is a
+    // plain `sleep`, and nothing ends one early.
+    std::shared_ptr<WaitPort> wait;
+    // Told once per run about each optional driver call that was refused; may
+    // be empty.
+    std::function<void(const char* what)> note;
   };
 
   USBThread(const d2xx::Functions& ft, Hooks hooks);
@@ -63,8 +77,8 @@ class USBThread {
   // Starts Execute() on its own thread at below-normal priority.
   // `set_priority` runs first on the new thread (the platform's priority call).
   void Start(std::function<void()> set_priority);
-  // Sets the termination request.
-  void Terminate() { terminated_.store(true); }
+  // Sets the termination request and ends a wait in progress.
+  void Terminate();
   bool Terminated() const { return terminated_.load(); }
   // Waits up to `wait` for the thread body to return; true if it has (the
   // thread is then joined), and at once when Start() was never called. When it
@@ -94,6 +108,10 @@ class USBThread {
   // The byte wait saw the termination request; the serve loop closes and ends.
   static constexpr std::int32_t kTerminating = -2;
 
+  // The longest idle wait while the driver signals received bytes: what a lost
+  // signal or an unplug that the driver does not signal costs at most.
+  static constexpr std::uint32_t kWatchdogMs = 500;
+
   // Fields shared with the main thread.
   std::array<std::uint8_t, kRxBufSize> RxBuf{};
   std::array<std::uint8_t, 16> TxBuf{};
@@ -108,11 +126,16 @@ class USBThread {
   bool Serve();
   // One byte into rx_bytes_[0]: 0, kDriverFailure or kTerminating.
   std::int32_t WaitByte();
-  void Sleep(std::uint32_t ms);
+  // The chip's settings and the driver's receive signal after an open.
+  void ConfigureWaiting();
+  void NoteOnce(unsigned bit, const char* what);
 
   d2xx::Functions ft_;
   bool driver_ = false;  // ft_ complete; otherwise the link acts as if nothing were attached
   Hooks hooks_;
+  std::shared_ptr<WaitPort> port_;
+  bool events_ = false;   // the driver signals received bytes on port_'s event
+  unsigned noted_ = 0;    // refusals already told to hooks_.note
   d2xx::Handle handle_ = nullptr;
   std::uint32_t device_count_ = 0;
   std::unique_ptr<std::uint8_t[]> tx_bytes_;  // kTxBufSize

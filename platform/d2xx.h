@@ -2,7 +2,7 @@
 //
 // Declared here from the vendor's published interface: every function returns a
 // 32-bit unsigned status (0 = OK) and takes an opaque pointer handle. The list
-// below is the one place that names the functions; the Win32 loader, the link,
+// lists below are the one place that names the functions; the Win32 loader, the link,
 // the driver double and the test fakes all expand it. It depends on nothing, so
 // any layer may take it.
 #pragma once
@@ -27,6 +27,7 @@ constexpr std::uint8_t kBits8 = 8;
 constexpr std::uint8_t kStopBits1 = 0;
 constexpr std::uint8_t kParityNone = 0;
 constexpr std::uint16_t kFlowNone = 0;
+constexpr std::uint32_t kEventRxChar = 1;                 // FT_EVENT_RXCHAR
 
 // V(name, return, parameter list)
 #define ZX_D2XX_API_LIST(V)                                                                        \
@@ -44,15 +45,29 @@ constexpr std::uint16_t kFlowNone = 0;
   V(FT_Write, (::zx::d2xx::Handle h, void* buffer, std::uint32_t toWrite, std::uint32_t* written)) \
   V(FT_Close, (::zx::d2xx::Handle h))
 
+// Settings of the USB chip and the driver's receive signal. Older drivers may
+// lack them; the link then works as it does without them, only slower to hear
+// a frame and busier while the line is idle. `param` of FT_SetEventNotification
+// is the event object the driver sets when bytes arrive.
+#define ZX_D2XX_OPTIONAL_LIST(V)                                                         \
+  V(FT_SetChars, (::zx::d2xx::Handle h, std::uint8_t eventChar, std::uint8_t eventEnabled, \
+                  std::uint8_t errorChar, std::uint8_t errorEnabled))                      \
+  V(FT_SetLatencyTimer, (::zx::d2xx::Handle h, std::uint8_t timerMs))                      \
+  V(FT_SetEventNotification, (::zx::d2xx::Handle h, std::uint32_t mask, void* param))
+
+// Both lists: what the loader looks up and what a table can hold.
+#define ZX_D2XX_ALL_LIST(V) ZX_D2XX_API_LIST(V) ZX_D2XX_OPTIONAL_LIST(V)
+
 #define ZX_D2XX_TYPEDEF(name, params) using name##_fn = Status(ZX_WINAPI*) params;
-ZX_D2XX_API_LIST(ZX_D2XX_TYPEDEF)
+ZX_D2XX_ALL_LIST(ZX_D2XX_TYPEDEF)
 #undef ZX_D2XX_TYPEDEF
 
-// The driver's functions, as the link receives them. A table with any null entry
-// counts as "no driver": the link then behaves as if no device were attached.
+// The driver's functions, as the link receives them. A table with a null entry
+// of the required list counts as "no driver": the link then behaves as if no
+// device were attached. The optional entries may be null.
 struct Functions {
 #define ZX_D2XX_FIELD(name, params) name##_fn name = nullptr;
-  ZX_D2XX_API_LIST(ZX_D2XX_FIELD)
+  ZX_D2XX_ALL_LIST(ZX_D2XX_FIELD)
 #undef ZX_D2XX_FIELD
 
   bool complete() const {
@@ -63,5 +78,19 @@ struct Functions {
     return all;
   }
 };
+
+// A table of the static members of `Api` that bear the functions' names (the
+// test doubles); without the optional ones when `optional` is false.
+template <typename Api>
+Functions FunctionsOf(bool optional) {
+  Functions t;
+#define ZX_D2XX_FROM(name, params) t.name = &Api::name;
+  ZX_D2XX_API_LIST(ZX_D2XX_FROM)
+  if (optional) {
+    ZX_D2XX_OPTIONAL_LIST(ZX_D2XX_FROM)
+  }
+#undef ZX_D2XX_FROM
+  return t;
+}
 
 }  // namespace zx::d2xx

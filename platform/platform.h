@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/d2xx.h"
+#include "platform/wait_port.h"
 
 namespace zx {
 
@@ -100,6 +101,9 @@ class Platform {
   // The adapter driver's functions; an incomplete table when the DLL or one
   // of its functions is missing.
   virtual const d2xx::Functions& Driver() = 0;
+  // A new set of the link thread's waits and wake-ups; null where the system
+  // offers none (the link then sleeps).
+  virtual std::shared_ptr<WaitPort> LinkWait() = 0;
   // Called on the link thread before its body runs.
   virtual void SetCurrentThreadBelowNormal() = 0;
 };

@@ -73,6 +73,9 @@ void TForm1::FormCreate() {
 
   link::USBThread::Hooks hooks;
   hooks.deliver = [this] { app().Synchronize([this] { ThreadMessage(); }); };
+  hooks.wait = platform_.LinkWait();
+  // hooks.note stays empty until the program has a log: a chip setting or the
+  // receive signal that the driver refused is to be written there, once.
   link_ = std::make_unique<link::USBThread>(platform_.Driver(), std::move(hooks));
   link_->Start([this] { platform_.SetCurrentThreadBelowNormal(); });
   link_->LinkEnabled = 1;

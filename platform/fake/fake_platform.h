@@ -67,6 +67,7 @@ class FakePlatform : public Platform {
   void Sleep(std::uint32_t ms) override;
   MutexResult CreateOwnedMutex(const std::string& name) override;
   const d2xx::Functions& Driver() override { return driver; }
+  std::shared_ptr<WaitPort> LinkWait() override { return link_wait; }
   void SetCurrentThreadBelowNormal() override { ++priority_calls; }
   std::uint32_t RegisterMessage(const std::string& name) override;
   bool PostWindowMessage(std::uint64_t window, std::uint32_t msg, std::uint64_t wparam,
@@ -80,6 +81,7 @@ class FakePlatform : public Platform {
   std::vector<InputEvent> input;
   std::vector<MonitorRect> monitors{{0, 0, 800, 480}};
   d2xx::Functions driver{};  // empty: no driver installed
+  std::shared_ptr<WaitPort> link_wait;  // null: the link sleeps
   std::atomic<int> priority_calls{0};  // made on link threads
 
   // Mutexes by name; a second create of a held name reports 183.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/win32/link_wait.h"
 #include "platform/win32/scoped.h"
 
 namespace zx::win {
@@ -182,10 +183,12 @@ const d2xx::Functions& Win32Platform::Driver() {
   HMODULE module = LoadLibraryW(L"FTD2XX.DLL");
   if (!module) return driver_;
 #define ZX_D2XX_LOAD(name, params) driver_.name = ProcAs<d2xx::name##_fn>(module, #name);
-  ZX_D2XX_API_LIST(ZX_D2XX_LOAD)
+  ZX_D2XX_ALL_LIST(ZX_D2XX_LOAD)
 #undef ZX_D2XX_LOAD
   return driver_;
 }
+
+std::shared_ptr<WaitPort> Win32Platform::LinkWait() { return MakeLinkWait(); }
 
 void Win32Platform::SetCurrentThreadBelowNormal() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);

@@ -28,6 +28,7 @@ class Win32Platform : public Platform {
                           std::uint32_t timeout_ms) override;
   bool NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) override;
   const d2xx::Functions& Driver() override;
+  std::shared_ptr<WaitPort> LinkWait() override;
   void SetCurrentThreadBelowNormal() override;
 
  private:

@@ -17,7 +17,8 @@ constexpr std::uint32_t kMaxReadWaitMs = 100;
 
 }  // namespace
 
-DriverCore::DriverCore(Send send, Clock clock) : send_(std::move(send)), clock_(std::move(clock)) {}
+DriverCore::DriverCore(Send send, Clock clock, Signal signal)
+    : send_(std::move(send)), clock_(std::move(clock)), signal_(std::move(signal)) {}
 
 void DriverCore::OnConnected() {
   {
@@ -48,6 +49,7 @@ void DriverCore::OnMessage(const wire::Message& message) {
         queue_.insert(queue_.end(), message.body.begin(), message.body.end());
         last_rx_us_ = clock_();
         data_cv_.notify_all();
+        if (event_ != nullptr && signal_) signal_(event_);
       }
       break;
     default:
@@ -100,6 +102,7 @@ d2xx::Status DriverCore::OpenEx(void* arg1, std::uint32_t flags, d2xx::Handle* h
       lost_ = false;
       read_timeout_ms_ = 0;
       queue_.clear();
+      event_ = nullptr;
       *handle = open_;
     }
   }
@@ -210,10 +213,32 @@ d2xx::Status DriverCore::Close(d2xx::Handle h) {
     open_ = nullptr;
     lost_ = false;
     queue_.clear();
+    event_ = nullptr;
     data_cv_.notify_all();
   }
   send_(wire::Pack(wire::Type::kClose, std::string_view{}));
   return d2xx::kOk;
+}
+
+d2xx::Status DriverCore::SetChars(d2xx::Handle h, std::uint8_t event, std::uint8_t event_on,
+                                  std::uint8_t error, std::uint8_t error_on) {
+  char text[64];
+  std::snprintf(text, sizeof text, "FT_SetChars 0x%02X %u 0x%02X %u", unsigned{event}, unsigned{event_on},
+                unsigned{error}, unsigned{error_on});
+  return Configure(h, text);
+}
+
+d2xx::Status DriverCore::SetLatencyTimer(d2xx::Handle h, std::uint8_t ms) {
+  return Configure(h, "FT_SetLatencyTimer " + std::to_string(ms));
+}
+
+d2xx::Status DriverCore::SetEventNotification(d2xx::Handle h, std::uint32_t mask, void* param) {
+  const d2xx::Status s = Configure(h, "FT_SetEventNotification " + std::to_string(mask));
+  if (s == d2xx::kOk) {
+    std::lock_guard lock(mu_);
+    if (h == open_) event_ = (mask & d2xx::kEventRxChar) != 0 ? param : nullptr;
+  }
+  return s;
 }
 
 }  // namespace zx::sim

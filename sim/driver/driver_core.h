@@ -7,7 +7,9 @@
 // while the adapter is attached, a local receive queue, and a handle that fails
 // with FT_IO_ERROR once the adapter is unplugged or the simulator goes away,
 // until the program closes it. Handles are tokens, never dereferenced, so any
-// bad handle gets FT_INVALID_HANDLE instead of a crash. Thread-safe.
+// bad handle gets FT_INVALID_HANDLE instead of a crash. Like the real driver it
+// takes the chip's settings (reported, as the line settings are) and sets the
+// event given to FT_SetEventNotification whenever bytes arrive. Thread-safe.
 #pragma once
 
 #include <condition_variable>
@@ -39,8 +41,10 @@ class DriverCore {
   using Send = std::function<bool(const std::vector<std::uint8_t>&)>;
   // Microseconds on one steady clock of this process.
   using Clock = std::function<std::uint64_t()>;
+  // Sets the event that FT_SetEventNotification was given (SetEvent on Windows).
+  using Signal = std::function<void(void* event)>;
 
-  DriverCore(Send send, Clock clock);
+  DriverCore(Send send, Clock clock, Signal signal = {});
 
   void OnConnected();
   void OnMessage(const wire::Message& message);
@@ -60,6 +64,10 @@ class DriverCore {
   d2xx::Status Write(d2xx::Handle h, const void* buffer, std::uint32_t to_write,
                      std::uint32_t* written);
   d2xx::Status Close(d2xx::Handle h);
+  d2xx::Status SetChars(d2xx::Handle h, std::uint8_t event, std::uint8_t event_on, std::uint8_t error,
+                        std::uint8_t error_on);
+  d2xx::Status SetLatencyTimer(d2xx::Handle h, std::uint8_t ms);
+  d2xx::Status SetEventNotification(d2xx::Handle h, std::uint32_t mask, void* param);
 
  private:
   // Status of `h` for a call that needs a live device: 0, kInvalidHandle or kIoError.
@@ -68,6 +76,7 @@ class DriverCore {
 
   Send send_;
   Clock clock_;
+  Signal signal_;
   mutable std::mutex mu_;
   std::condition_variable data_cv_;
   bool connected_ = false;
@@ -79,6 +88,7 @@ class DriverCore {
   std::uint32_t read_timeout_ms_ = 0;
   std::deque<std::uint8_t> queue_;
   std::uint64_t last_rx_us_ = 0;
+  void* event_ = nullptr;  // set for received bytes while the handle is open
 };
 
 }  // namespace zx::sim

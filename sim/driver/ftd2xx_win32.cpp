@@ -5,6 +5,9 @@
 // background thread that connects to 127.0.0.1:ZX_SIM_PORT, retries every
 // 200 ms while nobody listens, and reads the simulator's messages into the core.
 // The exported calls therefore never wait for a connection.
+//
+// Built twice: with the chip's settings and the receive signal, as current
+// drivers are, and with ZX_DOUBLE_PLAIN without them, as an older driver.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -130,7 +133,8 @@ zx::sim::DriverCore& Core() {
   // Never destroyed: the connection thread may still run while the process exits.
   static Connection* connection = new Connection;
   static zx::sim::DriverCore* core = new zx::sim::DriverCore(
-      [](const std::vector<std::uint8_t>& bytes) { return connection->Send(bytes); }, NowUs);
+      [](const std::vector<std::uint8_t>& bytes) { return connection->Send(bytes); }, NowUs,
+      [](void* event) { SetEvent(static_cast<HANDLE>(event)); });
   static std::once_flag started;
   std::call_once(started, [] {
     // Pin the DLL: a FreeLibrary by the program must not unmap the code the
@@ -176,6 +180,16 @@ Status ZX_WINAPI FT_Write(Handle h, void* buffer, std::uint32_t toWrite, std::ui
   return Core().Write(h, buffer, toWrite, written);
 }
 Status ZX_WINAPI FT_Close(Handle h) { return Core().Close(h); }
+#ifndef ZX_DOUBLE_PLAIN
+Status ZX_WINAPI FT_SetChars(Handle h, std::uint8_t eventChar, std::uint8_t eventEnabled, std::uint8_t errorChar,
+                             std::uint8_t errorEnabled) {
+  return Core().SetChars(h, eventChar, eventEnabled, errorChar, errorEnabled);
+}
+Status ZX_WINAPI FT_SetLatencyTimer(Handle h, std::uint8_t timerMs) { return Core().SetLatencyTimer(h, timerMs); }
+Status ZX_WINAPI FT_SetEventNotification(Handle h, std::uint32_t mask, void* param) {
+  return Core().SetEventNotification(h, mask, param);
+}
+#endif
 
 }  // extern "C"
 
@@ -183,4 +197,7 @@ Status ZX_WINAPI FT_Close(Handle h) { return Core().Close(h); }
 #define ZX_CHECK_SIGNATURE(name, params) \
   static_assert(std::is_same_v<decltype(&name), zx::d2xx::name##_fn>, #name);
 ZX_D2XX_API_LIST(ZX_CHECK_SIGNATURE)
+#ifndef ZX_DOUBLE_PLAIN
+ZX_D2XX_OPTIONAL_LIST(ZX_CHECK_SIGNATURE)
+#endif
 #undef ZX_CHECK_SIGNATURE

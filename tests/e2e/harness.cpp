@@ -157,9 +157,11 @@ WinBuild FindWinBuild(std::string* error) {
   std::string missing;
   b.exe = FindUnder(dir, "zarvex.exe");
   b.driver = FindUnder(dir, "FTD2XX.dll");
+  b.plain_driver = FindUnder(dir, "FTD2XX-plain.dll");
   b.probe = FindUnder(dir, "zx-probe.exe");
   if (b.exe.empty()) missing += " zarvex.exe";
   if (b.driver.empty()) missing += " FTD2XX.dll";
+  if (b.plain_driver.empty()) missing += " FTD2XX-plain.dll";
   b.window_tests = FindUnder(dir, "zx-win32-test.exe");
   if (b.window_tests.empty()) missing += " zx-win32-test.exe";
   b.client = FindUnder(dir, "zarvex-client.exe");
@@ -233,7 +235,7 @@ Session::Session() {
   fs::create_directories(run_dir_, ec);
   // Only the run folder gets the double; the release build stays as built.
   fs::copy_file(build_.exe, run_dir_ / "zarvex.exe", ec);
-  if (!ec) fs::copy_file(build_.driver, run_dir_ / "FTD2XX.dll", ec);
+  if (!ec) fs::copy_file(PlainDriver() ? build_.plain_driver : build_.driver, run_dir_ / "FTD2XX.dll", ec);
   if (ec) {
     error_ = "cannot fill the run folder: " + ec.message();
     return;

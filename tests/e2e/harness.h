@@ -39,6 +39,7 @@ using Ms = std::chrono::milliseconds;
 // The Windows build the tests run: zarvex.exe, the driver double and the probe.
 struct WinBuild {
   std::filesystem::path exe, driver, probe;
+  std::filesystem::path plain_driver;  // the double without the chip's settings and receive signal
   std::filesystem::path window_tests;  // zx-win32-test.exe: the backend's real-window tests
   std::filesystem::path client;        // zarvex-client.exe: the sample client
 };
@@ -208,10 +209,16 @@ bool IsConfig(const sim::Event& e, const std::string& text);
 // The status request as it is written: 0F 0F F5 01 0A 04 00.
 const Bytes& StatusWrite();
 
-// The five configuration calls an open must be followed by, in order.
+// Sessions run the plain driver double (as an older driver: no chip settings,
+// no receive signal) when ZX_E2E_DRIVER is "plain".
+bool PlainDriver();
+
+// The configuration calls an open must be followed by, in order: the five of
+// the line, then those of the chip and the receive signal that the session's
+// double offers.
 const std::vector<std::string>& ConfigSequence();
-// Waits for an open of "Zarvex adapter" and the five configuration calls after
-// it, in order and with nothing else between; empty text on success, else
+// Waits for an open of "Zarvex adapter" and the configuration calls after it,
+// in order and with nothing else between; empty text on success, else
 // what was seen.
 std::string ExpectOpenAndConfigure(sim::Simulator& sim, Ms timeout);
 

@@ -1,5 +1,7 @@
 // Reading what the simulator saw: writes, configuration calls, the open sequence.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "tests/e2e/harness.h"
 
@@ -29,11 +31,21 @@ const Bytes& StatusWrite() {
   return b;
 }
 
+bool PlainDriver() {
+  const char* v = std::getenv("ZX_E2E_DRIVER");
+  return v != nullptr && std::strcmp(v, "plain") == 0;
+}
+
 const std::vector<std::string>& ConfigSequence() {
-  static const std::vector<std::string> s = {
+  static const std::vector<std::string> line = {
       "FT_SetBaudRate 19200", "FT_SetDataCharacteristics 8 0 0",
       "FT_SetFlowControl 0 0x11 0x13", "FT_ResetDevice", "FT_SetTimeouts 100 100"};
-  return s;
+  static const std::vector<std::string> full = [] {
+    auto s = line;
+    s.insert(s.end(), {"FT_SetChars 0x04 1 0x00 0", "FT_SetLatencyTimer 2", "FT_SetEventNotification 1"});
+    return s;
+  }();
+  return PlainDriver() ? line : full;
 }
 
 std::string ExpectOpenAndConfigure(sim::Simulator& sim, Ms timeout) {

@@ -101,14 +101,16 @@ class KeysTest : public ProgramTest {
   // Waits until `n` key events have come since line `from`.
   std::vector<KeyEvent> WaitKeys(size_t from, size_t n, Ms timeout) {
     const auto deadline = Clock::now() + timeout;
-    std::vector<KeyEvent> keys;
-    while ((keys = KeyEvents(*watch_, from)).size() < n) {
+    for (;;) {
+      // Counted before the events are read: a line that comes in between is
+      // then both read and waited for, never only waited for.
       const size_t next = watch_->Lines().size();
+      std::vector<KeyEvent> keys = KeyEvents(*watch_, from);
+      if (keys.size() >= n) return keys;
       if (!watch_->WaitLine([](const std::string& l) { return l.rfind("key", 0) == 0; },
                             std::chrono::duration_cast<Ms>(deadline - Clock::now()), next))
-        break;
+        return KeyEvents(*watch_, from);
     }
-    return keys;
   }
 
   // Sends a version report with `mode` and expects the mode request back.

@@ -50,7 +50,7 @@ struct FakeD2xx::Api {
     return false;
   }
 
-  static d2xx::Status ZX_WINAPI ListDevices(void* count, void* arg2, std::uint32_t flags) {
+  static d2xx::Status ZX_WINAPI FT_ListDevices(void* count, void* arg2, std::uint32_t flags) {
     FakeD2xx& f = F();
     std::lock_guard<std::mutex> lock(f.mutex_);
     f.calls_.push_back("FT_ListDevices(" + Hex0x(flags) + (arg2 ? ",arg2" : "") + ")");
@@ -59,7 +59,7 @@ struct FakeD2xx::Api {
     return d2xx::kOk;
   }
 
-  static d2xx::Status ZX_WINAPI OpenEx(void* arg1, std::uint32_t flags, d2xx::Handle* handle) {
+  static d2xx::Status ZX_WINAPI FT_OpenEx(void* arg1, std::uint32_t flags, d2xx::Handle* handle) {
     FakeD2xx& f = F();
     std::lock_guard<std::mutex> lock(f.mutex_);
     const std::string description = arg1 ? static_cast<const char*>(arg1) : "(null)";
@@ -74,30 +74,49 @@ struct FakeD2xx::Api {
     return d2xx::kOk;
   }
 
-  static d2xx::Status ZX_WINAPI SetBaudRate(d2xx::Handle h, std::uint32_t baud) {
+  static d2xx::Status ZX_WINAPI FT_SetBaudRate(d2xx::Handle h, std::uint32_t baud) {
     return Simple(h, "FT_SetBaudRate(" + Num(baud) + ")");
   }
-  static d2xx::Status ZX_WINAPI SetDataCharacteristics(d2xx::Handle h, std::uint8_t bits, std::uint8_t stop,
+  static d2xx::Status ZX_WINAPI FT_SetDataCharacteristics(d2xx::Handle h, std::uint8_t bits, std::uint8_t stop,
                                                        std::uint8_t parity) {
     return Simple(h, "FT_SetDataCharacteristics(" + Num(bits) + "," + Num(stop) + "," + Num(parity) + ")");
   }
-  static d2xx::Status ZX_WINAPI SetFlowControl(d2xx::Handle h, std::uint16_t flow, std::uint8_t xon,
+  static d2xx::Status ZX_WINAPI FT_SetFlowControl(d2xx::Handle h, std::uint16_t flow, std::uint8_t xon,
                                                std::uint8_t xoff) {
     return Simple(h, "FT_SetFlowControl(" + Num(flow) + "," + Hex0x(xon) + "," + Hex0x(xoff) + ")");
   }
-  static d2xx::Status ZX_WINAPI ResetDevice(d2xx::Handle h) { return Simple(h, "FT_ResetDevice()"); }
-  static d2xx::Status ZX_WINAPI SetTimeouts(d2xx::Handle h, std::uint32_t rd, std::uint32_t wr) {
+  static d2xx::Status ZX_WINAPI FT_ResetDevice(d2xx::Handle h) { return Simple(h, "FT_ResetDevice()"); }
+  static d2xx::Status ZX_WINAPI FT_SetTimeouts(d2xx::Handle h, std::uint32_t rd, std::uint32_t wr) {
     return Simple(h, "FT_SetTimeouts(" + Num(rd) + "," + Num(wr) + ")");
+  }
+
+  static d2xx::Status ZX_WINAPI FT_SetChars(d2xx::Handle h, std::uint8_t event, std::uint8_t event_on,
+                                         std::uint8_t error, std::uint8_t error_on) {
+    return Simple(h, "FT_SetChars(" + Hex0x(event) + "," + Num(event_on) + "," + Hex0x(error) + "," +
+                         Num(error_on) + ")");
+  }
+  static d2xx::Status ZX_WINAPI FT_SetLatencyTimer(d2xx::Handle h, std::uint8_t ms) {
+    return Simple(h, "FT_SetLatencyTimer(" + Num(ms) + ")");
+  }
+  static d2xx::Status ZX_WINAPI FT_SetEventNotification(d2xx::Handle h, std::uint32_t mask, void* param) {
+    FakeD2xx& f = F();
+    const d2xx::Status s = Simple(h, "FT_SetEventNotification(" + Num(mask) + ")");
+    std::lock_guard<std::mutex> lock(f.mutex_);
+    if (s == d2xx::kOk) f.event_ = (mask & d2xx::kEventRxChar) ? static_cast<FakeEvent*>(param) : nullptr;
+    return s;
   }
 
   static d2xx::Status Simple(d2xx::Handle h, std::string call) {
     FakeD2xx& f = F();
     std::lock_guard<std::mutex> lock(f.mutex_);
+    const std::string name = call.substr(0, call.find('('));
     f.calls_.push_back(std::move(call));
-    return Check(f, h) ? d2xx::kOk : kInvalidHandle;
+    if (!Check(f, h)) return kInvalidHandle;
+    if (std::find(f.refused_.begin(), f.refused_.end(), name) != f.refused_.end()) return kIoError;
+    return d2xx::kOk;
   }
 
-  static d2xx::Status ZX_WINAPI GetQueueStatus(d2xx::Handle h, std::uint32_t* rx_bytes) {
+  static d2xx::Status ZX_WINAPI FT_GetQueueStatus(d2xx::Handle h, std::uint32_t* rx_bytes) {
     FakeD2xx& f = F();
     std::lock_guard<std::mutex> lock(f.mutex_);
     f.calls_.push_back("FT_GetQueueStatus()");
@@ -113,7 +132,7 @@ struct FakeD2xx::Api {
     return d2xx::kOk;
   }
 
-  static d2xx::Status ZX_WINAPI Read(d2xx::Handle h, void* buffer, std::uint32_t to_read, std::uint32_t* read) {
+  static d2xx::Status ZX_WINAPI FT_Read(d2xx::Handle h, void* buffer, std::uint32_t to_read, std::uint32_t* read) {
     FakeD2xx& f = F();
     std::unique_lock<std::mutex> lock(f.mutex_);
     f.calls_.push_back("FT_Read(" + Num(to_read) + ")");
@@ -132,7 +151,7 @@ struct FakeD2xx::Api {
     return d2xx::kOk;
   }
 
-  static d2xx::Status ZX_WINAPI Write(d2xx::Handle h, void* buffer, std::uint32_t to_write,
+  static d2xx::Status ZX_WINAPI FT_Write(d2xx::Handle h, void* buffer, std::uint32_t to_write,
                                       std::uint32_t* written) {
     FakeD2xx& f = F();
     std::function<void()> after;
@@ -150,12 +169,13 @@ struct FakeD2xx::Api {
     return d2xx::kOk;
   }
 
-  static d2xx::Status ZX_WINAPI Close(d2xx::Handle h) {
+  static d2xx::Status ZX_WINAPI FT_Close(d2xx::Handle h) {
     FakeD2xx& f = F();
     std::lock_guard<std::mutex> lock(f.mutex_);
     f.calls_.push_back("FT_Close()");
     if (!Check(f, h)) return kInvalidHandle;
     f.open_ = false;
+    f.event_ = nullptr;
     return d2xx::kOk;
   }
 };
@@ -166,21 +186,7 @@ FakeD2xx::~FakeD2xx() {
   if (g_current == this) g_current = nullptr;
 }
 
-d2xx::Functions FakeD2xx::table() {
-  d2xx::Functions t;
-  t.FT_ListDevices = &Api::ListDevices;
-  t.FT_OpenEx = &Api::OpenEx;
-  t.FT_SetBaudRate = &Api::SetBaudRate;
-  t.FT_SetDataCharacteristics = &Api::SetDataCharacteristics;
-  t.FT_SetFlowControl = &Api::SetFlowControl;
-  t.FT_ResetDevice = &Api::ResetDevice;
-  t.FT_SetTimeouts = &Api::SetTimeouts;
-  t.FT_GetQueueStatus = &Api::GetQueueStatus;
-  t.FT_Read = &Api::Read;
-  t.FT_Write = &Api::Write;
-  t.FT_Close = &Api::Close;
-  return t;
-}
+d2xx::Functions FakeD2xx::table(bool optional) { return d2xx::FunctionsOf<Api>(optional); }
 
 void FakeD2xx::Attach(std::string description) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -195,8 +201,23 @@ void FakeD2xx::Unplug() {
 }
 
 void FakeD2xx::Arrive(std::vector<std::uint8_t> bytes) {
+  FakeEvent* signal = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rx_.insert(rx_.end(), bytes.begin(), bytes.end());
+    if (open_ && !lose_signals_ && !bytes.empty()) signal = event_;
+  }
+  if (signal) signal->Set();
+}
+
+void FakeD2xx::Refuse(std::string call) {
   std::lock_guard<std::mutex> lock(mutex_);
-  rx_.insert(rx_.end(), bytes.begin(), bytes.end());
+  refused_.push_back(std::move(call));
+}
+
+void FakeD2xx::LoseSignals(bool lose) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lose_signals_ = lose;
 }
 
 void FakeD2xx::Idle(int polls) {

@@ -6,6 +6,9 @@
 // appended to calls() as one text, in order, e.g.
 //   FT_ListDevices(0x80000000)  FT_OpenEx("Zarvex adapter",2)
 //   FT_SetBaudRate(19200)       FT_Write(0F 0F F5 01 0A 04 00)
+//   FT_SetChars(0x4,1,0x0,0)    FT_SetEventNotification(1)
+// The event that FT_SetEventNotification is given must point to a FakeEvent;
+// it is set whenever bytes arrive, unless signals are being lost.
 // Tests may add their own marks (sleeps, deliveries) with Note() to get one
 // timeline. All members lock one mutex, so a link running on its own thread
 // may be scripted from the test thread.
@@ -23,6 +26,13 @@
 
 namespace zx::test {
 
+// The native stand-in for the driver's event object.
+class FakeEvent {
+ public:
+  virtual ~FakeEvent() = default;
+  virtual void Set() = 0;
+};
+
 class FakeD2xx {
  public:
   // Status codes the fake returns on failure (the driver's own values).
@@ -35,7 +45,14 @@ class FakeD2xx {
   FakeD2xx(const FakeD2xx&) = delete;
   FakeD2xx& operator=(const FakeD2xx&) = delete;
 
-  static d2xx::Functions table();
+  // With `optional` false the table lacks FT_SetChars, FT_SetLatencyTimer and
+  // FT_SetEventNotification, as an older driver does.
+  static d2xx::Functions table(bool optional = true);
+
+  // The named call (e.g. "FT_SetEventNotification") fails from now on.
+  void Refuse(std::string call);
+  // While true, arriving bytes do not set the driver event.
+  void LoseSignals(bool lose);
 
   // Devices attached, by description; FT_ListDevices counts them.
   void Attach(std::string description);
@@ -75,6 +92,9 @@ class FakeD2xx {
   bool hold_armed_ = false;
   bool holding_ = false;
   std::function<void()> on_write_;
+  std::vector<std::string> refused_;
+  FakeEvent* event_ = nullptr;  // set by FT_SetEventNotification, cleared by FT_Close
+  bool lose_signals_ = false;
   std::vector<std::string> calls_;
   std::vector<std::vector<std::uint8_t>> writes_;
   int misuse_ = 0;

@@ -34,7 +34,8 @@ using zx::test::Eventually;
 class Double {
  public:
   explicit Double(std::uint16_t port)
-      : core_([this](const Bytes& b) { return SendAll(b); }, [this] { return clock_.load(); }) {
+      : core_([this](const Bytes& b) { return SendAll(b); }, [this] { return clock_.load(); },
+              [this](void* event) { last_event_ = event, ++signals_; }) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -60,6 +61,9 @@ class Double {
 
   DriverCore& core() { return core_; }
   void set_clock(std::uint64_t us) { clock_ = us; }
+  // How often the receive event was set, and the last event set.
+  int signals() const { return signals_; }
+  void* last_event() const { return last_event_; }
 
   std::uint32_t Count() {
     std::uint32_t n = 99;
@@ -88,6 +92,8 @@ class Double {
   }
 
   std::atomic<std::uint64_t> clock_{0};
+  std::atomic<int> signals_{0};
+  std::atomic<void*> last_event_{nullptr};
   DriverCore core_;
   int fd_ = -1;
   std::thread pump_;
@@ -169,11 +175,18 @@ TEST_F(SimLoopback, ProgramCallsArriveDecoded) {
   ft.SetFlowControl(h, 0, 0x11, 0x13);
   ft.ResetDevice(h);
   ft.SetTimeouts(h, 100, 100);
+  ft.SetChars(h, 0x04, 1, 0, 0);
+  ft.SetLatencyTimer(h, 2);
+  int event = 0;
+  ft.SetEventNotification(h, d2xx::kEventRxChar, &event);
 
-  // The driver stamps the arrival of the adapter's last bytes and each write.
+  // The driver stamps the arrival of the adapter's last bytes and each write,
+  // and sets the receive event for them.
   double_->set_clock(111);
   sim_->SendFrame({0xA0, 0x10, 0x20});
   ASSERT_EQ(double_->ReadExactly(h, 7).size(), 7u);
+  EXPECT_GE(double_->signals(), 1);
+  EXPECT_EQ(double_->last_event(), &event);
   double_->set_clock(222);
 
   const Bytes writes[] = {
@@ -204,6 +217,9 @@ TEST_F(SimLoopback, ProgramCallsArriveDecoded) {
                                "FT_SetFlowControl 0 0x11 0x13",
                                "FT_ResetDevice",
                                "FT_SetTimeouts 100 100",
+                               "FT_SetChars 0x04 1 0x00 0",
+                               "FT_SetLatencyTimer 2",
+                               "FT_SetEventNotification 1",
                                "CmdStatus F5 01  [0F 0F F5 01 0A 04 00]",
                                "CmdBeep F0 01  [0F 0F F0 01 05 0F 04 00]",
                                "CmdMode FA 04  [0F 0F FA 05 04 02 04 00]",

@@ -27,10 +27,11 @@ using Log = std::vector<std::string>;
 
 const std::string kAdapter = "Zarvex adapter";
 const Log kPoll = {"Sleep(10)", "FT_ListDevices(0x80000000)"};
-const Log kOpen = {"FT_OpenEx(\"Zarvex adapter\",2)", "FT_SetBaudRate(19200)",
+const Log kLine = {"FT_OpenEx(\"Zarvex adapter\",2)", "FT_SetBaudRate(19200)",
                    "FT_SetDataCharacteristics(8,0,0)", "FT_SetFlowControl(0,0x11,0x13)",
                    "FT_ResetDevice()", "FT_SetTimeouts(100,100)"};
-const Log kIdle = {"Sleep(5)"};
+const Log kChip = {"FT_SetChars(0x4,1,0x0,0)", "FT_SetLatencyTimer(2)"};
+const Log kSignal = {"FT_SetEventNotification(1)"};
 const Log kClose = {"FT_Close()"};
 const char kStatusFrame[] = "0F 0F F5 01 0A 04 00";
 const char kBeepFrame[] = "0F 0F F0 01 05 0F 04 00";
@@ -47,28 +48,98 @@ Log Repeat(const Log& part, int times) {
   return out;
 }
 
-// Runs the thread body on the test thread. The fake sleep drives the script:
-// each step runs at the next sleep of its kind (a 10 ms device poll or a 5 ms
-// idle wait) once every scripted byte has been read; when no step is left the
-// next sleep sets the termination request.
+// How the link under test waits.
+enum class Waits {
+  kSleeps,       // no port of the platform's: plain sleeps; a driver with every call
+  kPlainDriver,  // a port with a driver event; a driver without the optional calls
+  kEvents,       // a port with a driver event; a driver with every call
+};
+
+using Woken = WaitPort::Woken;
+struct Wake {
+  Woken why;
+  std::uint32_t after_ms;
+  bool operator==(const Wake&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Wake& w) {
+  const char* why[] = {"driver", "wake", "timeout"};
+  return os << why[static_cast<int>(w.why)] << " after " << w.after_ms << " ms";
+}
+
+// Runs the thread body on the test thread. The waits drive the script: each
+// step runs at the next wait of its kind (a 10 ms device poll or an idle wait
+// for bytes) once every scripted byte has been read; when no step is left the
+// next wait sets the termination request. A step happens 1 ms into an idle
+// wait of a port: a wait that it signals or wakes ends there, any other runs
+// to its time-out.
 class LinkTest : public ::testing::Test {
- protected:
+ public:
   struct Stuck {};
   struct Step {
-    std::uint32_t at_ms;
+    bool idle;
     std::function<void()> fn;
   };
-  static Step Poll(std::function<void()> fn = {}) { return {10, std::move(fn)}; }
-  static Step Idle(std::function<void()> fn = {}) { return {5, std::move(fn)}; }
+  static Step Poll(std::function<void()> fn = {}) { return {false, std::move(fn)}; }
+  static Step Idle(std::function<void()> fn = {}) { return {true, std::move(fn)}; }
+
+  // The script's port: records waits, keeps wake-ups and driver signals as an
+  // auto-reset event does.
+  class ScriptPort : public WaitPort, public test::FakeEvent {
+   public:
+    explicit ScriptPort(LinkTest& t) : t_(t) {}
+    void Sleep(std::uint32_t ms) override { t_.OnWait("Sleep", false, ms); }
+    Woken Wait(std::uint32_t ms) override {
+      if (!driver_ && !wake_) {
+        t_.OnWait("Wait", true, ms);
+        const Woken why = driver_ ? Woken::kDriver : wake_ ? Woken::kWake : Woken::kTimeout;
+        t_.woke_.push_back({why, why == Woken::kTimeout ? ms : 1});
+      }
+      if (driver_.exchange(false)) return Woken::kDriver;
+      if (wake_.exchange(false)) return Woken::kWake;
+      return Woken::kTimeout;
+    }
+    void Wake() override { wake_ = true; }
+    void* DriverEvent() override { return static_cast<test::FakeEvent*>(this); }
+    void Set() override { driver_ = true; }
+
+   private:
+    LinkTest& t_;
+    std::atomic<bool> driver_{false};
+    std::atomic<bool> wake_{false};
+  };
 
   USBThread& link() {
     if (!link_) {
       USBThread::Hooks hooks;
       hooks.deliver = [this] { OnDeliver(); };
-      hooks.sleep = [this](std::uint32_t ms) { OnSleep(ms); };
-      link_ = std::make_unique<USBThread>(FakeD2xx::table(), std::move(hooks));
+      if (mode_ == Waits::kSleeps)
+        hooks.sleep = [this](std::uint32_t ms) { OnWait("Sleep", ms == 5, ms); };
+      else
+        hooks.wait = port_ = std::make_shared<ScriptPort>(*this);
+      hooks.note = [this](const char* what) { notes_.push_back(what); };
+      d2xx::Functions table = FakeD2xx::table(mode_ != Waits::kPlainDriver);
+      if (edit_table_) edit_table_(table);
+      link_ = std::make_unique<USBThread>(table, std::move(hooks));
     }
     return *link_;
+  }
+
+  // The open and configuration calls, and one idle wait, as this mode makes them.
+  Log Open() const {
+    switch (mode_) {
+      case Waits::kSleeps: return Cat({kLine, kChip});
+      case Waits::kPlainDriver: return kLine;
+      case Waits::kEvents: break;
+    }
+    return Cat({kLine, kChip, kSignal});
+  }
+  Log IdleWait() const {
+    switch (mode_) {
+      case Waits::kSleeps: return {"Sleep(5)"};
+      case Waits::kPlainDriver: return {"Wait(5)"};
+      case Waits::kEvents: break;
+    }
+    return {"Wait(500)"};
   }
 
   void Run(std::vector<Step> steps) {
@@ -76,7 +147,7 @@ class LinkTest : public ::testing::Test {
     try {
       link().Execute();
     } catch (const Stuck&) {
-      // Thrown by the sleep hook to get out of a body that ignores termination.
+      // Thrown by a wait to get out of a body that ignores termination.
       ADD_FAILURE() << "the thread body did not end";
     }
   }
@@ -106,8 +177,13 @@ class LinkTest : public ::testing::Test {
     EXPECT_EQ(link().DeviceOpen.load(), 0);
   }
 
+  Waits mode_ = Waits::kEvents;
+  void (*edit_table_)(d2xx::Functions&) = nullptr;
   FakeD2xx fake_;
+  std::shared_ptr<ScriptPort> port_;
   std::vector<std::string> delivered_;  // RxBuf at each hand-over, zeros trimmed
+  std::vector<Wake> woke_;              // how each idle wait of the port ended
+  std::vector<std::string> notes_;
   std::function<void()> on_deliver_;
 
  private:
@@ -120,15 +196,15 @@ class LinkTest : public ::testing::Test {
     if (on_deliver_) on_deliver_();
   }
 
-  void OnSleep(std::uint32_t ms) {
-    fake_.Note("Sleep(" + std::to_string(ms) + ")");
+  void OnWait(const char* what, bool idle, std::uint32_t ms) {
+    fake_.Note(std::string(what) + "(" + std::to_string(ms) + ")");
     if (++sleeps_ > 10000) throw Stuck{};
     if (fake_.pending() != 0) return;
     if (steps_.empty()) {
       link_->Terminate();
       return;
     }
-    if (steps_.front().at_ms != ms) return;
+    if (steps_.front().idle != idle) return;
     auto fn = std::move(steps_.front().fn);
     steps_.pop_front();
     if (fn) fn();
@@ -139,14 +215,112 @@ class LinkTest : public ::testing::Test {
   int sleeps_ = 0;
 };
 
-TEST_F(LinkTest, OpensAndConfiguresThenServes) {
+// One scripted run, for tables of cases.
+struct LinkScript : LinkTest {
+  void TestBody() override {}
+};
+
+// The link's life cycle holds whichever way it waits.
+class LinkModeTest : public LinkTest, public ::testing::WithParamInterface<Waits> {
+ protected:
+  LinkModeTest() { mode_ = GetParam(); }
+};
+
+std::string WaitsName(const ::testing::TestParamInfo<Waits>& info) {
+  const char* names[] = {"Sleeps", "PlainDriver", "Events"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, LinkModeTest,
+                         ::testing::Values(Waits::kSleeps, Waits::kPlainDriver, Waits::kEvents), WaitsName);
+
+TEST_P(LinkModeTest, OpensAndConfiguresThenServes) {
   OpenAdapter();
   std::int32_t open_while_serving = 0;
   Run({Idle([&] { open_while_serving = link().DeviceOpen.load(); })});
 
   EXPECT_EQ(open_while_serving, -1);
-  EXPECT_THAT(fake_.calls(), ElementsAreArray(Cat({kPoll, kOpen, {"FT_GetQueueStatus()"}, kIdle,
-                                                   {"FT_GetQueueStatus()"}, kIdle, kClose})));
+  EXPECT_THAT(fake_.calls(), ElementsAreArray(Cat({kPoll, Open(), {"FT_GetQueueStatus()"}, IdleWait(),
+                                                   {"FT_GetQueueStatus()"}, IdleWait(), kClose})));
+}
+
+// The idle wait of a driver that signals received bytes: what ends it, and
+// what the link does next.
+TEST(LinkEventWait, EndsOnBytesRequestsAndTerminationAndTheWatchdogCatchesTheRest) {
+  const Log wait = {"Wait(500)"};
+  struct Case {
+    const char* name;
+    bool lose_signals;
+    std::function<void(LinkScript&)> during_wait;  // 1 ms into the first idle wait
+    Wake first;                                  // how that wait ended
+    Log after;                                   // the timeline after it
+    std::vector<std::string> delivered;
+  };
+  const Case cases[] = {
+      {"bytes arrive", false, [](LinkScript& t) { t.fake_.Arrive(Hex("0F 0F A1 84 02 D9 04")); },
+       {Woken::kDriver, 1}, Cat({{"Deliver"}, wait, kClose}), {"A1 84 02 D9"}},
+      {"request placed", false, [](LinkScript& t) { t.link().PlaceRequest(0xF5, 0x01); },
+       {Woken::kWake, 1}, Cat({{"FT_Write(0F 0F F5 01 0A 04 00)"}, wait, kClose}), {}},
+      {"wake with nothing queued", false, [](LinkScript& t) { t.port_->Wake(); },
+       {Woken::kWake, 1}, Cat({wait, kClose}), {}},
+      {"signal lost", true, [](LinkScript& t) { t.fake_.Arrive(Hex("0F 0F A1 84 02 D9 04")); },
+       {Woken::kTimeout, 500}, Cat({{"Deliver"}, wait, kClose}), {"A1 84 02 D9"}},
+      {"unplugged", false, [](LinkScript& t) { t.fake_.Unplug(); },
+       {Woken::kTimeout, 500}, Cat({kClose, kPoll}), {}},
+      {"termination", false, [](LinkScript& t) { t.link().Terminate(); },
+       {Woken::kWake, 1}, kClose, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkScript t;
+    t.OpenAdapter();
+    t.fake_.LoseSignals(c.lose_signals);
+    t.Run({LinkTest::Idle([&] { c.during_wait(t); })});
+    ASSERT_FALSE(t.woke_.empty());
+    EXPECT_EQ(t.woke_[0], c.first);
+    EXPECT_THAT(t.Calls(), ElementsAreArray(Cat({kPoll, t.Open(), wait, c.after})));
+    EXPECT_THAT(t.delivered_, ElementsAreArray(c.delivered));
+    t.TearDown();
+  }
+}
+
+// The chip's settings and the driver's signal are optional: a driver that
+// lacks or refuses one still serves, and a refusal is told once per run.
+TEST(LinkOptionalCalls, MissingOrRefusedCallsLeaveTheLinkServing) {
+  using Field = d2xx::Functions;
+  struct Case {
+    const char* name;
+    void (*erase)(Field&);
+    const char* refuse;
+    Log open;         // after the line settings
+    const char* idle;  // the idle wait
+    int notes;         // over two opens
+  };
+  const Case cases[] = {
+      {"no FT_SetChars", [](Field& f) { f.FT_SetChars = nullptr; }, nullptr,
+       {"FT_SetLatencyTimer(2)", "FT_SetEventNotification(1)"}, "Wait(500)", 0},
+      {"no FT_SetLatencyTimer", [](Field& f) { f.FT_SetLatencyTimer = nullptr; }, nullptr,
+       {"FT_SetChars(0x4,1,0x0,0)", "FT_SetEventNotification(1)"}, "Wait(500)", 0},
+      {"no FT_SetEventNotification", [](Field& f) { f.FT_SetEventNotification = nullptr; }, nullptr, kChip,
+       "Wait(5)", 0},
+      {"FT_SetChars refused", nullptr, "FT_SetChars", Cat({kChip, kSignal}), "Wait(500)", 1},
+      {"FT_SetLatencyTimer refused", nullptr, "FT_SetLatencyTimer", Cat({kChip, kSignal}), "Wait(500)", 1},
+      {"FT_SetEventNotification refused", nullptr, "FT_SetEventNotification", Cat({kChip, kSignal}),
+       "Wait(5)", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkScript t;
+    t.edit_table_ = c.erase;
+    if (c.refuse) t.fake_.Refuse(c.refuse);
+    t.OpenAdapter();
+    // A bad frame ends the first serving phase, so the adapter is opened twice.
+    t.Run({LinkTest::Idle([&] { t.fake_.Arrive(Hex("0F 0F A1 84 02 00 04")); }), LinkTest::Poll()});
+    const Log one = Cat({kLine, c.open, {c.idle}, kClose});
+    EXPECT_THAT(t.Calls(), ElementsAreArray(Cat({kPoll, one, kPoll, one})));
+    EXPECT_EQ(t.notes_.size(), static_cast<std::size_t>(c.notes));
+    t.TearDown();
+  }
 }
 
 struct WaitingCase {
@@ -185,25 +359,25 @@ TEST(LinkWaiting, WaitsWithoutOpeningTheAdapter) {
   }
 }
 
-TEST_F(LinkTest, OpensAtTheFirstPollAfterLinkEnabled) {
+TEST_P(LinkModeTest, OpensAtTheFirstPollAfterLinkEnabled) {
   fake_.Attach(kAdapter);
   Run({Poll(), Poll([&] { link().LinkEnabled = 1; })});
-  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kPoll, kOpen, kIdle, kClose})));
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kPoll, Open(), IdleWait(), kClose})));
 }
 
-TEST_F(LinkTest, RequestPlacedWhileClosedGoesOutAfterOpen) {
+TEST_P(LinkModeTest, RequestPlacedWhileClosedGoesOutAfterOpen) {
   link().LinkEnabled = 1;
   link().PlaceRequest(0xF5, 0x01);
   Run({Poll(), Poll([&] { fake_.Attach(kAdapter); })});
 
-  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kPoll, kOpen, {"FT_Write(0F 0F F5 01 0A 04 00)"}, kIdle, kClose})));
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kPoll, Open(), {"FT_Write(0F 0F F5 01 0A 04 00)"}, IdleWait(), kClose})));
   EXPECT_EQ(link().TxPending.load(), 0);
   EXPECT_EQ(link().TxLen, 2);
   EXPECT_EQ(link().TxBuf[0], 0xF5);
   EXPECT_EQ(link().TxBuf[1], 0x01);
 }
 
-TEST_F(LinkTest, OnlyTheLastOfTwoRequestsIsWritten) {
+TEST_P(LinkModeTest, OnlyTheLastOfTwoRequestsIsWritten) {
   OpenAdapter();
   link().PlaceRequest(0xF0, 0x01);
   link().PlaceRequest(0xF5, 0x01);
@@ -211,7 +385,7 @@ TEST_F(LinkTest, OnlyTheLastOfTwoRequestsIsWritten) {
   EXPECT_THAT(Writes(), ElementsAre(kStatusFrame));
 }
 
-TEST_F(LinkTest, RequestPlacedDuringASendStaysPending) {
+TEST_P(LinkModeTest, RequestPlacedDuringASendStaysPending) {
   OpenAdapter();
   link().PlaceRequest(0xF5, 0x01);
   bool placed = false;
@@ -223,7 +397,7 @@ TEST_F(LinkTest, RequestPlacedDuringASendStaysPending) {
   EXPECT_THAT(Writes(), ElementsAre(kStatusFrame, kBeepFrame));
 }
 
-TEST_F(LinkTest, DeliversGoodFramesAndWritesABeepPlacedDuringTheHandOver) {
+TEST_P(LinkModeTest, DeliversGoodFramesAndWritesABeepPlacedDuringTheHandOver) {
   OpenAdapter();
   // Two frames back to back, noise between them: the beep must leave before
   // the second frame's first byte is read.
@@ -242,24 +416,24 @@ TEST_F(LinkTest, DeliversGoodFramesAndWritesABeepPlacedDuringTheHandOver) {
   EXPECT_THAT(Writes(), ElementsAre(kBeepFrame));
 }
 
-TEST_F(LinkTest, BadChecksumClosesAndReopensWithFullConfiguration) {
+TEST_P(LinkModeTest, BadChecksumClosesAndReopensWithFullConfiguration) {
   OpenAdapter();
   Run({Idle([&] { fake_.Arrive(Hex("0F 0F A1 84 02 00 04")); }), Poll()});
   EXPECT_TRUE(delivered_.empty());
-  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kOpen, kIdle, kClose, kPoll, kOpen, kIdle, kClose})));
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, Open(), IdleWait(), kClose, kPoll, Open(), IdleWait(), kClose})));
 }
 
-TEST_F(LinkTest, UnplugClosesAndReplugReopens) {
+TEST_P(LinkModeTest, UnplugClosesAndReplugReopens) {
   OpenAdapter();
   std::int32_t open_after_unplug = -1;
   Run({Idle([&] { fake_.Unplug(); }), Poll([&] { open_after_unplug = link().DeviceOpen.load(); }),
        Poll([&] { fake_.Attach(kAdapter); })});
 
   EXPECT_EQ(open_after_unplug, 0);
-  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kOpen, kIdle, kClose, kPoll, kPoll, kOpen, kIdle, kClose})));
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, Open(), IdleWait(), kClose, kPoll, kPoll, Open(), IdleWait(), kClose})));
 }
 
-TEST_F(LinkTest, LinkDisabledWhileServingDropsTheNextFrameAndCloses) {
+TEST_P(LinkModeTest, LinkDisabledWhileServingDropsTheNextFrameAndCloses) {
   OpenAdapter();
   std::int32_t open_while_silent = 0;
   Run({Idle([&] { link().LinkEnabled = 0; }), Idle([&] { open_while_silent = link().DeviceOpen.load(); }),
@@ -267,15 +441,15 @@ TEST_F(LinkTest, LinkDisabledWhileServingDropsTheNextFrameAndCloses) {
 
   EXPECT_EQ(open_while_silent, -1);
   EXPECT_TRUE(delivered_.empty());
-  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kOpen, Repeat(kIdle, 3), kClose, Repeat(kPoll, 3)})));
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, Open(), Repeat(IdleWait(), 3), kClose, Repeat(kPoll, 3)})));
 }
 
-TEST_F(LinkTest, TerminationWhileWaitingClosesNothing) {
+TEST_P(LinkModeTest, TerminationWhileWaitingClosesNothing) {
   Run({Poll()});
   EXPECT_THAT(fake_.calls(), ElementsAreArray(Repeat(kPoll, 2)));
 }
 
-TEST_F(LinkTest, TerminationInTheByteWaitClosesTheAdapter) {
+TEST_P(LinkModeTest, TerminationInTheByteWaitClosesTheAdapter) {
   OpenAdapter();
   // Mid-frame: the wait for the rest of it must give way too.
   Run({Idle([&] { fake_.Arrive(Hex("0F 0F A1")); })});
@@ -284,7 +458,7 @@ TEST_F(LinkTest, TerminationInTheByteWaitClosesTheAdapter) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "FT_Close()"), 1);
 }
 
-TEST_F(LinkTest, TerminationDuringTheHandOverClosesBeforeReadingOn) {
+TEST_P(LinkModeTest, TerminationDuringTheHandOverClosesBeforeReadingOn) {
   OpenAdapter();
   fake_.Arrive(Hex("0F 0F A1 84 02 D9 04 0F 0F"));
   on_deliver_ = [&] { link().Terminate(); };

@@ -1,12 +1,14 @@
 // The registry side of Win32Platform against the real registry (under Wine or
 // Windows): value types, missing values, and stored bytes that are not a tidy
-// NUL-terminated string.
+// NUL-terminated string; and the link thread's waits on real kernel objects.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/win32/link_wait.h"
 #include "platform/win32/win32_platform.h"
 
 namespace zx::win {
@@ -110,6 +112,34 @@ TEST(Win32PlatformTest, SecondMutexOfTheSameNameReportsAlreadyExists) {
   first.handle.reset();
   second.handle.reset();
   EXPECT_NE(platform.CreateOwnedMutex(name).last_error, kErrorAlreadyExists);
+}
+
+}  // namespace
+}  // namespace zx::win
+
+namespace zx::win {
+namespace {
+
+// The link's waits on the real kernel objects. The long waits' bound is only
+// there so that a broken port fails instead of hanging; nothing is timed.
+TEST(LinkWaitTest, EndsOnTheDriverEventAWakeOrItsTime) {
+  using Woken = WaitPort::Woken;
+  auto port = MakeLinkWait();
+  ASSERT_NE(port->DriverEvent(), nullptr);
+  EXPECT_EQ(port->Wait(1), Woken::kTimeout);
+
+  SetEvent(static_cast<HANDLE>(port->DriverEvent()));
+  EXPECT_EQ(port->Wait(60000), Woken::kDriver);
+
+  // A wake-up given while nobody waits is kept for the next wait, once.
+  port->Wake();
+  EXPECT_EQ(port->Wait(60000), Woken::kWake);
+  EXPECT_EQ(port->Wait(1), Woken::kTimeout);
+
+  std::thread other([&] { port->Wake(); });
+  EXPECT_EQ(port->Wait(60000), Woken::kWake);
+  other.join();
+  port->Sleep(1);
 }
 
 }  // namespace
