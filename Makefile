@@ -15,7 +15,7 @@ TSAN := build/tsan
 
 # Debian packages the build and the tests need; installed when missing.
 PACKAGES := cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            g++-mingw-w64-x86-64 wine wine64 xvfb locales \
+            g++-mingw-w64-x86-64 wine wine64 xvfb xserver-xephyr locales \
             nsis cmark-gfm zip unzip
 
 .PHONY: all deps native win tsan test unit e2e run bench dist guide-images clean

@@ -12,7 +12,11 @@
 //       in another process sees, less the binding's 300 ms pause. The double
 //       and the probe both stamp with the performance counter of the same
 //       Wine session;
-//   (d) button to client: from the last byte of a MAP report entering the
+//   (d) touch to button: from the last byte of a touch report entering the
+//       driver's queue to the injected left-button-down that the hook sees,
+//       over at least 100 touches sent at random moments, each released
+//       before the next;
+//   (e) button to client: from the last byte of a MAP report entering the
 //       driver's queue to the arrival of its text "04A18402" at a client
 //       program (the probe's test client), same clock.
 #include <unistd.h>
@@ -79,7 +83,11 @@ int main(int argc, char** argv) {
   }
   std::string out;
   if (!s.RegSet("Software\\Velmora\\Zarvex Adapter",
-                {{{"sz", "MAP_Enable", "1"}, {"sz", "mapKey", "65"}, {"sz", "mapStat", "0"}}},
+                // A calibration that keeps the touches of (d) away from the
+                // tray's corner, where a click would open the program's menu.
+                {{{"sz", "MAP_Enable", "1"}, {"sz", "mapKey", "65"}, {"sz", "mapStat", "0"},
+                  {"sz", "XRez", "3.33333333333333"}, {"sz", "YRez", "1.9"}, {"sz", "XError", "17"},
+                  {"sz", "YError", "-12"}}},
                 &out)) {
     std::fprintf(stderr, "zx_latency_bench: cannot seed the binding: %s\n", out.c_str());
     return 1;
@@ -137,7 +145,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<double> key_ms;
-  for (int i = 0; i < 20; ++i) {
+  // As many as the touches below, so that the two figures compare.
+  for (int i = 0; i < 100; ++i) {
     const size_t from = watch->Lines().size();
     spread();
     s.sim().SendFrame({0xA1, 0x84, 0x02});
@@ -154,9 +163,30 @@ int main(int argc, char** argv) {
   std::printf("button to keystroke (MAP report -> first key event, less 300 ms), %zu presses:\n"
               "  median %.2f ms, p99 %.2f ms, max %.2f ms\n",
               c.n, c.median, c.p99, c.max);
+
+  // (d) touch report -> injected left-button-down
+  const int touches = argc > 2 ? std::max(100, std::atoi(argv[2])) : 120;
+  std::vector<double> touch_ms;
+  for (int i = 0; i < touches; ++i) {
+    const size_t from = watch->Lines().size();
+    spread();
+    const auto x = static_cast<std::uint8_t>(40 + (i * 37) % 170);
+    s.sim().SendFrame({0xA0, x, 128});
+    auto down = watch->WaitLine([](const std::string& l) { return l.rfind("mouse\tldown", 0) == 0; }, 5s, from);
+    auto beep = NextRequest(s.sim(), 5s);  // written after the press; carries the report's stamp
+    s.sim().SendFrame({0xA0, 0x00, 0x00});
+    if (down) watch->WaitLine([](const std::string& l) { return l.rfind("mouse\tlup", 0) == 0; }, 5s, *down);
+    if (!down || !beep || !beep->driver_last_rx_us) continue;
+    const auto f = Fields(watch->Lines()[*down]);
+    touch_ms.push_back(std::stod(f[6]) - static_cast<double>(beep->driver_last_rx_us) / 1000.0);
+  }
+  const Stats t = Summarise(touch_ms);
+  std::printf("touch to button (touch report -> injected left-button-down), %zu touches:\n"
+              "  median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+              t.n, t.median, t.p99, t.max);
   watch->CloseStdin();
 
-  // (d) MAP report -> its text at a registered client
+  // (e) MAP report -> its text at a registered client
   auto client = s.StartTestClient();
   if (!client) {
     std::fprintf(stderr, "zx_latency_bench: the test client did not start\n");

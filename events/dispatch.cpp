@@ -76,8 +76,7 @@ void TForm1::ThreadMessage() {
 
   // One test per known type, in a fixed order, each on its own; no handler
   // changes the body, so at most one acts. Other types are ignored silently.
-  // Touch reports (MsgTouch) come first, before the button test, and go to the
-  // pointer emulation.
+  if (type == MsgTouch) HandleTouch(body[1], body[2]);
   if (type == MsgButton) PressButton(*this, body[1], body[2]);
   // These types exist only to be forwarded to a registered client.
   for (std::uint8_t forwarded : kForwardedOnly) {

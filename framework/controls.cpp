@@ -56,6 +56,12 @@ void Control::SetVisible(bool visible) {
   Notify(Prop::kVisible);
 }
 
+void Control::SetHint(std::wstring hint) {
+  if (hint == hint_) return;
+  hint_ = std::move(hint);
+  Notify(Prop::kHint);
+}
+
 void Control::SetColor(Color color) {
   if (color == color_) return;
   color_ = color;

@@ -63,7 +63,7 @@ enum class Kind { kForm, kPageControl, kTabSheet, kButton, kCheckBox, kRadioButt
 
 // Which piece of state changed; the backend updates that piece only.
 enum class Prop { kCaption, kBounds, kEnabled, kVisible, kChecked, kText, kItems, kItemIndex,
-                  kPosition, kRange, kActivePage, kColor, kFocus, kZOrder };
+                  kPosition, kRange, kActivePage, kColor, kFocus, kZOrder, kHint };
 
 class Control;
 
@@ -99,7 +99,7 @@ class Control {
   void SetColor(Color color);
   // Tooltip text; empty for none.
   const std::wstring& hint() const { return hint_; }
-  void SetHint(std::wstring hint) { hint_ = std::move(hint); }
+  void SetHint(std::wstring hint);
 
   // Keyboard focus: the control whose window holds the focus.
   bool Focused() const;

@@ -37,9 +37,13 @@ void Form::Create() {
 }
 
 void Form::Show() {
+  if (OnShow) OnShow();
   SetVisible(true);
   BringToFront();
-  if (OnShow) OnShow();
+}
+
+void Form::Paint() {
+  if (OnPaint) OnPaint();
 }
 
 void Form::Hide() { SetVisible(false); }
@@ -143,6 +147,10 @@ void Application::Run() {
 }
 
 void Application::Terminate() { backend_.PostQuit(); }
+
+void Application::Post(std::function<void()> handler) {
+  backend_.Post([this, handler = std::move(handler)] { Guard(handler); });
+}
 
 void Application::Synchronize(const std::function<void()>& task) {
   backend_.RunOnMainThread([this, &task] { Guard(task); });

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/canvas.h"
 #include "framework/controls.h"
 
 namespace fw {
@@ -61,7 +62,9 @@ class Form : public Control {
   // Creates the real window and its children's through the backend; runs
   // OnCreate afterwards. The form stays hidden.
   void Create();
-  void Show();          // shows, brings to the front, runs OnShow
+  // Runs OnShow, then shows the window and brings it to the front: bounds set
+  // by the handler are in place when the window first appears.
+  void Show();
   void Hide();          // hides the window and its taskbar button
   void BringToFront();
   // Closes the form: runs OnClose and hides it; closing the application's main
@@ -75,6 +78,11 @@ class Form : public Control {
   // before the focused control sees it. `key` may be changed by the handler.
   void KeyDown(std::uint16_t& key, ShiftState shift);
 
+  // The form's drawing surface; it draws on the window once that exists.
+  Canvas& canvas() { return canvas_; }
+  // The backend's repaint (or a test's): runs OnPaint. The Win32 backend has
+  // filled the background with the form's colour by then.
+  void Paint();
   // The window's handle as a number; 0 while the form has no window.
   std::uint64_t handle() const { return peer() ? peer()->Handle() : 0; }
   // The backend calls this for every message of the form's window before its
@@ -89,6 +97,7 @@ class Form : public Control {
   std::function<void()> OnShow;
   std::function<void()> OnClose;
   std::function<void(std::uint16_t& key, ShiftState shift)> OnKeyDown;
+  std::function<void()> OnPaint;
   // Sees every message of the window first (registered messages included);
   // returns true for a message it has handled.
   std::function<bool(const WindowMessage& message)> OnMessage;
@@ -96,6 +105,7 @@ class Form : public Control {
 
  private:
   Application& app_;
+  Canvas canvas_;
   std::wstring window_class_;
   int client_width_ = 0;
   int client_height_ = 0;
@@ -211,6 +221,9 @@ class Backend {
   virtual void PostQuit() = 0;
   // Dispatches every message waiting in the main thread's queue, then returns.
   virtual void ProcessMessages() = 0;
+  // Called on the main thread: queues `message` to run from the message loop
+  // (or the next ProcessMessages) after what is already waiting.
+  virtual void Post(std::function<void()> message) = 0;
   // Called from a worker thread: runs `task` on the main thread and returns when
   // it has. The task's own errors are handled on the main thread.
   virtual void RunOnMainThread(const std::function<void()>& task) = 0;
@@ -245,6 +258,9 @@ class Application {
   // Requests the end: a quit message that the loop takes.
   void Terminate();
   void ProcessMessages() { backend_.ProcessMessages(); }
+  // Main thread: runs `handler` from the message loop once what is waiting
+  // now has been dispatched; its errors get the standard handling.
+  void Post(std::function<void()> handler);
 
   // Worker threads' synchronous hand-over to the main thread. An error raised by
   // `task` is shown in the error box on the main thread and the worker goes on.

@@ -13,6 +13,24 @@ class NullTrayPeer : public TrayPeer {
  public:
   void Changed() override {}
 };
+
+using DrawCall = HeadlessBackend::DrawCall;
+
+class RecordingCanvas : public CanvasPeer {
+ public:
+  explicit RecordingCanvas(std::vector<DrawCall>& calls) : calls_(calls) {}
+  void MoveTo(const Canvas& c, int x, int y) override { Add(c, DrawCall::Op::kMoveTo, x, y, 0, 0); }
+  void LineTo(const Canvas& c, int x, int y) override { Add(c, DrawCall::Op::kLineTo, x, y, 0, 0); }
+  void Rectangle(const Canvas& c, int l, int t, int r, int b) override { Add(c, DrawCall::Op::kRectangle, l, t, r, b); }
+  void Ellipse(const Canvas& c, int l, int t, int r, int b) override { Add(c, DrawCall::Op::kEllipse, l, t, r, b); }
+
+ private:
+  void Add(const Canvas& c, DrawCall::Op op, int a, int b, int cc, int d) {
+    calls_.push_back({op, a, b, cc, d, c.pen(), c.brush()});
+  }
+  std::vector<DrawCall>& calls_;
+};
+
 // No window, only a handle that differs from every other form's.
 class HandlePeer : public ControlPeer {
  public:
@@ -28,9 +46,14 @@ class HandlePeer : public ControlPeer {
 void HeadlessBackend::CreateWindows(Form& form) {
   next_handle_ += 0x10;
   form.AttachPeer(std::make_unique<HandlePeer>(next_handle_));
+  form.canvas().AttachPeer(std::make_unique<RecordingCanvas>(drawn_[&form]));
 }
 
-void HeadlessBackend::DestroyWindows(Form& form) { form.DetachPeer(); }
+void HeadlessBackend::DestroyWindows(Form& form) {
+  form.canvas().DetachPeer();
+  drawn_.erase(&form);
+  form.DetachPeer();
+}
 
 std::unique_ptr<TimerPeer> HeadlessBackend::CreateTimer(Timer&) {
   return std::make_unique<NullTimerPeer>();

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,21 @@ class HeadlessBackend : public Backend {
   void ShowError(const std::wstring& caption, const std::wstring& text) override;
 
   // A message "waiting in the queue": runs at the next ProcessMessages.
-  void Post(std::function<void()> message);
+  void Post(std::function<void()> message) override;
   // Blocks until a worker's hand-over task is waiting, then runs it; false when
   // none arrived within `timeout_ms`.
   bool RunOneHandOver(int timeout_ms);
+
+  // What a created form's canvas was asked to draw, in order.
+  struct DrawCall {
+    enum class Op { kMoveTo, kLineTo, kRectangle, kEllipse } op;
+    int a = 0, b = 0, c = 0, d = 0;  // x, y, or left, top, right, bottom
+    Pen pen;
+    Brush brush;
+    bool operator==(const DrawCall&) const = default;
+  };
+  const std::vector<DrawCall>& Drawn(const Form& form) { return drawn_[&form]; }
+  void ClearDrawn(const Form& form) { drawn_[&form].clear(); }
 
   int quit_requests() const { return quit_requests_; }
   const std::vector<ShownError>& errors() const { return errors_; }
@@ -49,6 +61,7 @@ class HeadlessBackend : public Backend {
   std::vector<ShownError> errors_;
   std::deque<std::function<void()>> posted_;
   HandOverQueue hand_overs_;
+  std::map<const Form*, std::vector<DrawCall>> drawn_;
 };
 
 }  // namespace fw

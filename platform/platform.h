@@ -59,6 +59,11 @@ enum class SendResult {
 
 constexpr std::uint32_t kErrorAlreadyExists = 183;
 constexpr std::uint32_t kKeyEventKeyUp = 0x0002;  // KEYEVENTF_KEYUP
+// mouse_event button flags (MOUSEEVENTF_*); one at a time, never a movement.
+constexpr std::uint32_t kMouseLeftDown = 0x0002;
+constexpr std::uint32_t kMouseLeftUp = 0x0004;
+constexpr std::uint32_t kMouseRightDown = 0x0008;
+constexpr std::uint32_t kMouseRightUp = 0x0010;
 
 class Platform {
  public:
@@ -75,7 +80,10 @@ class Platform {
                           std::uintptr_t extra) = 0;
   virtual void MouseEvent(std::uint32_t flags) = 0;
   virtual void SetCursorPos(int x, int y) = 0;
+  // The system's monitor list, in its order, in desktop pixels.
   virtual std::vector<MonitorRect> Monitors() = 0;
+  // The display layout has changed: the next Monitors() asks the system anew.
+  virtual void ForgetMonitors() {}
 
   virtual void Sleep(std::uint32_t ms) = 0;
 

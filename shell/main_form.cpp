@@ -38,6 +38,7 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
   Timer1.SetInterval(2000);
   Timer1.OnTimer = [this] { Timer1Timer(); };
   Timer2.SetInterval(3000);
+  Timer2.OnTimer = [this] { Timer2Timer(); };
   Timer3.SetInterval(500);
   Timer3.OnTimer = [this] { Timer3Timer(); };
 

@@ -3,7 +3,8 @@
 // the client program talks to. Its roles are split across folders:
 //   shell/     start-up, tray icon, status poll, hide and exit, and
 //              LoadSetting / SaveSetting over the store of settings/
-//   events/    ThreadMessage, the requests, the button keystrokes
+//   events/    ThreadMessage, the requests, the button keystrokes, the touch
+//              pointer and the calibration points
 //   bridge/    the client program's handshake, texts and link notices
 //   ui/        the settings window: per tab, a struct of its controls and their
 //              layout (ui/<tab>.h); BuildControls wires their handlers
@@ -17,12 +18,14 @@
 #include <string>
 
 #include "bridge/client_text.h"
+#include "events/calibration_form.h"
 #include "framework/forms.h"
 #include "link/usb_thread.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "ui/about_tab.h"
 #include "ui/device_tab.h"
+#include "ui/touch_tab.h"
 
 namespace zx {
 
@@ -101,6 +104,19 @@ class TForm1 : public fw::Form {
   static std::wstring StatToStr(std::uint8_t mods);
   static std::uint8_t ShiftStat(const fw::ShiftState& shift);
 
+  // --- touch pointer and calibration ---
+  // A touch report (type MsgTouch) with its raw x and y.
+  void HandleTouch(std::uint8_t raw_x, std::uint8_t raw_y);
+  void Timer2Timer();
+  // Takes one calibration point from RxBuf bytes 1 and 2.
+  void AdjustTouch();
+
+  // --- touch tab ---
+  void CheckBox7Click();
+  void ScrollBar1Change();
+  void ComboBox1Change();
+  void Button3Click();
+
   // How long the end of the program waits for the link thread to close the
   // adapter. The thread looks at the request at least every 10 ms; a driver
   // that hangs in a call must not keep the process alive.
@@ -131,16 +147,33 @@ class TForm1 : public fw::Form {
   // The tabs' controls (ui/), each group on its sheet.
   AboutTab about{TabSheet3};
   DeviceTab device{TabSheet5};
+  TouchTab touch{TabSheet2};
 
+  // Created hidden after this window (see main.cpp), lives as long as it.
+  TForm4 Form4{app(), *this};
+
+  // Touch state, main thread only.
+  bool TouchDown = false;
+  bool RightClicked = false;
+  std::int32_t HoldX = 0;
+  std::int32_t HoldY = 0;
   std::uint8_t CalibStep = 0;
+  std::int32_t CalX1 = 0;
+  std::int32_t CalY1 = 0;
+  std::int32_t CalX2 = 0;
+  std::int32_t CalY2 = 0;
   // Whether the adapter was open at Timer3Timer's last look.
   std::uint8_t LinkReported = 0;
 
  private:
   // ui/: captions, positions and handler wiring of the window's controls.
   void BuildControls();
+  void BuildTouchTab();
   // Fills the controls from the record after a load at start.
   void FillControls();
+  // The touch tab's steps of the filling.
+  void FillMonitorChoice();
+  void FillRightClick();
   // Places a two-byte request in the link's slot, payload and length first.
   void PlaceRequest(std::uint8_t code, std::uint8_t arg);
 

@@ -33,10 +33,16 @@ void TForm1::BuildControls() {
   device.RadioButton3.OnClick = [this] { RadioButton3Click(); };
   device.RadioButton4.OnClick = [this] { RadioButton4Click(); };
   device.RadioButton5.OnClick = [this] { RadioButton5Click(); };
+
+  BuildTouchTab();
 }
 
 void TForm1::FillControls() {
-  Timer2.SetInterval(static_cast<std::uint32_t>(settings_.RBTime) * 1000u);
+  FillMonitorChoice();  // the monitor choice and its single-monitor correction
+  // The binding check boxes are ticked here, after the monitor choice.
+  FillRightClick();     // right click, hold time, hold timer
+  // The binding texts are written here, and then each edit is enabled with
+  // its check box.
 }
 
 }  // namespace zx

@@ -152,7 +152,17 @@ LRESULT Win32Backend::OnUtilityMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_TIMER: OnTimer(wp); return 0;
     case kMsgHandOver: hand_overs_.RunPending(); return 0;
+    case kMsgPosted:
+      if (!posted_.empty()) {
+        auto message = std::move(posted_.front());
+        posted_.pop_front();
+        message();
+      }
+      return 0;
     case kMsgTray: OnTray(static_cast<UINT>(wp), LOWORD(lp)); return 0;
+    case WM_DISPLAYCHANGE:
+      if (OnDisplayChange) OnDisplayChange();
+      return DefWindowProcW(utility_.get(), msg, wp, lp);
     default:
       if (taskbar_created_ != 0 && msg == taskbar_created_) {
         OnTaskbarCreated();
@@ -181,6 +191,11 @@ void Win32Backend::ProcessMessages() {
     }
     Dispatch(msg);
   }
+}
+
+void Win32Backend::Post(std::function<void()> message) {
+  posted_.push_back(std::move(message));
+  PostMessageW(utility_.get(), kMsgPosted, 0, 0);
 }
 
 void Win32Backend::Dispatch(MSG& msg) {

@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <map>
 #include <unordered_map>
 
@@ -33,6 +34,7 @@ class TrayIconPeer;
 // Private messages of the utility window.
 constexpr UINT kMsgHandOver = WM_APP + 1;
 constexpr UINT kMsgTray = WM_APP + 2;  // wParam: icon id, lParam: mouse message
+constexpr UINT kMsgPosted = WM_APP + 3;  // runs the oldest posted task
 
 class Win32Backend : public Backend {
  public:
@@ -48,9 +50,13 @@ class Win32Backend : public Backend {
   void RunLoop() override;
   void PostQuit() override;
   void ProcessMessages() override;
+  void Post(std::function<void()> message) override;
   void RunOnMainThread(const std::function<void()>& task) override;
   void CancelMainThreadCalls() override;
   void ShowError(const std::wstring& caption, const std::wstring& text) override;
+
+  // Runs on the main thread when the display layout changes (WM_DISPLAYCHANGE).
+  std::function<void()> OnDisplayChange;
 
   // For the peers.
   HINSTANCE instance() const { return instance_; }
@@ -94,6 +100,7 @@ class Win32Backend : public Backend {
   HWND last_focus_ = nullptr;
   std::vector<Form*> forms_;
   HandOverQueue hand_overs_;
+  std::deque<std::function<void()>> posted_;
 };
 
 }  // namespace fw::win32

@@ -134,9 +134,13 @@ ScopedFont MakeFont(const Form& form) {
 FormPeer::FormPeer(Win32Backend& backend, Form& form, ScopedFont font)
     : ContainerPeer(backend, form, nullptr, font.get(), FormArgs(backend.instance(), form)),
       form_(form),
-      font_(std::move(font)) {}
+      font_(std::move(font)) {
+  auto canvas = std::make_unique<GdiCanvas>(hwnd());
+  canvas_ = canvas.get();
+  form_.canvas().AttachPeer(std::move(canvas));
+}
 
-FormPeer::~FormPeer() = default;
+FormPeer::~FormPeer() { form_.canvas().DetachPeer(); }
 
 std::unique_ptr<FormPeer> FormPeer::Create(Win32Backend& backend, Form& form) {
   return std::unique_ptr<FormPeer>(new FormPeer(backend, form, MakeFont(form)));
@@ -146,23 +150,48 @@ void FormPeer::ChildrenCreated() { AddHints(form_); }
 
 void FormPeer::AddHints(Control& control) {
   for (Control* child : control.children()) {
-    auto* peer = dynamic_cast<WindowPeer*>(child->peer());
-    if (peer && !child->hint().empty()) {
-      if (!tooltip_) {
-        tooltip_.Reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                       hwnd(), nullptr, backend_.instance(), nullptr));
-      }
-      TOOLINFOW info{};
-      info.cbSize = sizeof(info);
-      info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-      info.hwnd = hwnd();
-      info.uId = reinterpret_cast<UINT_PTR>(peer->hwnd());
-      info.lpszText = const_cast<wchar_t*>(child->hint().c_str());
-      SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-    }
+    if (!child->hint().empty()) UpdateTool(*child);
     AddHints(*child);
   }
+}
+
+// Each tip is a rectangle of the control's parent, not the control's own
+// window: a disabled control gets no mouse messages, its parent does, so the
+// tip shows over a disabled control too.
+void FormPeer::UpdateTool(Control& child) {
+  auto* peer = dynamic_cast<WindowPeer*>(child.peer());
+  HWND parent = peer ? GetParent(peer->hwnd()) : nullptr;
+  if (!parent) return;
+  if (!tooltip_) {
+    if (child.hint().empty()) return;
+    tooltip_.Reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd(),
+                                   nullptr, backend_.instance(), nullptr));
+  }
+  TOOLINFOW info{};
+  info.cbSize = sizeof(info);
+  info.uFlags = TTF_SUBCLASS;
+  info.hwnd = parent;
+  info.uId = reinterpret_cast<UINT_PTR>(peer->hwnd());
+  SendMessageW(tooltip_.get(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  if (child.hint().empty()) return;
+  // The control's own place, not its window's: a combo box's window also
+  // holds its drop-down list.
+  const Rect b = ToDevice(child.bounds());
+  info.rect = {b.left, b.top, b.left + b.width, b.top + b.height};
+  info.lpszText = const_cast<wchar_t*>(child.hint().c_str());
+  SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+bool FormPeer::Paint() {
+  if (!form_.OnPaint) return false;
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd(), &ps);
+  canvas_->SetPaintDc(dc);
+  Guard([this] { form_.Paint(); });
+  canvas_->SetPaintDc(nullptr);
+  EndPaint(hwnd(), &ps);
+  return true;
 }
 
 void FormPeer::Changed(Prop prop) {
@@ -212,6 +241,10 @@ bool FormPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   }
   if (msg == WM_CLOSE) {
     Guard([this] { form_.Close(); });
+    result = 0;
+    return true;
+  }
+  if (msg == WM_PAINT && Paint()) {
     result = 0;
     return true;
   }

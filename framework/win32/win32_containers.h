@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "framework/win32/win32_canvas.h"
 #include "framework/win32/win32_peers.h"
 
 #include <uxtheme.h>
@@ -25,7 +26,8 @@ class ContainerPeer : public WindowPeer {
 };
 
 // A top-level window of class form.window_class(), titled with the caption;
-// owns the font that every control of the form uses.
+// owns the font that every control of the form uses, and draws the form's
+// canvas. A form with a paint handler paints through it.
 class FormPeer : public ContainerPeer {
  public:
   static std::unique_ptr<FormPeer> Create(Win32Backend& backend, Form& form);
@@ -34,15 +36,19 @@ class FormPeer : public ContainerPeer {
   HFONT font() const { return font_.get(); }
   void Changed(Prop prop) override;
   void ChildrenCreated() override;
+  // Puts `child`'s tooltip in line with its hint and place (none for no hint).
+  void UpdateTool(Control& child);
 
  protected:
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:
   void AddHints(Control& control);
+  bool Paint();
   Form& form_;
   zx::win::ScopedFont font_;
   zx::win::ScopedWindow tooltip_;
+  GdiCanvas* canvas_ = nullptr;  // owned by the form's Canvas
 };
 
 // Laid over the tab control's display area by the TabPeer; its children's

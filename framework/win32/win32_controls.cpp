@@ -83,8 +83,12 @@ void WindowPeer::Changed(Prop prop) {
     case Prop::kBounds: {
       const Rect b = ToDevice(control_.bounds());
       MoveWindow(hwnd(), b.left, b.top, b.width, b.height, TRUE);
+      UpdateTool();
       break;
     }
+    case Prop::kHint:
+      UpdateTool();
+      break;
     case Prop::kEnabled:
       EnableWindow(hwnd(), control_.enabled());
       break;
@@ -103,6 +107,11 @@ void WindowPeer::Changed(Prop prop) {
     default:
       break;
   }
+}
+
+void WindowPeer::UpdateTool() {
+  if (control_.kind() == Kind::kForm) return;
+  if (auto* form = dynamic_cast<FormPeer*>(FormOf(control_).peer())) form->UpdateTool(control_);
 }
 
 bool WindowPeer::ShowsParentBackground() const {
@@ -230,6 +239,7 @@ class ComboBoxPeer : public WindowPeer {
       case Prop::kBounds: {
         const Rect b = WithDropDown(ToDevice(combo_.bounds()));
         MoveWindow(hwnd(), b.left, b.top, b.width, b.height, TRUE);
+        UpdateTool();
         break;
       }
       default: WindowPeer::Changed(prop);

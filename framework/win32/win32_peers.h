@@ -49,6 +49,8 @@ class WindowPeer : public ControlPeer {
   zx::win::ScopedWindow window_;
   // Runs a handler of the framework the standard way.
   void Guard(const std::function<void()>& handler);
+  // The form's tooltip follows this control's hint and place.
+  void UpdateTool();
   std::wstring WindowText() const;
 };
 

@@ -17,6 +17,7 @@ class FakeRegistry {
   struct Value {
     RegValue::Type type = RegValue::Type::kString;
     std::wstring text;
+    bool operator==(const Value&) const = default;
   };
   struct Key {
     std::map<std::wstring, Value> values;

@@ -81,6 +81,7 @@ using ScopedWindow = Scoped<WindowTraits>;
 using ScopedIcon = Scoped<IconTraits>;
 using ScopedFont = Scoped<GdiTraits<HFONT>>;
 using ScopedBrush = Scoped<GdiTraits<HBRUSH>>;
+using ScopedPen = Scoped<GdiTraits<HPEN>>;
 using ScopedBitmap = Scoped<GdiTraits<HBITMAP>>;
 using ScopedKey = Scoped<KeyTraits>;
 using ScopedModule = Scoped<ModuleTraits>;

@@ -107,9 +107,8 @@ void Win32Platform::MouseEvent(std::uint32_t flags) { mouse_event(flags, 0, 0, 0
 void Win32Platform::SetCursorPos(int x, int y) { ::SetCursorPos(x, y); }
 
 std::vector<MonitorRect> Win32Platform::Monitors() {
-  std::vector<MonitorRect> list;
-  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&list));
-  return list;
+  if (monitors_.empty()) EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors_));
+  return monitors_;
 }
 
 void Win32Platform::Sleep(std::uint32_t ms) { ::Sleep(ms); }

@@ -2,7 +2,10 @@
 //
 // Contract: every call is the plain Win32 call named by the interface; nothing
 // is cached except the driver's function table, which is loaded on first use
-// and then kept for the life of the process.
+// and then kept for the life of the process, and the monitor list, kept until
+// ForgetMonitors (the display layout changed: WM_DISPLAYCHANGE). Asking the
+// system for it on every touch report costs more than half a millisecond under
+// Wine.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +22,7 @@ class Win32Platform : public Platform {
   void MouseEvent(std::uint32_t flags) override;
   void SetCursorPos(int x, int y) override;
   std::vector<MonitorRect> Monitors() override;
+  void ForgetMonitors() override { monitors_.clear(); }
   void Sleep(std::uint32_t ms) override;
   MutexResult CreateOwnedMutex(const std::string& name) override;
   std::uint32_t RegisterMessage(const std::string& name) override;
@@ -32,6 +36,7 @@ class Win32Platform : public Platform {
   void SetCurrentThreadBelowNormal() override;
 
  private:
+  std::vector<MonitorRect> monitors_;  // empty: not asked for yet
   bool driver_loaded_ = false;
   d2xx::Functions driver_;
 };

@@ -12,8 +12,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   fw::win32::Win32Backend backend;
   fw::Application app(backend);
   app.SetTitle(zx::kProgramTitle);
+  backend.OnDisplayChange = [&platform] { platform.ForgetMonitors(); };
   zx::TForm1 form(app, platform, client_messages);
   app.Guard([&form] { form.Create(); });
+  // The calibration screen, hidden until the touch tab's button shows it.
+  app.Guard([&form] { form.Form4.Create(); });
   app.Run();
   return 0;
 }

@@ -34,7 +34,7 @@ TEST_F(GuidePictures, TrayAndEveryTabOfTheSettingsWindow) {
   ASSERT_EQ(shown.status, 0) << shown.Text();
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(tabs[i]);
-    const auto tab = session().Probe({"select-tab", "TForm1", kCaption, std::to_string(i)});
+    const auto tab = session().Probe({"select-tab", std::to_string(i), "TForm1"});
     ASSERT_EQ(tab.status, 0) << tab.Text();
     const auto shot = session().Probe(
         {"screenshot", (dir / (std::string(tabs[i]) + ".png")).string(), "TForm1", kCaption});

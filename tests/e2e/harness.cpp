@@ -79,13 +79,16 @@ int Run(const std::vector<std::string>& argv, const std::vector<std::string>& en
 
 // An Xvfb of our own on a display it picks itself (-displayfd), so parallel
 // tests never race for a display number.
-std::unique_ptr<Child> StartXvfb(std::string* display, const fs::path& log, std::string* error) {
+// `argv` is the server's command line after its name and -displayfd; `env`
+// its environment.
+std::unique_ptr<Child> StartXServer(const std::string& server, const std::vector<std::string>& args,
+                                    const std::vector<std::string>& env, std::string* display,
+                                    const fs::path& log, std::string* error) {
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) return *error = "pipe failed", nullptr;
-  auto x = Child::Spawn({{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten",
-                          "tcp", "-noreset"},
-                         MergeEnv({}), {}, log, false, true, p[1]},
-                        error);
+  std::vector<std::string> argv = {server, "-displayfd", "3"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto x = Child::Spawn({argv, env, {}, log, false, true, p[1]}, error);
   close(p[1]);
   if (!x) {
     close(p[0]);
@@ -103,11 +106,17 @@ std::unique_ptr<Child> StartXvfb(std::string* display, const fs::path& log, std:
   }
   close(p[0]);
   if (number.find('\n') == std::string::npos) {
-    *error = "Xvfb did not report its display (see " + log.string() + ")";
+    *error = server + " did not report its display (see " + log.string() + ")";
     return nullptr;
   }
   *display = ":" + number.substr(0, number.find('\n'));
   return x;
+}
+
+std::unique_ptr<Child> StartXvfb(std::string* display, const fs::path& log, std::string* error,
+                                 const std::string& size = "1024x768") {
+  return StartXServer("Xvfb", {"-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"}, MergeEnv({}),
+                      display, log, error);
 }
 
 // A prefix is some 700 MB, nearly all of it system DLLs that no test
@@ -219,7 +228,7 @@ bool EnsureTemplatePrefix(bool fresh, std::string* error) {
   return ok;
 }
 
-Session::Session() {
+Session::Session(const Options& options) : options_(options) {
   build_ = FindWinBuild(&error_);
   if (!error_.empty()) return;
   if (!EnsureTemplatePrefix(false, &error_)) return;
@@ -241,6 +250,7 @@ Session::Session() {
     return;
   }
   if (!CopyPrefix(TemplatePrefix(), prefix_, &error_)) return;
+  if (options_.two_monitors && !TakeMonitorsFromXinerama()) return;
   if (!StartDisplay() || !StartWineServer()) return;
   sim_ = std::make_unique<sim::Simulator>(0);  // 0: a free port
   if (!sim_->Start(&error_)) {
@@ -250,8 +260,28 @@ Session::Session() {
 }
 
 bool Session::StartDisplay() {
-  xvfb_ = StartXvfb(&display_, work_ / "xvfb.log", &error_);
-  return xvfb_ != nullptr;
+  const std::string size = std::to_string(options_.width) + "x" + std::to_string(options_.height);
+  if (!options_.two_monitors) {
+    xvfb_ = StartXvfb(&display_, work_ / "xvfb.log", &error_, size);
+    return xvfb_ != nullptr;
+  }
+  // Xephyr draws its two screens as two windows on the Xvfb, which must hold both.
+  std::string host;
+  const std::string host_size = std::to_string(options_.width * 2 + 16) + "x" + std::to_string(options_.height + 16);
+  xvfb_ = StartXvfb(&host, work_ / "xvfb.log", &error_, host_size);
+  if (!xvfb_) return false;
+  xephyr_ = StartXServer("Xephyr", {"-screen", size, "-screen", size, "+xinerama", "-nolisten", "tcp", "-noreset"},
+                         MergeEnv({"DISPLAY=" + host}), &display_, work_ / "xephyr.log", &error_);
+  return xephyr_ != nullptr;
+}
+
+// Wine reads the value when its display driver starts, so it goes into the
+// prefix's user registry file before the session's server loads it.
+bool Session::TakeMonitorsFromXinerama() {
+  std::ofstream reg(prefix_ / "user.reg", std::ios::app);
+  reg << "\n[Software\\\\Wine\\\\X11 Driver] 1700000000\n\"Managed\"=\"N\"\n\"UseXRandR\"=\"N\"\n";
+  if (!reg) return error_ = "cannot write UseXRandR into the prefix", false;
+  return true;
 }
 
 // One persistent server for the whole session: otherwise every probe start
@@ -402,6 +432,7 @@ void Session::Teardown() {
       fs::remove_all(fs::path("/tmp") / dir, ec);
   }
   sim_.reset();
+  xephyr_.reset();
   xvfb_.reset();
   if (!work_.empty()) {
     std::error_code ec;

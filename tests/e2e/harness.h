@@ -131,7 +131,16 @@ struct RegKey {
 
 class Session {
  public:
-  Session();
+  // The display the session runs on.
+  struct Options {
+    int width = 1024;   // of each monitor
+    int height = 768;
+    // Two monitors side by side: an Xephyr with two screens inside the Xvfb,
+    // and Wine told to take the monitors from Xinerama (UseXRandR="N").
+    bool two_monitors = false;
+  };
+  Session() : Session(Options{}) {}
+  explicit Session(const Options& options);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -185,6 +194,7 @@ class Session {
 
  private:
   bool StartDisplay();
+  bool TakeMonitorsFromXinerama();
   bool StartWineServer();
   void Teardown();
   std::unique_ptr<Child> StartWine(const std::filesystem::path& exe, const std::vector<std::string>& args);
@@ -193,7 +203,9 @@ class Session {
   WinBuild build_;
   std::filesystem::path work_, prefix_, run_dir_;
   std::string display_;
+  Options options_;
   std::unique_ptr<Child> xvfb_;
+  std::unique_ptr<Child> xephyr_;
   std::unique_ptr<Child> wineserver_;
   std::unique_ptr<sim::Simulator> sim_;
   int probe_count_ = 0;

@@ -12,7 +12,7 @@ namespace zx::e2e {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session_ = std::make_unique<Session>();
+    session_ = std::make_unique<Session>(SessionOptions());
     ASSERT_EQ(session_->error(), "") << "end-to-end session could not be set up";
   }
 
@@ -27,6 +27,9 @@ class ProgramTest : public ::testing::Test {
     programs_.clear();
     session_.reset();
   }
+
+  // The display a test runs on; a fixture of its own may ask for another.
+  virtual Session::Options SessionOptions() const { return {}; }
 
   Session& session() { return *session_; }
   sim::Simulator& sim() { return session_->sim(); }
@@ -48,6 +51,28 @@ class ProgramTest : public ::testing::Test {
       return nullptr;
     }
     return programs_.back().get();
+  }
+
+  // Seeds `values` (type, name, data) under the settings key, attaches the
+  // adapter, starts the program, waits until it has opened and configured the
+  // adapter, and starts watching injected input. Null, with the failure
+  // added, when a step fails.
+  std::unique_ptr<Child> StartWatchingInput(const std::vector<std::array<std::string, 3>>& values) {
+    std::string out;
+    if (!session_->RegSet("Software\\Velmora\\Zarvex Adapter", values, &out)) {
+      ADD_FAILURE() << "cannot seed the settings: " << out;
+      return nullptr;
+    }
+    sim().Attach();
+    if (!StartProgram()) return nullptr;
+    const std::string configured = ExpectOpenAndConfigure(sim(), 30s);
+    if (!configured.empty()) {
+      ADD_FAILURE() << configured;
+      return nullptr;
+    }
+    auto watch = session_->WatchInput();
+    if (!watch) ADD_FAILURE() << "watch-input did not get ready";
+    return watch;
   }
 
   // Starts a copy from a run folder without the driver double.

@@ -14,20 +14,10 @@
 
 #include "framework/win32/win32_peers.h"
 #include "tests/unit/eventually.h"
+#include "tests/win32/window_test_support.h"
 
 namespace fw::win32 {
 namespace {
-
-// The error box is recorded instead of shown, so nothing waits for a click.
-class TestBackend : public Win32Backend {
- public:
-  void ShowError(const std::wstring& caption, const std::wstring& text) override {
-    errors.push_back(caption + L"|" + text);
-  }
-  std::vector<std::wstring> errors;
-};
-
-HWND Hwnd(const Control& control) { return dynamic_cast<WindowPeer*>(control.peer())->hwnd(); }
 
 std::wstring Text(HWND hwnd) {
   wchar_t buffer[256] = {};
@@ -36,16 +26,6 @@ std::wstring Text(HWND hwnd) {
 }
 
 LONG_PTR Style(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE); }
-
-// Runs the queue until `done` holds; a bound on the rounds keeps a fault from hanging the run.
-template <typename Pred>
-bool PumpUntil(Backend& backend, Pred done) {
-  for (int i = 0; i < 2000 && !done(); ++i) {
-    backend.ProcessMessages();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return done();
-}
 
 class BackendTest : public ::testing::Test {
  protected:

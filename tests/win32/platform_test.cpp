@@ -114,6 +114,33 @@ TEST(Win32PlatformTest, SecondMutexOfTheSameNameReportsAlreadyExists) {
   EXPECT_NE(platform.CreateOwnedMutex(name).last_error, kErrorAlreadyExists);
 }
 
+// The kept monitor list is the system's, in its order, asked again once forgotten.
+TEST(Win32PlatformTest, MonitorListIsTheSystemsAndIsAskedAgainOnceForgotten) {
+  std::vector<RECT> system;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR m, HDC, LPRECT, LPARAM p) -> BOOL {
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        GetMonitorInfoW(m, &info);
+        reinterpret_cast<std::vector<RECT>*>(p)->push_back(info.rcMonitor);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&system));
+  Win32Platform platform;
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<MonitorRect> list = platform.Monitors();
+    ASSERT_EQ(list.size(), system.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+      EXPECT_EQ(list[i].left, system[i].left);
+      EXPECT_EQ(list[i].top, system[i].top);
+      EXPECT_EQ(list[i].width, system[i].right - system[i].left);
+      EXPECT_EQ(list[i].height, system[i].bottom - system[i].top);
+    }
+    platform.ForgetMonitors();
+  }
+}
+
 }  // namespace
 }  // namespace zx::win
 

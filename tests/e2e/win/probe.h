@@ -44,5 +44,9 @@ int TrayIcons(const std::vector<std::wstring>& args);
 int RegQuery(const std::vector<std::wstring>& args);
 int RegSet(const std::vector<std::wstring>& args);
 int Client(const std::vector<std::wstring>& args);
+int Pixels(const std::vector<std::wstring>& args);
+int WaitPixel(const std::vector<std::wstring>& args);
+int SelectTab(const std::vector<std::wstring>& args);
+int Key(const std::vector<std::wstring>& args);
 
 }  // namespace probe

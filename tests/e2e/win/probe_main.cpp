@@ -7,19 +7,19 @@
 //   children CLASS CAPTION               the child windows' classes and texts
 //   click CAPTION [CLASS]                clicks the BUTTON with CAPTION inside the
 //                                        visible window of CLASS (default TForm1)
-//   select-tab CLASS CAPTION INDEX       selects tab INDEX (from 0) of the window's
-//                                        tab control, as a click on it would
+//   press CAPTION [CLASS]                the same button pressed by BM_CLICK: for a
+//                                        button the layout leaves partly hidden
 //   watch-input [SECONDS]                see probe_input.cpp
 //   tray ITEM / tray-icons ...           see probe_tray.cpp
 //   screenshot FILE.png [CLASS CAPTION]  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
 //   client                               see probe_client.cpp
+//   pixels, wait-pixel, key, select-tab  see probe_screen.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
 
 #include <fcntl.h>
 #include <io.h>
-#include <commctrl.h>
 #include <shellapi.h>
 
 #include <cstdarg>
@@ -235,7 +235,7 @@ BOOL CALLBACK FindButton(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
-int Click(const std::vector<std::wstring>& a) {
+int Click(const std::vector<std::wstring>& a, bool by_message) {
   if (a.empty()) return Out("error\tusage: click CAPTION [CLASS]"), 2;
   const std::wstring cls = a.size() > 1 ? a[1] : L"TForm1";
   HWND top = nullptr;
@@ -257,34 +257,10 @@ int Click(const std::vector<std::wstring>& a) {
   RECT r{};
   GetWindowRect(s.found, &r);
   PrintWindowLine("button", s.found);
-  ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  if (by_message) SendMessageW(s.found, BM_CLICK, 0, 0);
+  else ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   Out("clicked");
   return 0;
-}
-
-BOOL CALLBACK FindTabControl(HWND hwnd, LPARAM lp) {
-  if (_wcsicmp(ClassOf(hwnd).c_str(), WC_TABCONTROLW) != 0) return TRUE;
-  *reinterpret_cast<HWND*>(lp) = hwnd;
-  return FALSE;
-}
-
-// TCM_SETCURFOCUS on a tab control without buttons selects the tab and
-// notifies the parent as a click does; unlike a click it needs no pixel
-// position of the tab, which depends on the rows the captions fill.
-int SelectTab(const std::vector<std::wstring>& a) {
-  if (a.size() < 3) return Out("error\tusage: select-tab CLASS CAPTION INDEX"), 2;
-  auto found = FindTopWindows(a[0], a[1]);
-  if (found.empty()) return Out("none\tno such window"), 1;
-  HWND tab = nullptr;
-  EnumChildWindows(found[0], FindTabControl, reinterpret_cast<LPARAM>(&tab));
-  if (!tab) return Out("none\tno tab control"), 1;
-  const int index = _wtoi(a[2].c_str());
-  const int count = static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0));
-  if (index < 0 || index >= count) return Out("none\tthe control has %d tabs", count), 1;
-  SendMessageW(tab, TCM_SETCURFOCUS, static_cast<WPARAM>(index), 0);
-  const int now = static_cast<int>(SendMessageW(tab, TCM_GETCURSEL, 0, 0));
-  Out("tab\t%d\t%d", now, count);
-  return now == index ? 0 : 1;
 }
 
 }  // namespace
@@ -314,8 +290,8 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"wait-gone") return WaitGone(args);
   if (cmd == L"close-window") return CloseWindowCmd(args);
   if (cmd == L"children") return Children(args);
-  if (cmd == L"click") return Click(args);
-  if (cmd == L"select-tab") return SelectTab(args);
+  if (cmd == L"click") return Click(args, false);
+  if (cmd == L"press") return Click(args, true);
   if (cmd == L"watch-input") return WatchInput(args);
   if (cmd == L"tray") return Tray(args);
   if (cmd == L"tray-icons") return TrayIcons(args);
@@ -323,6 +299,10 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"reg-query") return RegQuery(args);
   if (cmd == L"reg-set") return RegSet(args);
   if (cmd == L"client") return Client(args);
+  if (cmd == L"pixels") return Pixels(args);
+  if (cmd == L"wait-pixel") return WaitPixel(args);
+  if (cmd == L"select-tab") return SelectTab(args);
+  if (cmd == L"key") return Key(args);
   Out("error\tunknown command %s", Utf8(cmd).c_str());
   return 2;
 }

@@ -1,6 +1,6 @@
-// screenshot FILE.png [CLASS CAPTION]: the whole screen, or the part of it
-// that the first visible window of CLASS and CAPTION covers (brought to the
-// front first), read by BitBlt into a DIB and written
+// screenshot FILE.png [CLASS CAPTION]: the whole screen (all monitors), or the
+// part of it that the first visible window of CLASS and CAPTION covers
+// (brought to the front first), read by BitBlt into a DIB and written
 // as a PNG with "stored" (uncompressed) deflate blocks. Prints
 // "screenshot <width> <height> <file>". No compressor is needed for a test
 // picture that is looked at once.
@@ -68,7 +68,10 @@ std::vector<std::uint8_t> Stored(const std::vector<std::uint8_t>& raw) {
 
 int Screenshot(const std::vector<std::wstring>& args) {
   if (args.empty() || args.size() == 2) return Out("error\tusage: screenshot FILE.png [CLASS CAPTION]"), 2;
-  RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  // Every monitor: the virtual screen, from its top-left corner.
+  const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  RECT area = {vx, vy, vx + GetSystemMetrics(SM_CXVIRTUALSCREEN), vy + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
   if (args.size() > 2) {
     const auto found = FindTopWindows(args[1], args[2]);
     if (found.empty() || !IsWindowVisible(found[0])) return Out("none\tno such visible window"), 1;

@@ -1,0 +1,46 @@
+// TForm4: the calibration screen. One borderless white window, created hidden
+// after the main window and shown and hidden for the whole run. Each showing
+// covers the selected monitor exactly, so points on it count from that
+// monitor's top-left corner. The main window's AdjustTouch takes the two
+// points and draws the crosses through DrawXX, outside a paint.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/forms.h"
+#include "platform/platform.h"
+
+namespace zx {
+
+class TForm1;
+
+class TForm4 : public fw::Form {
+ public:
+  TForm4(fw::Application& app, TForm1& main);
+
+  void FormCreate();
+  void FormShow();
+  void FormPaint();
+  void FormClose();
+  void FormKeyDown(std::uint16_t& key, fw::ShiftState shift);
+
+  // One target cross of `size` with its circle, pen `width`, in `color`.
+  // Drawn again in white on the white screen, it is gone.
+  void DrawXX(int x, int y, int width, int size, fw::Color color);
+
+  // The monitor the screen covers: MCount's, or the first when MCount names none.
+  MonitorRect Monitor() const;
+
+  bool Calibrating = false;
+  std::int32_t Cross1X = 0;
+  std::int32_t Cross1Y = 0;
+  std::int32_t Cross2X = 0;
+  std::int32_t Cross2Y = 0;
+
+ private:
+  // Where the two crosses of a showing on monitor `m` lie.
+  void PlaceCrosses(const MonitorRect& m);
+  TForm1& main_;
+};
+
+}  // namespace zx

@@ -1,0 +1,461 @@
+// The main window's touch handling on the headless framework with the fake
+// platform: report sequences and the input and beeps they give, the hold
+// timer's right click, the calibration screen and its two points, and the
+// touch tab's filling and handlers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "framework/headless.h"
+#include "link/messages.h"
+#include "platform/fake/fake_platform.h"
+#include "shell/main_form.h"
+
+namespace zx {
+namespace {
+
+using Event = FakePlatform::InputEvent;
+using DrawCall = fw::HeadlessBackend::DrawCall;
+using Op = DrawCall::Op;
+
+Event Cursor(int x, int y) {
+  return {Event::Kind::kCursor, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0, 0};
+}
+Event Mouse(std::uint32_t flags) { return {Event::Kind::kMouse, flags, 0, 0, 0}; }
+const Event kLeftDown = Mouse(kMouseLeftDown);
+const Event kLeftUp = Mouse(kMouseLeftUp);
+const Event kRightDown = Mouse(kMouseRightDown);
+const Event kRightUp = Mouse(kMouseRightUp);
+
+constexpr const wchar_t* kKey = L"Software\\Velmora\\Zarvex Adapter";
+
+class TouchFixture {
+ protected:
+  // Seeds the stored settings, then starts the program as main.cpp does.
+  void Start(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> stored = {}) {
+    for (const auto& [name, text] : stored) platform.registry.keys[kKey].values[name] = {RegValue::Type::kString, text};
+    form.Create();
+    form.Form4.Create();
+  }
+
+  // One touch report, handed over as the link does; then the beep it
+  // requested, if any, is taken from the slot.
+  void Touch(std::uint8_t x, std::uint8_t y) {
+    auto& rx = form.Link().RxBuf;
+    rx.fill(0);
+    rx[0] = MsgTouch;
+    rx[1] = x;
+    rx[2] = y;
+    form.ThreadMessage();
+    TakeBeep();
+  }
+  void Hold() {
+    form.Timer2.Fire();
+    TakeBeep();
+  }
+  void TakeBeep() {
+    link::USBThread& l = form.Link();
+    if (l.TxPending.load() == 0) return;
+    EXPECT_EQ(l.TxLen, 2);
+    EXPECT_EQ(l.TxBuf[0], CmdBeep);
+    beeps.push_back(l.TxBuf[1]);
+    l.TxPending.store(0);
+  }
+  std::vector<DrawCall> TakeDrawn() {
+    auto calls = backend.Drawn(form.Form4);
+    backend.ClearDrawn(form.Form4);
+    return calls;
+  }
+  // A mapping where raw x is the pixel x and 255 - raw y the pixel y.
+  void IdentityMapping() {
+    form.settings().XRez = 1;
+    form.settings().YRez = 1;
+    form.settings().XError = 0;
+    form.settings().YError = 0;
+  }
+  std::map<std::wstring, FakeRegistry::Value>& Stored() { return platform.registry.keys[kKey].values; }
+
+  FakePlatform platform;
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  TForm1 form{app, platform};
+  std::vector<int> beeps;
+};
+
+class TouchTest : public TouchFixture, public ::testing::Test {};
+
+// --- reports and the hold timer ---
+
+struct Step {
+  enum Kind { kReport, kHold } kind;
+  std::uint8_t x = 0, y = 0;
+};
+Step At(std::uint8_t x, std::uint8_t y) { return {Step::kReport, x, y}; }
+const Step kRelease = {Step::kReport, 0, 0};
+const Step kHoldExpires = {Step::kHold, 0, 0};
+
+struct SequenceCase {
+  const char* name;
+  bool right_click;
+  std::vector<Step> steps;
+  std::vector<Event> input;
+  std::vector<int> beeps;
+  bool timer_on_at_end;
+};
+
+class TouchSequenceTest : public TouchFixture, public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(TouchSequenceTest, GivesItsInputAndBeeps) {
+  const SequenceCase& c = GetParam();
+  Start({{L"RB_Enable", c.right_click ? L"1" : L"0"}, {L"RBTime", L"2"}});
+  IdentityMapping();
+  for (const Step& s : c.steps) {
+    if (s.kind == Step::kReport) Touch(s.x, s.y);
+    else Hold();
+  }
+  EXPECT_EQ(platform.input, c.input);
+  EXPECT_EQ(beeps, c.beeps);
+  EXPECT_EQ(form.Timer2.enabled(), c.timer_on_at_end);
+}
+
+// With the identity mapping raw (x, y) is the pixel (x, 255 - y); the anchor
+// starts at (0, 0).
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TouchSequenceTest,
+    ::testing::Values(
+        SequenceCase{"TapPressesMovesAndReleases", true,
+                     {At(100, 100), At(150, 100), kRelease},
+                     {Cursor(100, 155), kLeftDown, Cursor(150, 155), kLeftUp},
+                     {1},
+                     false},
+        SequenceCase{"ThirtyNineFromTheAnchorKeepsTheHoldRunning", true,
+                     {At(100, 100), At(139, 61)},
+                     {Cursor(100, 155), kLeftDown, Cursor(139, 194)},
+                     {1},
+                     true},
+        SequenceCase{"FortyAwayStopsItAndMovesTheAnchor", true,
+                     // Still against (100,155), then 40 away, then still against the new anchor.
+                     {At(100, 100), At(101, 100), At(140, 100), At(170, 100)},
+                     {Cursor(100, 155), kLeftDown, Cursor(101, 155), Cursor(140, 155), Cursor(170, 155)},
+                     {1},
+                     true},
+        SequenceCase{"DriftInsideTheWindowDoesNotMoveTheAnchor", true,
+                     // 39, then 60 from the first report: the window stays on the anchor.
+                     {At(100, 100), At(139, 100), At(160, 100)},
+                     {Cursor(100, 155), kLeftDown, Cursor(139, 155), Cursor(160, 155)},
+                     {1},
+                     false},
+        SequenceCase{"FirstReportIsTestedAgainstThePreviousTouchsAnchor", true,
+                     {At(100, 100), kRelease, At(110, 100)},
+                     {Cursor(100, 155), kLeftDown, kLeftUp, Cursor(110, 155), kLeftDown},
+                     {1, 1},
+                     true},
+        SequenceCase{"HeldTouchRightClicksAfterEachPeriod", true,
+                     {At(100, 100), At(100, 100), kHoldExpires, At(101, 100), kHoldExpires, kRelease},
+                     {Cursor(100, 155), kLeftDown, Cursor(100, 155), kLeftUp, kRightDown, kRightUp,
+                      Cursor(101, 155), kLeftUp, kRightDown, kRightUp},
+                     {1, 2, 2},
+                     false},
+        SequenceCase{"NextTouchAfterARightClickPressesAgain", true,
+                     {At(100, 100), At(100, 100), kHoldExpires, kRelease, At(200, 100), kRelease},
+                     {Cursor(100, 155), kLeftDown, Cursor(100, 155), kLeftUp, kRightDown, kRightUp,
+                      Cursor(200, 155), kLeftDown, kLeftUp},
+                     {1, 2, 1},
+                     false},
+        SequenceCase{"WithoutRightClickTheTimerNeverRuns", false,
+                     {At(100, 100), At(100, 100), kHoldExpires, kRelease},
+                     {Cursor(100, 155), kLeftDown, Cursor(100, 155), kLeftUp},
+                     {1},
+                     false},
+        SequenceCase{"ReleaseWithNoTouchStillLiftsTheButton", true,
+                     {kRelease, kRelease},
+                     {kLeftUp, kLeftUp},
+                     {},
+                     false},
+        SequenceCase{"ZeroOneAndOneZeroArePositions", true,
+                     {At(0, 1), At(1, 0)},
+                     {Cursor(0, 254), kLeftDown, Cursor(1, 255)},
+                     {1},
+                     true}),
+    [](const ::testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TouchTest, ReportsGoToTheSelectedMonitorOrTheFirstWhenItIsGone) {
+  platform.monitors = {{0, 0, 800, 480}, {800, 0, 1024, 768}};
+  Start({{L"MCount", L"1"}});
+  IdentityMapping();
+  Touch(10, 255);
+  EXPECT_EQ(platform.input.front(), Cursor(810, 0));
+
+  // Stored 3 with two monitors: no item selected, the record kept as it is,
+  // and the pointer on the first monitor.
+  form.settings().MCount = 3;
+  platform.input.clear();
+  Touch(10, 255);
+  EXPECT_EQ(platform.input.front(), Cursor(10, 0));
+  EXPECT_EQ(form.settings().MCount, 3);
+}
+
+// --- the calibration screen ---
+
+std::vector<DrawCall> Cross(int x, int y, fw::Color color) {
+  const fw::Pen pen{color, 5};
+  const fw::Brush before = {fw::kClWhite, fw::BrushStyle::kSolid};
+  const fw::Brush clear = {color, fw::BrushStyle::kClear};
+  return {{Op::kMoveTo, x, y - 40, 0, 0, pen, before},
+          {Op::kLineTo, x, y + 40, 0, 0, pen, before},
+          {Op::kMoveTo, x - 40, y, 0, 0, pen, before},
+          {Op::kLineTo, x + 40, y, 0, 0, pen, before},
+          {Op::kEllipse, x - 17, y - 17, x + 17, y + 17, pen, clear}};
+}
+
+// The brush of the calls before the ellipse is whatever the previous cross left.
+std::vector<DrawCall> After(std::vector<DrawCall> calls, fw::Brush brush) {
+  for (size_t i = 0; i + 1 < calls.size(); ++i) calls[i].brush = brush;
+  return calls;
+}
+
+TEST_F(TouchTest, DrawXXDrawsTheCrossAndAnUnfilledCircle) {
+  Start();
+  form.Form4.DrawXX(100, 200, 5, 80, fw::kClRed);
+  EXPECT_EQ(TakeDrawn(), Cross(100, 200, fw::kClRed));
+}
+
+TEST_F(TouchTest, ShowingCoversTheMonitorAndPaintsTheFirstCrossAndTheFrame) {
+  platform.monitors = {{0, 0, 800, 480}, {1024, 0, 640, 400}};
+  Start({{L"MCount", L"1"}});
+  EXPECT_FALSE(form.Form4.visible());
+  EXPECT_EQ(form.Form4.caption(), L"Юстировка дисплея");
+  EXPECT_EQ(form.Form4.border(), fw::BorderStyle::kNone);
+  EXPECT_EQ(form.Form4.color(), fw::kClWhite);
+
+  form.touch.Button3.Click();
+  EXPECT_TRUE(form.Form4.visible());
+  EXPECT_TRUE(form.Form4.Calibrating);
+  EXPECT_EQ(form.Form4.bounds(), (fw::Rect{1024, 0, 640, 400}));
+
+  form.Form4.Paint();
+  auto want = Cross(50, 50, fw::kClRed);
+  want.push_back({Op::kRectangle, 5, 5, 635, 395, {fw::kClRed, 5}, {fw::kClRed, fw::BrushStyle::kClear}});
+  EXPECT_EQ(TakeDrawn(), want);
+  EXPECT_EQ(form.Form4.Cross2X, 590);
+  EXPECT_EQ(form.Form4.Cross2Y, 350);
+}
+
+TEST_F(TouchTest, TwoPointsCloseTheScreenAndStoreTheMapping) {
+  Start();
+  form.touch.Button3.Click();
+  form.Form4.Paint();
+  TakeDrawn();
+  const fw::Brush red_clear{fw::kClRed, fw::BrushStyle::kClear};
+  const fw::Brush white_clear{fw::kClWhite, fw::BrushStyle::kClear};
+
+  // The first point, and the rest of its touch: the later reports move the
+  // pointer with the mapping in force, the release lifts a button never pressed.
+  Touch(20, 235);
+  auto want = After(Cross(50, 50, fw::kClWhite), red_clear);
+  for (const DrawCall& call : After(Cross(750, 430, fw::kClRed), white_clear)) want.push_back(call);
+  EXPECT_EQ(TakeDrawn(), want);
+  EXPECT_TRUE(form.Form4.visible());
+  Touch(21, 235);
+  Touch(0, 0);
+  EXPECT_EQ(platform.input, (std::vector<Event>{Cursor(0, 0), kLeftUp}));
+  EXPECT_TRUE(Stored().empty());
+
+  platform.input.clear();
+  Touch(230, 35);
+  EXPECT_EQ(TakeDrawn(), After(Cross(750, 430, fw::kClWhite), red_clear));
+  EXPECT_FALSE(form.Form4.visible());
+  EXPECT_FALSE(form.Form4.Calibrating);
+  EXPECT_EQ(form.CalibStep, 0);
+  EXPECT_TRUE(platform.input.empty());
+  EXPECT_DOUBLE_EQ(form.settings().XRez, 700.0 / 210.0);
+  EXPECT_EQ(Stored()[L"XRez"].text, L"3.33333333333333");
+  EXPECT_EQ(Stored()[L"YRez"].text, L"1.9");
+  EXPECT_EQ(Stored()[L"XError"].text, L"17");
+  EXPECT_EQ(Stored()[L"YError"].text, L"-12");
+  EXPECT_EQ(beeps, (std::vector<int>{1, 1}));
+
+  // In force for the very next report.
+  Touch(0, 0);
+  platform.input.clear();
+  Touch(20, 235);
+  Touch(0, 0);
+  Touch(230, 35);
+  EXPECT_EQ(platform.input, (std::vector<Event>{Cursor(50, 50), kLeftDown, kLeftUp, Cursor(750, 430), kLeftDown}));
+  EXPECT_TRUE(backend.errors().empty());
+}
+
+TEST_F(TouchTest, OnlyTheFirstReportOfATouchIsAPointEvenTheRelease) {
+  Start();
+  form.touch.Button3.Click();
+  form.Form4.Paint();
+  Touch(0, 0);  // a lone release is a point too
+  EXPECT_EQ(form.CalibStep, 1);
+  EXPECT_TRUE(platform.input.empty());
+  Touch(0, 0);
+  Touch(20, 235);  // the second point
+  EXPECT_FALSE(form.Form4.visible());
+  EXPECT_EQ(form.CalibStep, 0);
+  Touch(20, 236);  // same touch: a movement, with no press
+  ASSERT_EQ(platform.input.size(), 2u);
+  EXPECT_EQ(platform.input[0], kLeftUp);
+  EXPECT_EQ(platform.input[1].kind, Event::Kind::kCursor);
+}
+
+TEST_F(TouchTest, PointsSharingAnAxisChangeNothingAndSayWhy) {
+  Start({{L"XRez", L"2"}, {L"YRez", L"1.5"}, {L"XError", L"3"}, {L"YError", L"4"}});
+  const SettingsRecord before = form.settings();
+  const auto stored_before = Stored();
+  for (std::pair<int, int> second : {std::pair{20, 35}, std::pair{230, 235}}) {
+    const size_t errors = backend.errors().size();
+    form.touch.Button3.Click();
+    form.Form4.Paint();
+    Touch(20, 235);
+    Touch(0, 0);
+    Touch(static_cast<std::uint8_t>(second.first), static_cast<std::uint8_t>(second.second));
+    EXPECT_FALSE(form.Form4.visible());
+    EXPECT_FALSE(form.Form4.Calibrating);
+    EXPECT_EQ(form.settings(), before);
+    EXPECT_EQ(Stored(), stored_before);
+    // The box comes once the hand-over is over, from the message loop.
+    EXPECT_EQ(backend.errors().size(), errors);
+    app.ProcessMessages();
+    ASSERT_EQ(backend.errors().size(), errors + 1);
+    EXPECT_NE(backend.errors().back().text.find(L"Юстировка не выполнена"), std::wstring::npos);
+    Touch(0, 0);
+    EXPECT_EQ(backend.errors().size(), errors + 1);
+    EXPECT_EQ(form.CalibStep, 0);
+  }
+}
+
+TEST_F(TouchTest, EveryShowingStartsAtTheFirstPointWhateverClosedTheLastOne) {
+  Start();
+  for (bool escape : {false, true}) {
+    form.touch.Button3.Click();
+    form.Form4.Paint();
+    Touch(20, 235);
+    Touch(0, 0);
+    if (escape) {
+      std::uint16_t key = 0x1B;
+      form.Form4.KeyDown(key, {});
+      EXPECT_EQ(key, 0);
+    } else {
+      form.Form4.Close();  // Alt+F4
+    }
+    EXPECT_FALSE(form.Form4.visible());
+    EXPECT_FALSE(form.Form4.Calibrating);
+
+    form.touch.Button3.Click();
+    form.Form4.Paint();
+    TakeDrawn();
+    Touch(230, 35);  // taken as a first point: the screen stays and shows the second cross
+    EXPECT_TRUE(form.Form4.visible());
+    EXPECT_EQ(form.CalibStep, 1);
+    EXPECT_EQ(TakeDrawn().size(), 10u);
+    Touch(0, 0);
+    form.Form4.Close();
+  }
+  EXPECT_TRUE(Stored().empty());
+}
+
+// --- the touch tab ---
+
+TEST_F(TouchTest, TabControlsHaveTheirPlacesTextsAndTooltip) {
+  Start();
+  const TouchTab& t = form.touch;
+  EXPECT_EQ(t.ComboBox1.parent(), &form.TabSheet2);
+  EXPECT_EQ(t.ComboBox1.items(), (std::vector<std::wstring>{L"Monitor 1", L"Monitor 2"}));
+  EXPECT_FALSE(t.ComboBox1.editable());
+  EXPECT_EQ(t.ComboBox1.hint(), L"Выбор активного монитора");
+  EXPECT_EQ(t.ComboBox1.bounds(), (fw::Rect{88, 32, 145, 24}));
+  EXPECT_EQ(t.Label16.caption(), L"Эмуляция правой  кнопки мыши");
+  EXPECT_EQ(t.CheckBox7.caption(), L"");
+  EXPECT_EQ(t.CheckBox7.bounds(), (fw::Rect{144, 88, 17, 17}));
+  EXPECT_EQ(t.ScrollBar1.min(), 1);
+  EXPECT_EQ(t.ScrollBar1.max(), 5);
+  EXPECT_EQ(t.ScrollBar1.bounds(), (fw::Rect{96, 112, 121, 17}));
+  EXPECT_EQ(t.Label8.caption(), L"Время удержания");
+  EXPECT_EQ(t.Label12.caption(), L"сек");
+  EXPECT_EQ(t.Label10.caption(), L"Юстировка тач скрина");
+  EXPECT_EQ(t.Button3.caption(), L"OK");
+  EXPECT_EQ(t.Button3.bounds(), (fw::Rect{120, 240, 75, 25}));
+}
+
+struct FillCase {
+  const wchar_t* stored_time;
+  const wchar_t* right_click;
+  int bar;
+  const wchar_t* label;
+  int time_after;
+  std::uint32_t interval;
+  bool enabled;
+};
+
+class TouchFillTest : public TouchFixture, public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(TouchFillTest, BarLabelRecordAndTimerFollowTheStoredHoldTime) {
+  const FillCase& c = GetParam();
+  Start({{L"RBTime", c.stored_time}, {L"RB_Enable", c.right_click}});
+  const TouchTab& t = form.touch;
+  EXPECT_EQ(t.ScrollBar1.position(), c.bar);
+  EXPECT_EQ(t.Label11.caption(), c.label);
+  EXPECT_EQ(form.settings().RBTime, c.time_after);
+  EXPECT_EQ(form.Timer2.interval(), c.interval);
+  EXPECT_FALSE(form.Timer2.enabled());
+  EXPECT_EQ(t.CheckBox7.checked(), c.enabled);
+  for (const fw::Control* control : {static_cast<const fw::Control*>(&t.Label8), static_cast<const fw::Control*>(&t.Label11),
+                                     static_cast<const fw::Control*>(&t.Label12), static_cast<const fw::Control*>(&t.ScrollBar1)}) {
+    EXPECT_EQ(control->enabled(), c.enabled) << control->name();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredTimes, TouchFillTest,
+                         ::testing::Values(FillCase{L"3", L"1", 3, L"3", 3, 3000, true},
+                                           FillCase{L"9", L"0", 5, L"5", 5, 5000, false},
+                                           // 0 leaves the bar at 1 but the timer never expires.
+                                           FillCase{L"0", L"1", 1, L"1", 0, 0, true},
+                                           FillCase{L"-4", L"1", 1, L"1", -4, 0, true}));
+
+TEST_F(TouchTest, OneMonitorDisablesTheChoiceAndCorrectsTheRecordOnly) {
+  Start({{L"MCount", L"1"}});
+  EXPECT_FALSE(form.touch.ComboBox1.enabled());
+  EXPECT_EQ(form.touch.ComboBox1.item_index(), 0);
+  EXPECT_EQ(form.touch.ComboBox1.caption(), L"Monitor 1");
+  EXPECT_EQ(form.settings().MCount, 0);
+  EXPECT_EQ(Stored()[L"MCount"].text, L"1");
+}
+
+TEST_F(TouchTest, TwoMonitorsOfferTheChoiceAndAStrayIndexSelectsNothing) {
+  platform.monitors = {{0, 0, 800, 480}, {800, 0, 800, 480}};
+  Start({{L"MCount", L"2"}});
+  EXPECT_TRUE(form.touch.ComboBox1.enabled());
+  EXPECT_EQ(form.touch.ComboBox1.item_index(), -1);
+  EXPECT_EQ(form.settings().MCount, 2);
+  form.touch.ComboBox1.Select(1);
+  EXPECT_EQ(form.settings().MCount, 1);
+  form.touch.ComboBox1.Select(-1);
+  EXPECT_EQ(form.settings().MCount, 1);
+}
+
+TEST_F(TouchTest, SwitchAndBarChangeTheRecordAndTheTimerAtOnce) {
+  Start();
+  TouchTab& t = form.touch;
+  t.CheckBox7.Click();
+  EXPECT_EQ(form.settings().RB_Enable, 1);
+  EXPECT_TRUE(t.ScrollBar1.enabled());
+  EXPECT_TRUE(t.Label8.enabled());
+  t.ScrollBar1.SetPosition(4);
+  EXPECT_EQ(t.Label11.caption(), L"4");
+  EXPECT_EQ(form.settings().RBTime, 4);
+  EXPECT_EQ(form.Timer2.interval(), 4000u);
+  t.CheckBox7.Click();
+  EXPECT_EQ(form.settings().RB_Enable, 0);
+  EXPECT_FALSE(t.ScrollBar1.enabled());
+  EXPECT_FALSE(t.Label11.enabled());
+}
+
+}  // namespace
+}  // namespace zx

@@ -1,0 +1,101 @@
+// The touch tab: its controls, their handlers and their part of the filling
+// at start.
+#include "ui/touch_tab.h"
+
+#include <string>
+
+#include "events/touch.h"
+#include "shell/main_form.h"
+#include "ui/place.h"
+
+namespace zx {
+
+TouchTab::TouchTab(fw::TabSheet& sheet)
+    : Label9(&sheet, "Label9"),
+      ComboBox1(&sheet, "ComboBox1"),
+      Label16(&sheet, "Label16"),
+      CheckBox7(&sheet, "CheckBox7"),
+      ScrollBar1(&sheet, "ScrollBar1"),
+      Label8(&sheet, "Label8"),
+      Label11(&sheet, "Label11"),
+      Label12(&sheet, "Label12"),
+      Label10(&sheet, "Label10"),
+      Button3(&sheet, "Button3") {}
+
+void TouchTab::Layout() {
+  Place(Label9, 80, 8, 161, 16, L"Выбор активного монитора");
+  // A list without a text field: the user picks one of the two monitors and
+  // cannot type a name that selects none.
+  Place(ComboBox1, 88, 32, 145, 24, L"Monitor 1");
+  ComboBox1.SetEditable(false);
+  ComboBox1.SetItems({L"Monitor 1", L"Monitor 2"});
+  ComboBox1.SetHint(L"Выбор активного монитора");
+  Place(Label16, 56, 72, 194, 16, L"Эмуляция правой  кнопки мыши");
+  Place(CheckBox7, 144, 88, 17, 17);
+  Place(ScrollBar1, 96, 112, 121, 17);
+  ScrollBar1.SetRange(1, 5);
+  ScrollBar1.SetPosition(1);
+  Place(Label8, 72, 136, 109, 16, L"Время удержания");
+  Place(Label11, 192, 136, 7, 16, L"1");
+  Place(Label12, 208, 136, 20, 16, L"сек");
+  Place(Label10, 88, 216, 134, 16, L"Юстировка тач скрина");
+  Place(Button3, 120, 240, 75, 25, L"OK");
+}
+
+void TForm1::BuildTouchTab() {
+  touch.Layout();
+  touch.ComboBox1.OnChange = [this] { ComboBox1Change(); };
+  touch.CheckBox7.OnClick = [this] { CheckBox7Click(); };
+  touch.ScrollBar1.OnChange = [this] { ScrollBar1Change(); };
+  touch.Button3.OnClick = [this] { Button3Click(); };
+}
+
+void TForm1::FillMonitorChoice() {
+  if (platform_.Monitors().size() < 2) {
+    touch.ComboBox1.SetEnabled(false);
+    settings_.MCount = 0;  // in the record only, stored with the next save
+  } else {
+    touch.ComboBox1.SetEnabled(true);
+  }
+  // An index that names no item leaves none selected; the pointer and the
+  // calibration screen then use the first monitor.
+  touch.ComboBox1.SetItemIndex(settings_.MCount);
+}
+
+void TForm1::FillRightClick() {
+  touch.CheckBox7.SetChecked(settings_.RB_Enable != 0);
+  const bool on = touch.CheckBox7.checked();
+  touch.Label8.SetEnabled(on);
+  touch.Label11.SetEnabled(on);
+  touch.Label12.SetEnabled(on);
+  Timer2.SetInterval(HoldInterval(settings_.RBTime));
+  // Held within 1 to 5 by the bar; a move runs ScrollBar1Change.
+  touch.ScrollBar1.SetPosition(settings_.RBTime);
+  touch.ScrollBar1.SetEnabled(on);
+}
+
+void TForm1::CheckBox7Click() {
+  const bool on = touch.CheckBox7.checked();
+  settings_.RB_Enable = on ? 1 : 0;
+  touch.Label8.SetEnabled(on);
+  touch.Label11.SetEnabled(on);
+  touch.Label12.SetEnabled(on);
+  touch.ScrollBar1.SetEnabled(on);
+}
+
+void TForm1::ScrollBar1Change() {
+  const int position = touch.ScrollBar1.position();
+  touch.Label11.SetCaption(std::to_wstring(position));
+  settings_.RBTime = position;
+  Timer2.SetInterval(HoldInterval(position));
+}
+
+void TForm1::ComboBox1Change() {
+  // No item selected changes nothing: the record keeps a monitor that exists.
+  const int index = touch.ComboBox1.item_index();
+  if (index >= 0) settings_.MCount = index;
+}
+
+void TForm1::Button3Click() { Form4.Show(); }
+
+}  // namespace zx
