@@ -91,7 +91,8 @@ class Platform {
   virtual MutexResult CreateOwnedMutex(const std::string& name) = 0;
 
   // Window messages between programs. Window handles are numbers here; the
-  // system keeps only their low 32 bits significant.
+  // system keeps only their low 32 bits significant. Each call reaches the one
+  // window named, never more: 0 and the broadcast handle reach nobody and fail.
   // RegisterMessage: the same number for the same name in every program.
   virtual std::uint32_t RegisterMessage(const std::string& name) = 0;
   virtual bool PostWindowMessage(std::uint64_t window, std::uint32_t msg, std::uint64_t wparam,

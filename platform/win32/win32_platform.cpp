@@ -125,17 +125,26 @@ HWND WindowOf(std::uint64_t handle) {
   return reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<std::int32_t>(handle & 0xFFFFFFFFu)));
 }
 
+namespace {
+// A handle that another program gave us names one window, or none. The null
+// handle would make a post land in our own thread's queue, and the broadcast
+// handle would carry the message to every top-level window on the desktop.
+bool NamesOneWindow(HWND window) { return window != nullptr && window != HWND_BROADCAST; }
+}  // namespace
+
 std::uint32_t Win32Platform::RegisterMessage(const std::string& name) {
   return RegisterWindowMessageA(name.c_str());
 }
 
 bool Win32Platform::PostWindowMessage(std::uint64_t window, std::uint32_t msg, std::uint64_t wparam,
                                       std::int64_t lparam) {
+  if (!NamesOneWindow(WindowOf(window))) return false;
   return PostMessageA(WindowOf(window), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam)) != 0;
 }
 
 SendResult Win32Platform::SendCopyData(std::uint64_t window, std::uint64_t from, const std::string& data,
                                        std::uint32_t timeout_ms) {
+  if (!NamesOneWindow(WindowOf(window))) return SendResult::kFailed;
   COPYDATASTRUCT block{};
   block.dwData = 0;
   block.cbData = static_cast<DWORD>(data.size());
@@ -163,6 +172,7 @@ void CALLBACK RespondedCallback(HWND, UINT, ULONG_PTR data, LRESULT) {
 }  // namespace
 
 bool Win32Platform::NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) {
+  if (!NamesOneWindow(WindowOf(window))) return false;
   auto owned = std::make_unique<std::function<void()>>(std::move(handled));
   if (!SendMessageCallbackA(WindowOf(window), WM_NULL, 0, 0, RespondedCallback,
                             reinterpret_cast<ULONG_PTR>(owned.get()))) {

@@ -1,6 +1,7 @@
-// The registry side of Win32Platform against the real registry (under Wine or
-// Windows): value types, missing values, and stored bytes that are not a tidy
-// NUL-terminated string; and the link thread's waits on real kernel objects.
+// Win32Platform against the real system (under Wine or Windows): the registry
+// side (value types, missing values, and stored bytes that are not a tidy
+// NUL-terminated string), the named mutex, the messages to another program's
+// window, and the link thread's waits on real kernel objects.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -139,6 +140,54 @@ TEST(Win32PlatformTest, MonitorListIsTheSystemsAndIsAskedAgainOnceForgotten) {
     }
     platform.ForgetMonitors();
   }
+}
+
+// A handle from another program names one window. The null handle and the
+// broadcast handle are not windows: a post to the first lands in our own
+// thread's queue, and either kind of message to the second goes to every
+// top-level window on the desktop.
+int g_seen = 0;
+UINT g_probe_message = 0;
+LRESULT CALLBACK CountingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COPYDATA || (msg == g_probe_message && msg != 0)) ++g_seen;
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+TEST(Win32PlatformTest, NullAndBroadcastHandlesReachNoWindow) {
+  Win32Platform platform;
+  g_probe_message = platform.RegisterMessage("ZxWin32Test probe " + std::to_string(GetCurrentProcessId()));
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = CountingProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"ZxWin32TestCounting";
+  RegisterClassW(&wc);
+  // Top-level and hidden: broadcasts reach such windows too.
+  HWND window = CreateWindowW(wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                              wc.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  const auto self = static_cast<std::uint64_t>(reinterpret_cast<UINT_PTR>(window));
+
+  for (std::uint64_t handle : {std::uint64_t{0}, std::uint64_t{0xFFFF}, std::uint64_t{0xFFFF'FFFF'0000'FFFF}}) {
+    g_seen = 0;
+    EXPECT_FALSE(platform.PostWindowMessage(handle, g_probe_message, self, 0)) << handle;
+    EXPECT_EQ(platform.SendCopyData(handle, self, "03A501", 200), SendResult::kFailed) << handle;
+    EXPECT_FALSE(platform.NotifyWhenResponsive(handle, [] {})) << handle;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.hwnd == nullptr && msg.message == g_probe_message) ++g_seen;
+      DispatchMessageW(&msg);
+    }
+    EXPECT_EQ(g_seen, 0) << handle;
+  }
+
+  // The real window is reached.
+  g_seen = 0;
+  EXPECT_TRUE(platform.PostWindowMessage(self, g_probe_message, self, 0));
+  EXPECT_EQ(platform.SendCopyData(self, self, "03A501", 200), SendResult::kDelivered);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(g_seen, 2);
+  DestroyWindow(window);
 }
 
 }  // namespace
