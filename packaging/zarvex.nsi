@@ -9,7 +9,8 @@
 ; rights; per-machine (Program Files, all users' Start menu) on request.
 ; Command line: /S silent, /D=FOLDER (last), /ALLUSERS per-machine,
 ; /NOSTART without the "start with Windows" entry. The uninstaller takes /S
-; and /PURGE (also remove the settings; a silent uninstall keeps them).
+; and /PURGE (also remove the settings and the support log; a silent uninstall
+; keeps them).
 ;
 ; The adapter's D2XX driver is not part of the package: the welcome page
 ; says where it comes from.
@@ -100,8 +101,8 @@ LangString GuideLink ${LANG_ENGLISH} "User guide"
 LangString GuideLink ${LANG_RUSSIAN} "Руководство пользователя"
 LangString StillRunning ${LANG_ENGLISH} "${APP} is still running and could not be ended. End it from its tray menu and try again."
 LangString StillRunning ${LANG_RUSSIAN} "Программа ${APP} ещё работает, и её не удалось завершить. Завершите её из меню в области уведомлений и повторите."
-LangString AskSettings ${LANG_ENGLISH} "Also remove the program's settings (key bindings, calibration)?$\r$\nAnswer No to keep them for a later installation."
-LangString AskSettings ${LANG_RUSSIAN} "Удалить и настройки программы (назначения кнопок, юстировку)?$\r$\nОтветьте «Нет», чтобы сохранить их для следующей установки."
+LangString AskSettings ${LANG_ENGLISH} "Also remove the program's settings (key bindings, calibration) and its support log?$\r$\nAnswer No to keep them for a later installation."
+LangString AskSettings ${LANG_RUSSIAN} "Удалить и настройки программы (назначения кнопок, юстировку), и её журнал?$\r$\nОтветьте «Нет», чтобы сохранить их для следующей установки."
 
 ; Ends a running copy as its tray menu's exit would: WM_CLOSE to its main
 ; window. Then waits until the program file can be written, which on Windows
@@ -318,5 +319,10 @@ Section "Uninstall"
   ${If} $Purge = 1
     DeleteRegKey HKCU "${SETTINGS_KEY}"
     DeleteRegKey /ifempty HKCU "Software\Velmora"
+    ; The support log is the current user's, whichever kind of install this was.
+    SetShellVarContext current
+    Delete "$LOCALAPPDATA\${APP}\zarvex.log"
+    Delete "$LOCALAPPDATA\${APP}\zarvex.log.old"
+    RMDir "$LOCALAPPDATA\${APP}"
   ${EndIf}
 SectionEnd
