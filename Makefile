@@ -14,8 +14,9 @@ BENCH := build/bench
 TSAN := build/tsan
 
 # Debian packages the build and the tests need; installed when missing.
+# fonts-liberation: Wine has no Arial; Liberation Sans has its widths and Cyrillic letters.
 PACKAGES := cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            g++-mingw-w64-x86-64 wine wine64 xvfb xserver-xephyr locales \
+            g++-mingw-w64-x86-64 wine wine64 xvfb xserver-xephyr locales fonts-liberation \
             nsis cmark-gfm zip unzip
 
 .PHONY: all deps native win tsan test unit e2e run bench dist guide-images clean

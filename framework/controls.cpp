@@ -27,7 +27,25 @@ Control::~Control() {
 }
 
 void Control::Notify(Prop prop) {
-  if (peer_) peer_->Changed(prop);
+  if (peer_ && !following_) peer_->Changed(prop);
+}
+
+void Control::FollowWindow(const std::function<void()>& change) {
+  const bool outer = following_;
+  following_ = true;
+  try {
+    change();
+  } catch (...) {
+    following_ = outer;
+    throw;
+  }
+  following_ = outer;
+}
+
+void Control::SetHint(std::wstring hint) {
+  if (hint == hint_) return;
+  hint_ = std::move(hint);
+  Notify(Prop::kHint);
 }
 
 void Control::SetCaption(std::wstring caption) {
@@ -45,8 +63,9 @@ void Control::SetBounds(Rect bounds) {
 void Control::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  // A control that loses its enabled state cannot keep the focus.
-  if (!enabled_ && g_focused == this) g_focused = nullptr;
+  // A disabled control cannot keep the focus. A real window reports its loss
+  // itself; without one the core says so.
+  if (!enabled_ && g_focused == this && !peer_) g_focused = nullptr;
   Notify(Prop::kEnabled);
 }
 
@@ -56,10 +75,9 @@ void Control::SetVisible(bool visible) {
   Notify(Prop::kVisible);
 }
 
-void Control::SetHint(std::wstring hint) {
-  if (hint == hint_) return;
-  hint_ = std::move(hint);
-  Notify(Prop::kHint);
+void Control::ApplyVisible(bool visible) {
+  visible_ = visible;
+  Notify(Prop::kVisible);
 }
 
 void Control::SetColor(Color color) {
@@ -72,8 +90,19 @@ bool Control::Focused() const { return g_focused == this; }
 
 void Control::SetFocus() {
   if (!enabled_) return;
-  g_focused = this;
-  Notify(Prop::kFocus);
+  // With a window, the focus is the system's to give: the core learns it from
+  // the window's focus message, not from having asked.
+  if (peer_) {
+    peer_->Changed(Prop::kFocus);
+  } else {
+    g_focused = this;
+  }
+}
+
+void Edit::SetReadOnly(bool read_only) {
+  if (read_only == read_only_) return;
+  read_only_ = read_only;
+  Notify(Prop::kReadOnly);
 }
 
 void Button::Click() {

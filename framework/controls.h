@@ -15,6 +15,12 @@
 //   worker hand-over), which reports it through Application::HandleException.
 // - A control's parent owns nothing: the owning form keeps its controls as
 //   members, created before and destroyed after their peers.
+// - The real window is the truth. What the user, the system or another program
+//   changes on it (shown, ticked, chosen, scrolled, text, focus, enabled) comes
+//   back through FollowWindow and the same setters, handlers included; a setter
+//   called by the program always acts on the window.
+// - Keyboard focus is what the system reports. SetFocus asks the window for it;
+//   only without a window (the headless backend) does the core grant it itself.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +69,7 @@ enum class Kind { kForm, kPageControl, kTabSheet, kButton, kCheckBox, kRadioButt
 
 // Which piece of state changed; the backend updates that piece only.
 enum class Prop { kCaption, kBounds, kEnabled, kVisible, kChecked, kText, kItems, kItemIndex,
-                  kPosition, kRange, kActivePage, kColor, kFocus, kZOrder, kHint };
+                  kPosition, kRange, kActivePage, kColor, kFocus, kZOrder, kReadOnly, kHint, kFont };
 
 class Control;
 
@@ -105,12 +111,20 @@ class Control {
   bool Focused() const;
   void SetFocus();
 
+  // The peer's way in: `change` calls the ordinary setters for a state the real
+  // window already has, so they run their handlers but do not send the state
+  // back to this control's window.
+  void FollowWindow(const std::function<void()>& change);
+
   ControlPeer* peer() const { return peer_.get(); }
   void AttachPeer(std::unique_ptr<ControlPeer> peer) { peer_ = std::move(peer); }
   void DetachPeer() { peer_.reset(); }
 
  protected:
   void Notify(Prop prop);
+  // Sends the shown state to the window even when the core already holds it:
+  // something else may have changed the window since.
+  void ApplyVisible(bool visible);
 
  private:
   Kind kind_;
@@ -124,10 +138,12 @@ class Control {
   bool visible_ = true;
   Color color_ = kClBtnFace;
   std::unique_ptr<ControlPeer> peer_;
+  bool following_ = false;
 };
 
 // The control that holds the keyboard focus, or null. The Win32 backend keeps
-// it current from the focus messages; headless tests set it with SetFocus.
+// it current from the system's focus messages; headless tests set it with
+// SetFocus.
 Control* FocusedControl();
 void SetFocusedControl(Control* control);
 
@@ -173,7 +189,7 @@ class Edit : public Control {
   const std::wstring& text() const { return caption(); }
   void SetText(std::wstring text) { SetCaption(std::move(text)); }
   bool read_only() const { return read_only_; }
-  void SetReadOnly(bool read_only) { read_only_ = read_only; }
+  void SetReadOnly(bool read_only);
 
  private:
   bool read_only_ = false;

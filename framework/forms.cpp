@@ -25,8 +25,10 @@ void Form::SetClientSize(int width, int height) {
 }
 
 void Form::SetFont(std::wstring name, int height_px) {
+  if (name == font_name_ && height_px == font_height_) return;
   font_name_ = std::move(name);
   font_height_ = height_px;
+  Notify(Prop::kFont);
 }
 
 void Form::Create() {
@@ -37,8 +39,11 @@ void Form::Create() {
 }
 
 void Form::Show() {
+  // OnShow first: bounds set by the handler are in place when the window
+  // first appears.
   if (OnShow) OnShow();
-  SetVisible(true);
+  minimized_ = false;
+  ApplyVisible(true);
   BringToFront();
 }
 
@@ -46,7 +51,7 @@ void Form::Paint() {
   if (OnPaint) OnPaint();
 }
 
-void Form::Hide() { SetVisible(false); }
+void Form::Hide() { ApplyVisible(false); }
 
 void Form::BringToFront() { Notify(Prop::kZOrder); }
 

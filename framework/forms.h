@@ -62,11 +62,17 @@ class Form : public Control {
   // Creates the real window and its children's through the backend; runs
   // OnCreate afterwards. The form stays hidden.
   void Create();
-  // Runs OnShow, then shows the window and brings it to the front: bounds set
-  // by the handler are in place when the window first appears.
+  // Runs OnShow, then shows the window (restored, if something minimised it)
+  // and brings it to the front, whatever the core believed the window's state
+  // was: bounds set by the handler are in place when the window first appears.
   void Show();
-  void Hide();          // hides the window and its taskbar button
+  // Hides the window and its taskbar button, whoever showed it.
+  void Hide();
   void BringToFront();
+  // Minimised by the system or another program (the window itself offers no
+  // minimise box); followed from the window, cleared by Show.
+  bool minimized() const { return minimized_; }
+  void SetMinimized(bool minimized) { minimized_ = minimized; }
   // Closes the form: runs OnClose and hides it; closing the application's main
   // form asks the application to end.
   void Close();
@@ -114,6 +120,7 @@ class Form : public Control {
   std::wstring font_name_ = L"Arial";
   int font_height_ = 13;
   bool created_ = false;
+  bool minimized_ = false;
 };
 
 class TimerPeer {

@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "ui/about_tab.h"
+#include "ui/binding_tabs.h"
 #include "ui/device_tab.h"
 #include "ui/touch_tab.h"
 
@@ -104,6 +105,21 @@ class TForm1 : public fw::Form {
   static std::wstring StatToStr(std::uint8_t mods);
   static std::uint8_t ShiftStat(const fw::ShiftState& shift);
 
+  // --- settings window: the binding tabs and the key capture (ui/) ---
+  void Button1Click();  // "Сохранить"
+  void Button2Click();  // "Отменить"
+  void CheckBox1Click();
+  void CheckBox2Click();
+  void CheckBox3Click();
+  void CheckBox4Click();
+  void CheckBox5Click();
+  void CheckBox6Click();
+  void CheckBox8Click();
+  void CheckBox9Click();
+  void CheckBox10Click();
+  void CheckBox11Click();
+  void FormKeyDown(std::uint16_t& Key, fw::ShiftState Shift);
+
   // --- touch pointer and calibration ---
   // A touch report (type MsgTouch) with its raw x and y.
   void HandleTouch(std::uint8_t raw_x, std::uint8_t raw_y);
@@ -145,6 +161,7 @@ class TForm1 : public fw::Form {
   fw::Button Button4;
 
   // The tabs' controls (ui/), each group on its sheet.
+  BindingTabs bindings{TabSheet1, TabSheet4};
   AboutTab about{TabSheet3};
   DeviceTab device{TabSheet5};
   TouchTab touch{TabSheet2};
@@ -168,9 +185,15 @@ class TForm1 : public fw::Form {
  private:
   // ui/: captions, positions and handler wiring of the window's controls.
   void BuildControls();
+  void WireBindingTabs();
   void BuildTouchTab();
-  // Fills the controls from the record after a load at start.
+  // Fills the controls from the record after a load at start, in ten steps.
   void FillControls();
+  // The binding rows' parts of the filling and of Cancel.
+  void BindingSwitch(Binding binding);
+  void TickBindings();
+  void ShowBindingTexts();
+  void EnableBindingEdits();
   // The touch tab's steps of the filling.
   void FillMonitorChoice();
   void FillRightClick();

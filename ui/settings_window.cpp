@@ -25,6 +25,9 @@ void TForm1::BuildControls() {
   Place(Button4, 128, 352, 75, 25, L"Закрыть");
   Button4.OnClick = [this] { Button4Click(); };
 
+  bindings.Layout();
+  WireBindingTabs();
+
   about.Layout();
 
   device.Layout();
@@ -37,12 +40,21 @@ void TForm1::BuildControls() {
   BuildTouchTab();
 }
 
+// In this order, right after the load at start. Ticking a check box or moving
+// the bar runs its handler when the state changes, so later steps see what the
+// earlier ones did.
 void TForm1::FillControls() {
-  FillMonitorChoice();  // the monitor choice and its single-monitor correction
-  // The binding check boxes are ticked here, after the monitor choice.
-  FillRightClick();     // right click, hold time, hold timer
-  // The binding texts are written here, and then each edit is enabled with
-  // its check box.
+  // 1, 2: the monitor choice and its single-monitor correction.
+  FillMonitorChoice();
+  // 3: the binding check boxes from the enable flags.
+  TickBindings();
+  // 4 to 8: the right-click switch, its labels, the hold timer, the bar and
+  // its enabled state.
+  FillRightClick();
+  // 9: the binding texts, with the blank.
+  ShowBindingTexts();
+  // 10: each edit enabled exactly while its check box is ticked.
+  EnableBindingEdits();
 }
 
 }  // namespace zx

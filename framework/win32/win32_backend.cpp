@@ -72,7 +72,7 @@ void Win32Backend::CreateWindows(Form& form) {
 void Win32Backend::DestroyWindows(Form& form) {
   forms_.erase(std::remove(forms_.begin(), forms_.end(), &form), forms_.end());
   DestroyPeers(form);
-  last_focus_ = nullptr;
+  SyncFocus();
 }
 
 WindowPeer* Win32Backend::PeerOf(HWND hwnd) const {
@@ -199,7 +199,15 @@ void Win32Backend::Post(std::function<void()> message) {
 }
 
 void Win32Backend::Dispatch(MSG& msg) {
-  if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && !PreviewKey(msg)) return;
+  if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+    // The capture reads the focused control: it must be the system's now.
+    SyncFocus();
+    if (!PreviewKey(msg)) return;
+    if (NavigationKey(msg)) {
+      SyncFocus();
+      return;
+    }
+  }
   // Tab and arrow keys move between a form's controls as in a dialog.
   if (Form* form = FormOfWindow(msg.hwnd)) {
     if (auto* peer = dynamic_cast<WindowPeer*>(form->peer()); peer && IsDialogMessageW(peer->hwnd(), &msg)) {
@@ -228,11 +236,46 @@ bool Win32Backend::PreviewKey(MSG& msg) {
   return key != 0;
 }
 
-void Win32Backend::SyncFocus() {
-  HWND focus = GetFocus();
-  // Only a real change: a focus set from code on a hidden form stays as it is.
-  if (focus == last_focus_) return;
-  last_focus_ = focus;
+namespace {
+
+PageControl* FirstPageControl(Control& control) {
+  for (Control* child : control.children()) {
+    if (child->kind() == Kind::kPageControl) return static_cast<PageControl*>(child);
+    if (PageControl* inner = FirstPageControl(*child)) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool Win32Backend::NavigationKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN) return false;
+  Form* form = FormOfWindow(msg.hwnd);
+  if (!form) return false;
+  if (msg.wParam == VK_TAB && Down(VK_CONTROL)) {
+    PageControl* pages = FirstPageControl(*form);
+    auto* tab = pages ? dynamic_cast<WindowPeer*>(pages->peer()) : nullptr;
+    if (!tab) return false;
+    int count = 0;
+    for (Control* child : pages->children()) count += child->kind() == Kind::kTabSheet ? 1 : 0;
+    if (count == 0) return true;
+    const int next = (pages->active_page() + (Down(VK_SHIFT) ? count - 1 : 1)) % count;
+    form->app().Guard([pages, next] { pages->SetActivePage(next); });
+    // The focus must not stay on a control of the sheet that has just gone.
+    ::SetFocus(tab->hwnd());
+    return true;
+  }
+  if (msg.wParam == VK_RETURN) {
+    HWND focus = GetFocus();
+    WindowPeer* peer = PeerOf(focus);
+    if (!peer || peer->control().kind() != Kind::kButton || !IsWindowEnabled(focus)) return false;
+    SendMessageW(focus, BM_CLICK, 0, 0);
+    return true;
+  }
+  return false;
+}
+
+void Win32Backend::FocusMovedTo(HWND focus) {
   for (HWND h = focus; h; h = GetParent(h)) {
     if (WindowPeer* peer = PeerOf(h)) {
       SetFocusedControl(peer->control().kind() == Kind::kForm ? nullptr : &peer->control());
@@ -241,6 +284,8 @@ void Win32Backend::SyncFocus() {
   }
   SetFocusedControl(nullptr);
 }
+
+void Win32Backend::SyncFocus() { FocusMovedTo(GetFocus()); }
 
 // --- the worker hand-over ---
 

@@ -10,7 +10,13 @@
 // - Key preview: the loop hands each WM_KEYDOWN / WM_SYSKEYDOWN aimed at a form's
 //   window to Form::KeyDown before the control sees it; a key changed to 0 is
 //   swallowed.
-// - fw::FocusedControl follows the keyboard focus after every dispatched message.
+// - fw::FocusedControl is the system's keyboard focus: set from the focus
+//   messages of the peers' windows and checked again before a key is previewed
+//   and after every dispatched message.
+// - Keyboard use as in a dialog: Tab and Shift+Tab move between the controls of
+//   the shown sheet and the form, Ctrl+Tab and Ctrl+Shift+Tab change the page,
+//   Enter presses the focused button, Space ticks a check box. Key preview sees
+//   every key before any of that.
 // - A form whose bounds() are not empty takes its position and outer size from
 //   them; otherwise the system places it and client_width x client_height is
 //   its client area.
@@ -66,6 +72,8 @@ class Win32Backend : public Backend {
   void Register(HWND hwnd, WindowPeer* peer) { peers_[hwnd] = peer; }
   void Unregister(HWND hwnd) { peers_.erase(hwnd); }
   WindowPeer* PeerOf(HWND hwnd) const;
+  // The system has moved the keyboard focus to `hwnd` (null: to no window of ours).
+  void FocusMovedTo(HWND hwnd);
   // Brushes live as long as the backend; system colours use the system's.
   HBRUSH Brush(Color color);
   static COLORREF ColorRef(Color color);
@@ -85,6 +93,8 @@ class Win32Backend : public Backend {
   // One message of the loop: key preview, dialog keys, dispatch, focus.
   void Dispatch(MSG& msg);
   bool PreviewKey(MSG& msg);
+  // Ctrl+Tab and Enter on a button; true when the key was used.
+  bool NavigationKey(const MSG& msg);
   void SyncFocus();
   Form* FormOfWindow(HWND hwnd) const;
 
@@ -97,7 +107,6 @@ class Win32Backend : public Backend {
   std::map<UINT, TrayIconPeer*> trays_;
   UINT next_timer_ = 1;
   UINT next_tray_ = 1;
-  HWND last_focus_ = nullptr;
   std::vector<Form*> forms_;
   HandOverQueue hand_overs_;
   std::deque<std::function<void()>> posted_;

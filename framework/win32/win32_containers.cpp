@@ -122,11 +122,46 @@ WindowPeer::CreateArgs FormArgs(HINSTANCE instance, Form& form) {
   return {form.window_class().c_str(), FormStyle(form.border()), kFormExStyle, rect};
 }
 
+int CALLBACK FoundFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+// Whether the system has `face` with Cyrillic letters: the texts are Russian.
+bool HasCyrillicFace(const std::wstring& face) {
+  if (face.empty() || face.size() >= LF_FACESIZE) return false;
+  LOGFONTW query{};
+  query.lfCharSet = RUSSIAN_CHARSET;
+  face.copy(query.lfFaceName, face.size());
+  bool found = false;
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExW(screen, &query, FoundFace, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+// The form's face where the system has it with Cyrillic letters; else the first
+// such face of a list that starts with Arial's metric twins, so that no Russian
+// text is drawn as boxes or clipped.
+std::wstring FaceFor(const Form& form) {
+  const std::wstring wanted = form.font_name();
+  for (const wchar_t* face : {wanted.c_str(), L"Liberation Sans", L"Arimo", L"Microsoft Sans Serif",
+                              L"Tahoma", L"DejaVu Sans"}) {
+    if (HasCyrillicFace(face)) return face;
+  }
+  return wanted;
+}
+
 ScopedFont MakeFont(const Form& form) {
   return ScopedFont(CreateFontW(-ToDevice(form.font_height()), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                 CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                form.font_name().c_str()));
+                                FaceFor(form).c_str()));
+}
+
+BOOL CALLBACK SetChildFont(HWND child, LPARAM font) {
+  SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+  return TRUE;
 }
 
 }  // namespace
@@ -194,6 +229,22 @@ bool FormPeer::Paint() {
   return true;
 }
 
+void FormPeer::ApplyFont() {
+  ScopedFont font = MakeFont(form_);
+  SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+  EnumChildWindows(hwnd(), SetChildFont, reinterpret_cast<LPARAM>(font.get()));
+  // The old font is freed only once no window uses it.
+  font_ = std::move(font);
+  // The tab rows, and so the sheets' area, depend on the font.
+  std::vector<Control*> pending(form_.children().begin(), form_.children().end());
+  while (!pending.empty()) {
+    Control* c = pending.back();
+    pending.pop_back();
+    if (auto* tab = dynamic_cast<TabPeer*>(c->peer())) tab->UpdateCaptions();
+    pending.insert(pending.end(), c->children().begin(), c->children().end());
+  }
+}
+
 void FormPeer::Changed(Prop prop) {
   switch (prop) {
     case Prop::kBounds:
@@ -206,16 +257,35 @@ void FormPeer::Changed(Prop prop) {
       }
       return;
     case Prop::kVisible:
-      // An unowned top-level window has a taskbar button exactly while it is shown.
-      ShowWindow(hwnd(), form_.visible() ? SW_SHOW : SW_HIDE);
+      // An unowned top-level window has a taskbar button exactly while it is
+      // shown. Showing also brings back a window that something minimised.
+      if (!form_.visible()) ShowWindow(hwnd(), SW_HIDE);
+      else ShowWindow(hwnd(), IsIconic(hwnd()) ? SW_RESTORE : SW_SHOW);
       return;
     case Prop::kZOrder:
       SetForegroundWindow(hwnd());
       BringWindowToTop(hwnd());
       return;
+    case Prop::kFont:
+      ApplyFont();
+      return;
     default:
       WindowPeer::Changed(prop);
   }
+}
+
+void FormPeer::Observe(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_WINDOWPOSCHANGED) {
+    // Shown, hidden or restored by anyone: the core follows the real window.
+    const bool shown = IsWindowVisible(hwnd()) != FALSE;
+    const bool iconic = IsIconic(hwnd()) != FALSE;
+    Follow([this, shown, iconic] {
+      form_.SetVisible(shown);
+      form_.SetMinimized(iconic);
+    });
+    return;
+  }
+  WindowPeer::Observe(msg, wp, lp);
 }
 
 bool FormPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -227,28 +297,55 @@ bool FormPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     result = 0;
     return true;
   }
-  if (msg == WM_COPYDATA) {
-    // Sent synchronously: the sender waits until the handler (and an error box
-    // it may raise) has returned. The block is the system's copy, valid until then.
-    const auto* block = reinterpret_cast<const COPYDATASTRUCT*>(lp);
-    if (block) {
-      const CopyData data{wp, block->dwData, static_cast<const std::uint8_t*>(block->lpData),
-                          block->lpData ? block->cbData : 0};
-      Guard([&] { form_.ReceiveCopyData(data); });
+  switch (msg) {
+    case WM_COPYDATA: {
+      // Sent synchronously: the sender waits until the handler (and an error box
+      // it may raise) has returned. The block is the system's copy, valid until then.
+      const auto* block = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+      if (block) {
+        const CopyData data{wp, block->dwData, static_cast<const std::uint8_t*>(block->lpData),
+                            block->lpData ? block->cbData : 0};
+        Guard([&] { form_.ReceiveCopyData(data); });
+      }
+      result = 0;
+      return true;
     }
-    result = 0;
-    return true;
+    case WM_CLOSE:
+      Guard([this] { form_.Close(); });
+      result = 0;
+      return true;
+    case WM_PAINT:
+      if (!Paint()) return ContainerPeer::OnMessage(msg, wp, lp, result);
+      result = 0;
+      return true;
+    case WM_NEXTDLGCTL: {
+      // Tab and Shift+Tab arrive here from the dialog keys; a window that is
+      // not a dialog has to move the focus itself.
+      HWND next = LOWORD(lp) ? reinterpret_cast<HWND>(wp) : GetNextDlgTabItem(hwnd(), GetFocus(), wp != 0);
+      if (next) {
+        ::SetFocus(next);
+        if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+      }
+      result = 0;
+      return true;
+    }
+    case WM_ACTIVATE:
+      // As a dialog does: the focus comes back to the control that had it.
+      if (LOWORD(wp) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        last_focus_ = focus && IsChild(hwnd(), focus) ? focus : nullptr;
+        return false;
+      }
+      if (last_focus_ && IsChild(hwnd(), last_focus_) && IsWindowVisible(last_focus_) &&
+          IsWindowEnabled(last_focus_)) {
+        ::SetFocus(last_focus_);
+        result = 0;
+        return true;
+      }
+      return false;
+    default:
+      return ContainerPeer::OnMessage(msg, wp, lp, result);
   }
-  if (msg == WM_CLOSE) {
-    Guard([this] { form_.Close(); });
-    result = 0;
-    return true;
-  }
-  if (msg == WM_PAINT && Paint()) {
-    result = 0;
-    return true;
-  }
-  return ContainerPeer::OnMessage(msg, wp, lp, result);
 }
 
 // --- tab sheets and panels ---
@@ -432,6 +529,14 @@ void TabPeer::Changed(Prop prop) {
     default:
       WindowPeer::Changed(prop);
   }
+}
+
+void TabPeer::Observe(UINT msg, WPARAM wp, LPARAM lp) {
+  WindowPeer::Observe(msg, wp, lp);
+  // A tab chosen by another program's message, which sends no notification.
+  if (msg != TCM_SETCURSEL) return;
+  const int selected = TabCtrl_GetCurSel(hwnd());
+  if (selected >= 0 && selected != pages_.active_page()) Guard([this, selected] { pages_.SetActivePage(selected); });
 }
 
 void TabPeer::OnNotify(const NMHDR& header) {

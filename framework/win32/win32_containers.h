@@ -35,6 +35,7 @@ class FormPeer : public ContainerPeer {
   ~FormPeer() override;
   HFONT font() const { return font_.get(); }
   void Changed(Prop prop) override;
+  void Observe(UINT msg, WPARAM wp, LPARAM lp) override;
   void ChildrenCreated() override;
   // Puts `child`'s tooltip in line with its hint and place (none for no hint).
   void UpdateTool(Control& child);
@@ -44,11 +45,14 @@ class FormPeer : public ContainerPeer {
 
  private:
   void AddHints(Control& control);
+  void ApplyFont();
   bool Paint();
   Form& form_;
   zx::win::ScopedFont font_;
   zx::win::ScopedWindow tooltip_;
   GdiCanvas* canvas_ = nullptr;  // owned by the form's Canvas
+  // The control that had the focus when the window was last deactivated.
+  HWND last_focus_ = nullptr;
 };
 
 // Laid over the tab control's display area by the TabPeer; its children's
@@ -95,6 +99,7 @@ class TabPeer : public WindowPeer {
  public:
   TabPeer(Win32Backend& backend, PageControl& pages, HWND parent, HFONT font);
   void Changed(Prop prop) override;
+  void Observe(UINT msg, WPARAM wp, LPARAM lp) override;
   void OnNotify(const NMHDR& header) override;
   void ChildrenCreated() override;
   // Rebuilds the tabs from the sheets' captions.

@@ -43,6 +43,13 @@ WindowPeer::CreateArgs ChildArgs(const Control& control, const wchar_t* window_c
   return {window_class, style, ex_style, ToDevice(control.bounds())};
 }
 
+namespace {
+// The dialog keys send Enter and Escape as commands of the controls with ids
+// IDOK and IDCANCEL; no control has those, so Escape, which a binding may take,
+// presses nothing.
+constexpr UINT_PTR kFirstChildId = 100;
+}  // namespace
+
 WindowPeer::WindowPeer(Win32Backend& backend, Control& control, HWND parent, HFONT font,
                        const CreateArgs& args)
     : backend_(backend), control_(control) {
@@ -50,7 +57,7 @@ WindowPeer::WindowPeer(Win32Backend& backend, Control& control, HWND parent, HFO
   if (args.style & WS_CHILD) {
     const auto& siblings = control.parent()->children();
     for (size_t i = 0; i < siblings.size(); ++i) {
-      if (siblings[i] == &control) id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(i + 1));
+      if (siblings[i] == &control) id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFirstChildId + i));
     }
   }
   const Rect& r = args.rect;
@@ -59,11 +66,62 @@ WindowPeer::WindowPeer(Win32Backend& backend, Control& control, HWND parent, HFO
   if (!window_) throw std::runtime_error("Cannot create the window of " + control.name());
   backend_.Register(hwnd(), this);
   if (font) SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SetWindowSubclass(hwnd(), SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
 WindowPeer::~WindowPeer() {
+  // Nothing the window hears while it goes away reaches the control.
+  RemoveWindowSubclass(hwnd(), SubclassProc, 0);
   backend_.Unregister(hwnd());
   window_.Reset();
+}
+
+LRESULT CALLBACK WindowPeer::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
+  const LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
+  reinterpret_cast<WindowPeer*>(self)->Observe(msg, wp, lp);
+  return result;
+}
+
+void WindowPeer::Follow(const std::function<void()>& change) {
+  Guard([this, &change] { control_.FollowWindow(change); });
+}
+
+void WindowPeer::Observe(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ENABLE:
+      Follow([this, wp] { control_.SetEnabled(wp != 0); });
+      break;
+    case WM_SETTEXT:
+      // A tab sheet's text is its tab's; a combo box's field is its own peer's.
+      if (control_.kind() != Kind::kTabSheet && control_.kind() != Kind::kComboBox &&
+          control_.kind() != Kind::kPageControl) {
+        std::wstring text = WindowText();
+        Follow([this, &text] { control_.SetCaption(std::move(text)); });
+      }
+      break;
+    case WM_SHOWWINDOW:
+      // A child of a hidden window changes its style without moving: this
+      // message is all that comes. A nonzero lParam is the parent's doing and
+      // leaves the window's own state alone.
+      if (lp == 0 && control_.kind() != Kind::kTabSheet) Follow([this, wp] { control_.SetVisible(wp != 0); });
+      break;
+    case WM_WINDOWPOSCHANGED: {
+      // The tab control shows and hides its sheets by the active page.
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
+      if (!(pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || control_.kind() == Kind::kTabSheet) break;
+      const bool shown = (GetWindowLongPtrW(hwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+      Follow([this, shown] { control_.SetVisible(shown); });
+      break;
+    }
+    case WM_SETFOCUS:
+      backend_.FocusMovedTo(hwnd());
+      break;
+    case WM_KILLFOCUS:
+      backend_.FocusMovedTo(reinterpret_cast<HWND>(wp));
+      break;
+    default:
+      break;
+  }
 }
 
 std::wstring WindowPeer::WindowText() const {
@@ -165,6 +223,13 @@ class TogglePeer : public WindowPeer {
   void OnCommand(WORD code) override {
     if (code == BN_CLICKED) Guard([this] { toggle_.Click(); });
   }
+  void Observe(UINT msg, WPARAM wp, LPARAM lp) override {
+    WindowPeer::Observe(msg, wp, lp);
+    if (msg != BM_SETCHECK) return;
+    // Ticked by someone else: the same setter as a click, handler included.
+    const bool checked = SendMessageW(hwnd(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    Follow([this, checked] { toggle_.SetChecked(checked); });
+  }
 
  private:
   void ShowChecked() {
@@ -190,6 +255,16 @@ class EditPeer : public WindowPeer {
       Guard([this, &text] { edit_.SetText(std::move(text)); });
     }
   }
+  void Changed(Prop prop) override {
+    if (prop == Prop::kReadOnly) SendMessageW(hwnd(), EM_SETREADONLY, edit_.read_only(), 0);
+    else WindowPeer::Changed(prop);
+  }
+  void Observe(UINT msg, WPARAM wp, LPARAM lp) override {
+    WindowPeer::Observe(msg, wp, lp);
+    if (msg != EM_SETREADONLY) return;
+    const bool read_only = (GetWindowLongPtrW(hwnd(), GWL_STYLE) & ES_READONLY) != 0;
+    Follow([this, read_only] { edit_.SetReadOnly(read_only); });
+  }
   HBRUSH OnCtlColor(HDC dc, Color) override {
     // A read-only edit that is enabled still looks like a field, not like the form.
     if (!edit_.enabled()) return nullptr;
@@ -201,10 +276,43 @@ class EditPeer : public WindowPeer {
   Edit& edit_;
 };
 
+// A label grows to the width of its text, as a label sized to its caption does:
+// the layout's widths were measured at 96 DPI, and text does not scale exactly
+// with the display, so at 150 % a caption could otherwise lose its last letter.
 class LabelPeer : public WindowPeer {
  public:
   LabelPeer(Win32Backend& backend, Label& label, HWND parent, HFONT font)
-      : WindowPeer(backend, label, parent, font, ChildArgs(label, L"STATIC", SS_LEFTNOWORDWRAP)) {}
+      : WindowPeer(backend, label, parent, font, ChildArgs(label, L"STATIC", SS_LEFTNOWORDWRAP)) {
+    FitText();
+  }
+  void Changed(Prop prop) override {
+    WindowPeer::Changed(prop);
+    if (prop == Prop::kCaption || prop == Prop::kBounds) FitText();
+  }
+  void Observe(UINT msg, WPARAM wp, LPARAM lp) override {
+    WindowPeer::Observe(msg, wp, lp);
+    if (msg == WM_SETFONT) FitText();
+  }
+
+ private:
+  void FitText() {
+    const std::wstring text = WindowText();
+    HDC dc = GetDC(hwnd());
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd(), WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd(), dc);
+    const int width = ToDevice(control_.bounds().width);
+    const int height = ToDevice(control_.bounds().height);
+    if (extent.cx <= width) {
+      RECT now{};
+      GetWindowRect(hwnd(), &now);
+      if (now.right - now.left == width) return;
+    }
+    SetWindowPos(hwnd(), nullptr, 0, 0, extent.cx > width ? extent.cx : width, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 };
 
 class GroupBoxPeer : public WindowPeer {
@@ -247,12 +355,22 @@ class ComboBoxPeer : public WindowPeer {
   }
   void OnCommand(WORD code) override {
     if (code == CBN_SELCHANGE) {
+      // A choice made by a message (CB_SETCURSEL, seen in Observe) is in the
+      // core already: the handler runs once per real change.
       const int index = static_cast<int>(SendMessageW(hwnd(), CB_GETCURSEL, 0, 0));
-      Guard([this, index] { combo_.Select(index); });
+      if (index != combo_.item_index()) Guard([this, index] { combo_.Select(index); });
     } else if (code == CBN_EDITCHANGE) {
       std::wstring text = WindowText();
       Guard([this, &text] { combo_.SetCaption(std::move(text)); });
     }
+  }
+  void Observe(UINT msg, WPARAM wp, LPARAM lp) override {
+    WindowPeer::Observe(msg, wp, lp);
+    if (msg != CB_SETCURSEL) return;
+    // Chosen by someone else: taken as the user's choice. Our own selection
+    // finds the core already there.
+    const int index = static_cast<int>(SendMessageW(hwnd(), CB_GETCURSEL, 0, 0));
+    if (index != combo_.item_index()) Follow([this, index] { combo_.Select(index); });
   }
 
  private:
@@ -311,6 +429,19 @@ class ScrollBarPeer : public WindowPeer {
       default: return;
     }
     Guard([this, position] { bar_.SetPosition(position); });
+  }
+  void Observe(UINT msg, WPARAM wp, LPARAM lp) override {
+    WindowPeer::Observe(msg, wp, lp);
+    if (msg != SBM_SETPOS && msg != SBM_SETSCROLLINFO && msg != SBM_SETRANGE && msg != SBM_SETRANGEREDRAW) return;
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE | SIF_POS;
+    GetScrollInfo(hwnd(), SB_CTL, &info);
+    if (info.nMin == bar_.min() && info.nMax == bar_.max() && info.nPos == bar_.position()) return;
+    Follow([this, &info] {
+      if (info.nMin != bar_.min() || info.nMax != bar_.max()) bar_.SetRange(info.nMin, info.nMax);
+      bar_.SetPosition(info.nPos);
+    });
   }
 
  private:

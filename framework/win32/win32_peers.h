@@ -5,6 +5,10 @@
 // are routed by the parent's procedure to the child's peer. A peer never reads
 // its control's state while it is being destroyed: the control's derived parts
 // are gone by then.
+//
+// Every peer's window is subclassed, so that what reaches the window from
+// anywhere (the user, the system, another program's messages) is seen after the
+// window has acted on it and followed into the control (Observe).
 #pragma once
 
 #include <windows.h>
@@ -31,6 +35,10 @@ class WindowPeer : public ControlPeer {
   void Changed(Prop prop) override;
   std::uint64_t Handle() const override { return reinterpret_cast<UINT_PTR>(hwnd()); }
 
+  // A message the window has just handled, whoever sent it: the peer takes the
+  // window's new state into its control.
+  virtual void Observe(UINT msg, WPARAM wp, LPARAM lp);
+
   virtual void OnCommand(WORD /*code*/) {}
   virtual void OnNotify(const NMHDR& /*header*/) {}
   virtual void OnScroll(WORD /*code*/) {}
@@ -49,9 +57,14 @@ class WindowPeer : public ControlPeer {
   zx::win::ScopedWindow window_;
   // Runs a handler of the framework the standard way.
   void Guard(const std::function<void()>& handler);
+  // Runs `change` as the window's own: handlers run, nothing goes back to it.
+  void Follow(const std::function<void()>& change);
   // The form's tooltip follows this control's hint and place.
   void UpdateTool();
   std::wstring WindowText() const;
+
+ private:
+  static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
 };
 
 // The creation arguments of `control`'s child window: at its bounds, visible

@@ -7,7 +7,10 @@
 #include <uxtheme.h>
 #include <vssym32.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <iterator>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -278,6 +281,217 @@ TEST(Win32ErrorBoxTest, OwnedOnlyByAShownMainWindowAndAlwaysOnTop) {
       EXPECT_TRUE(box.topmost);
     }
   }
+}
+
+TEST_F(BackendTest, CoreFollowsWhatAnyoneElseDoesToTheWindows) {
+  int check_clicks = 0, combo_changes = 0, bar_changes = 0;
+  check.OnClick = [&] { ++check_clicks; };
+  combo.OnChange = [&] { ++combo_changes; };
+  bar.OnChange = [&] { ++bar_changes; };
+  radio1.SetChecked(true);
+  // Each change is made as another program or the system would make it: on
+  // the window, not through the framework.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool()> followed;
+  };
+  const Case cases[] = {
+      {"form shown", [&] { ShowWindow(Hwnd(form), SW_SHOWNOACTIVATE); }, [&] { return form.visible(); }},
+      {"form minimised", [&] { ShowWindow(Hwnd(form), SW_MINIMIZE); },
+       [&] { return form.minimized() && form.visible(); }},
+      {"form hidden", [&] { ShowWindow(Hwnd(form), SW_HIDE); }, [&] { return !form.visible(); }},
+      {"ticked", [&] { SendMessageW(Hwnd(check), BM_SETCHECK, BST_CHECKED, 0); },
+       [&] { return check.checked() && check_clicks == 1; }},
+      {"radio chosen", [&] { SendMessageW(Hwnd(radio2), BM_SETCHECK, BST_CHECKED, 0); },
+       [&] {
+         return radio2.checked() && !radio1.checked() &&
+                SendMessageW(Hwnd(radio1), BM_GETCHECK, 0, 0) == BST_UNCHECKED;
+       }},
+      {"disabled", [&] { EnableWindow(Hwnd(edit), FALSE); }, [&] { return !edit.enabled(); }},
+      {"enabled", [&] { EnableWindow(Hwnd(edit), TRUE); }, [&] { return edit.enabled(); }},
+      {"text", [&] { SetWindowTextW(Hwnd(edit), L"ALT+Down"); }, [&] { return edit.text() == L"ALT+Down"; }},
+      {"caption", [&] { SetWindowTextW(Hwnd(button), L"Выход"); }, [&] { return button.caption() == L"Выход"; }},
+      {"read-only", [&] { SendMessageW(Hwnd(edit), EM_SETREADONLY, TRUE, 0); }, [&] { return edit.read_only(); }},
+      {"item chosen", [&] { SendMessageW(Hwnd(combo), CB_SETCURSEL, 1, 0); },
+       [&] { return combo.item_index() == 1 && combo_changes == 1; }},
+      {"scrolled", [&] { SetScrollPos(Hwnd(bar), SB_CTL, 4, TRUE); },
+       [&] { return bar.position() == 4 && bar_changes == 1; }},
+      {"tab chosen", [&] { TabCtrl_SetCurSel(Hwnd(pages), 1); },
+       [&] { return pages.active_page() == 1 && (Style(Hwnd(sheet2)) & WS_VISIBLE) && !(Style(Hwnd(sheet1)) & WS_VISIBLE); }},
+      {"control hidden", [&] { ShowWindow(Hwnd(button), SW_HIDE); }, [&] { return !button.visible(); }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_TRUE(c.followed()) << c.what;
+  }
+}
+
+TEST_F(BackendTest, ProgramsCallsActOnTheWindowWhateverTheCoreBelieved) {
+  // Shown by someone else, then minimised: "show" brings it back.
+  ShowWindow(Hwnd(form), SW_SHOWNOACTIVATE);
+  ShowWindow(Hwnd(form), SW_MINIMIZE);
+  form.Show();
+  EXPECT_TRUE(IsWindowVisible(Hwnd(form)));
+  EXPECT_FALSE(IsIconic(Hwnd(form)));
+  // Shown by someone else while the core thought it hidden: "hide" hides it.
+  ShowWindow(Hwnd(form), SW_HIDE);
+  ShowWindow(Hwnd(form), SW_SHOWNOACTIVATE);
+  form.Hide();
+  EXPECT_FALSE(IsWindowVisible(Hwnd(form)));
+
+  // Setters after the window exists.
+  edit.SetReadOnly(true);
+  EXPECT_TRUE(Style(Hwnd(edit)) & ES_READONLY);
+  edit.SetReadOnly(false);
+  EXPECT_FALSE(Style(Hwnd(edit)) & ES_READONLY);
+  // A hint given after creation becomes a tool of the form's tooltip, and goes
+  // again when emptied.
+  check.SetHint(L"Выбор активного монитора");
+  const auto tools = [&] {
+    HWND tip = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM lp) {
+          wchar_t cls[64] = {};
+          GetClassNameW(h, cls, 64);
+          if (_wcsicmp(cls, TOOLTIPS_CLASSW) == 0) *reinterpret_cast<HWND*>(lp) = h;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&tip));
+    return tip ? SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0) : -1;
+  };
+  EXPECT_EQ(tools(), 1);
+  check.SetHint(L"");
+  EXPECT_EQ(tools(), 0);
+
+  form.SetFont(L"Arial", 20);
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Hwnd(check), WM_GETFONT, 0, 0)), sizeof(font), &font);
+  EXPECT_EQ(font.lfHeight, -ToDevice(20));
+}
+
+TEST(Win32LabelTest, GrowsToItsTextSoNoLetterIsCut) {
+  TestBackend backend;
+  Application app(backend);
+  Form form(app, "Form", L"TZxLabelForm");
+  Label label(&form, "Label");
+  form.SetClientSize(300, 100);
+  label.SetBounds({8, 8, 40, 16});
+  label.SetCaption(L"Эмуляция правой  кнопки мыши");
+  form.Create();
+  const auto fits = [&] {
+    HWND h = Hwnd(label);
+    HDC dc = GetDC(h);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(h, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    const std::wstring text = Text(h);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(h, dc);
+    RECT r{};
+    GetWindowRect(h, &r);
+    return r.right - r.left >= extent.cx && extent.cx > ToDevice(40);
+  };
+  EXPECT_TRUE(fits()) << "at creation";
+  label.SetCaption(L"Юстировка тач скрина, длиннее прежнего");
+  EXPECT_TRUE(fits()) << "after a new caption";
+  form.SetFont(L"Arial", 26);
+  EXPECT_TRUE(fits()) << "after a larger font";
+}
+
+TEST_F(BackendTest, FontHasCyrillicLettersWhereverArialIsMissing) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Hwnd(check), WM_GETFONT, 0, 0)), sizeof(font), &font);
+  HDC dc = GetDC(Hwnd(check));
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Hwnd(check), WM_GETFONT, 0, 0)));
+  // The glyph of a Cyrillic letter is a real one, not the font's missing-glyph box.
+  WORD glyphs[2] = {};
+  GetGlyphIndicesW(dc, L"Жж", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  SelectObject(dc, old);
+  ReleaseDC(Hwnd(check), dc);
+  EXPECT_NE(glyphs[0], 0xFFFF) << "face " << std::string(face, face + wcslen(face));
+  EXPECT_NE(glyphs[1], 0xFFFF);
+  EXPECT_EQ(font.lfHeight, -ToDevice(13));
+}
+
+// Real key presses, as a keyboard gives them, to the shown form.
+void Press(std::initializer_list<BYTE> keys) {
+  for (BYTE k : keys) keybd_event(k, 0, 0, 0);
+  for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) keybd_event(*it, 0, KEYEVENTF_KEYUP, 0);
+}
+
+TEST_F(BackendTest, KeyboardMovesThroughTabsAndControlsAndPressesWhatIsFocused) {
+  form.Show();
+  SetForegroundWindow(Hwnd(form));
+  int clicks = 0;
+  button.OnClick = [&] { ++clicks; };
+  std::vector<std::pair<std::uint16_t, bool>> previewed;
+  form.OnKeyDown = [&](std::uint16_t& key, ShiftState shift) { previewed.emplace_back(key, shift.alt); };
+  check.SetFocus();
+  ASSERT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &check; })) << "the system gave no focus";
+
+  Press({VK_SPACE});
+  EXPECT_TRUE(PumpUntil(backend, [&] { return check.checked(); })) << "Space ticks the check box";
+  // Tab goes to the next tab stop (the unchecked radio buttons are passed
+  // over as in a dialog).
+  Press({VK_TAB});
+  EXPECT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &edit; }))
+      << "Tab went to " << (FocusedControl() ? FocusedControl()->name() : "nothing");
+  Press({VK_SHIFT, VK_TAB});
+  EXPECT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &check; })) << "Shift+Tab";
+  Press({VK_CONTROL, VK_TAB});
+  EXPECT_TRUE(PumpUntil(backend, [&] { return pages.active_page() == 1; })) << "Ctrl+Tab";
+  EXPECT_TRUE(Style(Hwnd(sheet2)) & WS_VISIBLE);
+  EXPECT_NE(FocusedControl(), &check) << "the focus stayed on a hidden sheet";
+  Press({VK_CONTROL, VK_SHIFT, VK_TAB});
+  EXPECT_TRUE(PumpUntil(backend, [&] { return pages.active_page() == 0; })) << "Ctrl+Shift+Tab";
+  button.SetFocus();
+  ASSERT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &button; }));
+  Press({VK_RETURN});
+  EXPECT_TRUE(PumpUntil(backend, [&] { return clicks == 1; })) << "Enter presses the focused button";
+
+  // Enter and Escape in an edit press no button: Escape may be a binding's key.
+  edit.SetFocus();
+  ASSERT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &edit; }));
+  int closes = 0;
+  button.OnClick = [&] { ++closes; };
+  previewed.clear();
+  Press({VK_ESCAPE});
+  Press({VK_RETURN});
+  EXPECT_TRUE(PumpUntil(backend, [&] { return previewed.size() == 2; }));
+  backend.ProcessMessages();
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(form.visible());
+
+  // Alt combinations come as system keys and are previewed all the same.
+  previewed.clear();
+  Press({VK_MENU, VK_DOWN});
+  EXPECT_TRUE(PumpUntil(backend, [&] {
+    return std::find(previewed.begin(), previewed.end(), std::make_pair(std::uint16_t{VK_DOWN}, true)) !=
+           previewed.end();
+  })) << "Alt+Down was not previewed";
+}
+
+TEST_F(BackendTest, FocusIsTheSystemsAtOnce) {
+  form.Show();
+  SetForegroundWindow(Hwnd(form));
+  // Given by the system: the core knows before any message is dispatched.
+  ::SetFocus(Hwnd(edit));
+  EXPECT_EQ(FocusedControl(), &edit);
+  // Taken away by disabling, as the system does.
+  edit.SetEnabled(false);
+  EXPECT_NE(FocusedControl(), &edit);
+  EXPECT_NE(GetFocus(), Hwnd(edit));
+  edit.SetEnabled(true);
+  // Hidden window: whatever had the focus, it is not the core's any longer
+  // once the system says so.
+  ::SetFocus(Hwnd(edit));
+  form.Hide();
+  backend.ProcessMessages();
+  EXPECT_EQ(FocusedControl() == &edit, GetFocus() == Hwnd(edit));
 }
 
 TEST(Win32HandOverTest, RunsTheTaskOnTheMainThreadAndReturnsAfterIt) {

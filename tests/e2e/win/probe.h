@@ -36,6 +36,11 @@ std::wstring ClassOf(HWND hwnd);
 void PrintWindowLine(const char* tag, HWND hwnd);
 // Brings a top-level window to the front; true once it is the foreground window.
 bool Activate(HWND hwnd);
+// Activates `top`, then clicks the middle of `control` in it; prints the
+// control's line under `tag` and "clicked".
+void ClickControl(HWND top, HWND control, const char* tag);
+// The first tab control inside `top`, or null.
+HWND TabControlOf(HWND top);
 
 int WatchInput(const std::vector<std::wstring>& args);
 int Screenshot(const std::vector<std::wstring>& args);
@@ -43,6 +48,9 @@ int Tray(const std::vector<std::wstring>& args);
 int TrayIcons(const std::vector<std::wstring>& args);
 int RegQuery(const std::vector<std::wstring>& args);
 int RegSet(const std::vector<std::wstring>& args);
+// tabs, click-child, keys, show-window, controls (probe_controls.cpp); `known`
+// is false for any other command.
+int ControlCommand(const std::wstring& cmd, const std::vector<std::wstring>& args, bool* known);
 int Client(const std::vector<std::wstring>& args);
 int Pixels(const std::vector<std::wstring>& args);
 int WaitPixel(const std::vector<std::wstring>& args);

@@ -5,14 +5,15 @@
 //   wait-gone CLASS CAPTION SECONDS      waits until no visible such window is left
 //   close-window CLASS CAPTION           WM_CLOSE to the first visible match
 //   children CLASS CAPTION               the child windows' classes and texts
-//   click CAPTION [CLASS]                clicks the BUTTON with CAPTION inside the
-//                                        visible window of CLASS (default TForm1)
+//   click CAPTION [CLASS]                clicks the visible BUTTON with CAPTION inside
+//                                        the visible window of CLASS (default TForm1)
 //   press CAPTION [CLASS]                the same button pressed by BM_CLICK: for a
 //                                        button the layout leaves partly hidden
 //   watch-input [SECONDS]                see probe_input.cpp
 //   tray ITEM / tray-icons ...           see probe_tray.cpp
 //   screenshot FILE.png [CLASS CAPTION]  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
+//   tabs, click-child, keys, show-window, controls   see probe_controls.cpp
 //   client                               see probe_client.cpp
 //   pixels, wait-pixel, key, select-tab  see probe_screen.cpp
 // CLASS or CAPTION "-" stands for "any".
@@ -142,6 +143,15 @@ void PrintWindowLine(const char* tag, HWND hwnd) {
       Utf8(ClassOf(hwnd)).c_str(), Utf8(WindowText(hwnd)).c_str());
 }
 
+void ClickControl(HWND top, HWND control, const char* tag) {
+  if (!Activate(top)) Out("warning\tcould not activate the window");
+  RECT r{};
+  GetWindowRect(control, &r);
+  PrintWindowLine(tag, control);
+  ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Out("clicked");
+}
+
 bool Activate(HWND hwnd) {
   for (int attempt = 0; attempt < 40; ++attempt) {
     if (GetForegroundWindow() == hwnd) return true;
@@ -227,7 +237,8 @@ struct ButtonSearch {
 
 BOOL CALLBACK FindButton(HWND hwnd, LPARAM lp) {
   auto* s = reinterpret_cast<ButtonSearch*>(lp);
-  if (_wcsicmp(ClassOf(hwnd).c_str(), L"Button") == 0 &&
+  // Two tabs may carry buttons of the same caption: only the shown one counts.
+  if (_wcsicmp(ClassOf(hwnd).c_str(), L"Button") == 0 && IsWindowVisible(hwnd) &&
       PlainText(WindowText(hwnd)) == s->caption) {
     s->found = hwnd;
     return FALSE;
@@ -253,12 +264,13 @@ int Click(const std::vector<std::wstring>& a, bool by_message) {
     if (!s.found) Sleep(50);
   }
   if (!s.found) return Out("none\tno visible button with that caption"), 1;
+  if (!by_message) {
+    ClickControl(top, s.found, "button");
+    return 0;
+  }
   if (!Activate(top)) Out("warning\tcould not activate the window");
-  RECT r{};
-  GetWindowRect(s.found, &r);
   PrintWindowLine("button", s.found);
-  if (by_message) SendMessageW(s.found, BM_CLICK, 0, 0);
-  else ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  SendMessageW(s.found, BM_CLICK, 0, 0);
   Out("clicked");
   return 0;
 }
@@ -298,6 +310,9 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"screenshot") return Screenshot(args);
   if (cmd == L"reg-query") return RegQuery(args);
   if (cmd == L"reg-set") return RegSet(args);
+  bool known = false;
+  const int status = ControlCommand(cmd, args, &known);
+  if (known) return status;
   if (cmd == L"client") return Client(args);
   if (cmd == L"pixels") return Pixels(args);
   if (cmd == L"wait-pixel") return WaitPixel(args);

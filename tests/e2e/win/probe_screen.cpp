@@ -23,14 +23,6 @@ unsigned ScreenColor(int x, int y) {
   return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
 }
 
-BOOL CALLBACK FindTab(HWND hwnd, LPARAM lp) {
-  if (_wcsicmp(ClassOf(hwnd).c_str(), WC_TABCONTROLW) == 0) {
-    *reinterpret_cast<HWND*>(lp) = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 }  // namespace
 
 int Pixels(const std::vector<std::wstring>& a) {
@@ -75,8 +67,7 @@ int SelectTab(const std::vector<std::wstring>& a) {
   const std::wstring cls = a.size() > 1 ? a[1] : L"TForm1";
   for (HWND top : FindTopWindows(cls, L"-")) {
     if (!IsWindowVisible(top)) continue;
-    HWND tab = nullptr;
-    EnumChildWindows(top, FindTab, reinterpret_cast<LPARAM>(&tab));
+    HWND tab = TabControlOf(top);
     if (!tab) continue;
     // Moving the focus to a tab selects it and tells the parent, as a click does.
     const int index = _wtoi(a[0].c_str());

@@ -1,0 +1,342 @@
+// The settings window of the real program as a user meets it: opened from the
+// tray menu, every tab at 100 % and 150 % display scaling (a screenshot of each
+// kept in the artifacts folder, its tab captions and control positions
+// checked), a binding taken by example with real key presses and stored by
+// "Сохранить", "Отменить" bringing back the stored binding, the whole round
+// done with the keyboard alone, the window shown by another program and still
+// hidden by "Закрыть", and "Выход" storing nothing.
+#include <cstdlib>
+
+#include "tests/e2e/program_test.h"
+
+namespace zx::e2e {
+namespace {
+
+const std::string kKey = "Software\\Velmora\\Zarvex Adapter";
+const std::string kMainClass = "TForm1";
+const std::string kMainCaption = "Настройка Zarvex interface";
+const std::vector<std::string> kTabCaptions = {"Назначение кнопок", "Настройка Touch Screen", "О программе",
+                                               "Назначение кнопок CD", "Выбор устройства"};
+
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+};
+
+Box ParseBox(const std::string& text) {
+  Box b;
+  std::sscanf(text.c_str(), "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
+  return b;
+}
+
+// One line of the probe's "controls".
+struct Control {
+  std::string cls;
+  bool visible = false, enabled = false, checked = false;
+  Box box;
+  std::string text;
+};
+
+struct Tab {
+  bool selected = false;
+  Box box;
+  std::string text;
+};
+
+class WindowTest : public ProgramTest {
+ protected:
+  // Starts the program at `dpi` and opens the window from the tray menu.
+  void Open(int dpi = 96) {
+    if (dpi != 96) {
+      std::string out;
+      ASSERT_TRUE(session().RegSet("Control Panel\\Desktop", {{{"dword", "LogPixels", std::to_string(dpi)}}}, &out))
+          << out;
+    }
+    ASSERT_NE(StartProgram(), nullptr);
+    PickTrayItem("Настройка");
+    ExpectShown();
+  }
+
+  void ExpectShown() {
+    const auto shown = session().Probe({"find-window", kMainClass, kMainCaption, "10"});
+    ASSERT_EQ(shown.status, 0) << shown.Text();
+    ASSERT_EQ(Fields(shown.lines.back())[3], "1") << "the settings window is not showing";
+  }
+
+  void ExpectHidden(const std::string& what) {
+    const auto gone = session().Probe({"wait-gone", kMainClass, kMainCaption, "10"});
+    EXPECT_EQ(gone.status, 0) << what << ": " << gone.Text();
+  }
+
+  void Probe(const std::vector<std::string>& args) {
+    const auto r = session().Probe(args);
+    ASSERT_EQ(r.status, 0) << args[0] << ": " << r.Text();
+  }
+  void Click(const std::string& caption) { Probe({"click", caption, kMainClass}); }
+
+  std::vector<Tab> Tabs() {
+    std::vector<Tab> tabs;
+    for (const auto& line : session().Probe({"tabs", kMainClass}).lines) {
+      const auto f = Fields(line);
+      if (f.size() >= 5 && f[0] == "tab") tabs.push_back({f[2] == "1", ParseBox(f[3]), f[4]});
+    }
+    return tabs;
+  }
+
+  // Clicks the tab and waits (bounded) until it is the selected one.
+  void ChooseTab(int index) {
+    Probe({"tabs", kMainClass, std::to_string(index)});
+    for (int i = 0; i < 50; ++i) {
+      const auto tabs = Tabs();
+      if (static_cast<int>(tabs.size()) > index && tabs[static_cast<size_t>(index)].selected) return;
+    }
+    ADD_FAILURE() << "tab " << index << " was not chosen by its click";
+  }
+
+  // The window's visible children of `cls`, in their order.
+  std::vector<Control> Visible(const std::string& cls) {
+    std::vector<Control> out;
+    for (const auto& line : session().Probe({"controls", kMainClass}).lines) {
+      const auto f = Fields(line);
+      if (f.size() < 7 || f[0] != "control" || f[1] != cls || f[2] != "1") continue;
+      out.push_back({f[1], true, f[3] == "1", f[4] == "1", ParseBox(f[5]), f.size() > 6 ? f[6] : ""});
+    }
+    return out;
+  }
+
+  std::optional<Control> Find(const std::string& cls, const std::string& text) {
+    for (const Control& c : Visible(cls))
+      if (c.text == text) return c;
+    return std::nullopt;
+  }
+
+  // Waits (bounded) until the n-th visible edit shows `text`.
+  std::string EditText(size_t n, const std::string& want) {
+    std::string last;
+    for (int i = 0; i < 50; ++i) {
+      const auto edits = Visible("Edit");
+      last = edits.size() > n ? edits[n].text : "(no such edit)";
+      if (last == want) break;
+    }
+    return last;
+  }
+
+  // Waits (bounded) until the check box's tick is `want`.
+  bool Checked(const std::string& caption, bool want) {
+    for (int i = 0; i < 50; ++i) {
+      const auto c = Find("Button", caption);
+      if (c && c->checked == want) return true;
+    }
+    return false;
+  }
+
+  bool EditEnabled(size_t n, bool want) {
+    for (int i = 0; i < 50; ++i) {
+      const auto edits = Visible("Edit");
+      if (edits.size() > n && edits[n].enabled == want) return true;
+    }
+    return false;
+  }
+
+  RegKey Stored() { return session().RegQuery(kKey); }
+  static std::string Value(const RegKey& key, const std::string& name) {
+    auto it = key.values.find(name);
+    return it == key.values.end() ? "(none)" : it->second.data;
+  }
+};
+
+int Scaled(int pixels, int dpi) { return (pixels * dpi + 48) / 96; }
+
+// Where a control should be against another of the same tab, in design pixels.
+struct Placed {
+  std::string cls, text;
+  int dx, dy, width, height;  // from the tab's reference control
+};
+
+struct TabLayout {
+  int tab;
+  std::string reference_cls, reference_text;
+  std::vector<Placed> controls;
+};
+
+const std::vector<TabLayout>& Layouts() {
+  static const std::vector<TabLayout> layouts = {
+      {0, "Button", "MAP",
+       {{"Button", "MAP", 0, 0, 57, 17},
+        {"Button", "LANGUAGE", 0, 161, 97, 17},
+        {"Button", "Сохранить", 32, 208, 75, 25},
+        {"Button", "Отменить", 144, 208, 75, 25},
+        {"Edit", " ", 104, -8, 161, 24}}},
+      {3, "Button", "Track >",
+       {{"Button", "<< Seec", 0, 96, 97, 17},
+        {"Button", "Seec >>", 0, 64, 97, 17},
+        {"Button", "Сохранить", 32, 184, 75, 25},
+        {"Edit", " ", 96, -8, 161, 24}}},
+      {4, "Button", "CD CH",
+       {{"Button", "MD CH", 0, 128, 113, 17}}},
+      {2, "Static", "Версия программы",
+       {{"Static", "Техническая поддержка", -24, 96, -1, -1}, {"Static", "4.02", 40, 16, -1, -1}}},
+  };
+  return layouts;
+}
+
+class ScaledWindowTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScaledWindowTest, EveryTabShowsItsCaptionsAndControlsInPlace) {
+  const int dpi = GetParam();
+  Open(dpi);
+  if (HasFatalFailure()) return;
+
+  auto tabs = Tabs();
+  ASSERT_EQ(tabs.size(), kTabCaptions.size());
+  for (size_t i = 0; i < tabs.size(); ++i) EXPECT_EQ(tabs[i].text, kTabCaptions[i]);
+  EXPECT_TRUE(tabs[4].selected) << "the first showing presents the device tab";
+
+  // "Закрыть" below the tabs, at its size: the scale really took effect.
+  const auto close = Find("Button", "Закрыть");
+  ASSERT_TRUE(close) << "no \"Закрыть\"";
+  EXPECT_NEAR(close->box.width(), Scaled(75, dpi), 1);
+  EXPECT_NEAR(close->box.height(), Scaled(25, dpi), 1);
+
+  const std::string scale = std::to_string(dpi * 100 / 96);
+  for (int tab : {4, 0, 1, 2, 3}) {
+    ChooseTab(tab);
+    session().Screenshot("SettingsWindow_" + scale + "_tab" + std::to_string(tab + 1));
+    for (const TabLayout& layout : Layouts()) {
+      if (layout.tab != tab) continue;
+      const auto ref = Find(layout.reference_cls, layout.reference_text);
+      ASSERT_TRUE(ref) << "tab " << tab << ": no " << layout.reference_text;
+      for (const Placed& p : layout.controls) {
+        const auto c = Find(p.cls, p.text);
+        if (!c) {
+          ADD_FAILURE() << "tab " << tab << ": \"" << p.text << "\" is not showing";
+          continue;
+        }
+        EXPECT_NEAR(c->box.left - ref->box.left, Scaled(p.dx, dpi), 2) << p.text;
+        EXPECT_NEAR(c->box.top - ref->box.top, Scaled(p.dy, dpi), 2) << p.text;
+        if (p.width > 0) EXPECT_NEAR(c->box.width(), Scaled(p.width, dpi), 1) << p.text;
+        if (p.height > 0) EXPECT_NEAR(c->box.height(), Scaled(p.height, dpi), 1) << p.text;
+      }
+    }
+    // Every control of the shown tab lies inside the window's tab area.
+    const auto tab_box = Tabs()[static_cast<size_t>(tab)].box;
+    for (const Control& c : Visible("Button")) {
+      if (c.text == "Закрыть") continue;
+      EXPECT_GT(c.box.top, tab_box.bottom) << c.text << " overlaps the tab row";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, ScaledWindowTest, ::testing::Values(96, 144),
+                         [](const auto& info) { return info.param == 96 ? "At100" : "At150"; });
+
+TEST_F(WindowTest, BindingTakenByExampleIsStoredBySaveAndCancelBringsBackTheStoredOne) {
+  Open();
+  if (HasFatalFailure()) return;
+  ChooseTab(0);
+
+  // MENU is switched off: its edit is greyed until the box is ticked.
+  ASSERT_EQ(Visible("Edit").size(), 6u);
+  EXPECT_TRUE(EditEnabled(2, false));
+  Click("MENU");
+  ASSERT_TRUE(EditEnabled(2, true)) << "ticking MENU left its edit greyed";
+  EXPECT_TRUE(Checked("MENU", true));
+
+  // Focus the edit with a click, then Ctrl+Shift+F5 as real key presses.
+  Probe({"click-child", kMainClass, "Edit", "2"});
+  Probe({"keys", "0x11", "0x10", "0x74"});
+  EXPECT_EQ(EditText(2, "CTRL+SHIFT+F5"), "CTRL+SHIFT+F5");
+  EXPECT_EQ(Stored().values.size(), 0u) << "nothing is stored before a save";
+
+  Click("Сохранить");
+  RegKey saved;
+  for (int i = 0; i < 50 && Value(saved, "menuKey") != "116"; ++i) saved = Stored();
+  EXPECT_EQ(Value(saved, "MENU_Enable"), "1");
+  EXPECT_EQ(Value(saved, "menuKey"), "116");
+  EXPECT_EQ(Value(saved, "menuStat"), "3");
+  EXPECT_EQ(saved.values.size(), 38u);
+
+  // Another key, then "Отменить": the stored binding, written with the blank.
+  Probe({"click-child", kMainClass, "Edit", "2"});
+  Probe({"keys", "0x41"});
+  EXPECT_EQ(EditText(2, "A"), "A");
+  Click("Отменить");
+  EXPECT_EQ(EditText(2, "CTRL+SHIFT+ F5"), "CTRL+SHIFT+ F5");
+  EXPECT_EQ(Value(Stored(), "menuKey"), "116");
+}
+
+TEST_F(WindowTest, UsableWithTheKeyboardAlone) {
+  Open();
+  if (HasFatalFailure()) return;
+  const auto focused = [&] {
+    for (const auto& line : session().Probe({"controls", kMainClass}).lines) {
+      const auto f = Fields(line);
+      if (f.size() >= 7 && f[0] == "focus") return f[5] + " " + f[6];
+    }
+    return std::string("(nothing)");
+  };
+  Probe({"keys", "0x11", "0x09"});  // Ctrl+Tab: from the last tab to the first
+  bool first = false;
+  for (int i = 0; i < 50 && !first; ++i) first = Tabs().at(0).selected;
+  ASSERT_TRUE(first) << "Ctrl+Tab did not change the tab";
+  // Tab into the sheet: MAP's check box, Space ticks it, Tab goes on to its edit.
+  for (int i = 0; i < 3 && focused() != "Button MAP"; ++i) Probe({"keys", "0x09"});
+  ASSERT_EQ(focused(), "Button MAP");
+  Probe({"keys", "0x20"});
+  ASSERT_TRUE(Checked("MAP", true)) << "Space did not tick MAP";
+  Probe({"keys", "0x09"});
+  ASSERT_EQ(focused().rfind("Edit", 0), 0u) << focused();
+  Probe({"keys", "0x12", "0x28"});  // Alt+Down
+  EXPECT_EQ(EditText(0, "ALT+Down"), "ALT+Down");
+  // On through the switched-off rows to "Сохранить", and Enter presses it.
+  for (int i = 0; i < 8 && focused() != "Button Сохранить"; ++i) Probe({"keys", "0x09"});
+  ASSERT_EQ(focused(), "Button Сохранить");
+  Probe({"keys", "0x0D"});
+  RegKey saved;
+  for (int i = 0; i < 50 && Value(saved, "mapKey") != "40"; ++i) saved = Stored();
+  EXPECT_EQ(Value(saved, "MAP_Enable"), "1");
+  EXPECT_EQ(Value(saved, "mapKey"), "40");
+  EXPECT_EQ(Value(saved, "mapStat"), "4");
+  ExpectShown();
+}
+
+TEST_F(WindowTest, ShownByAnotherProgramIsStillHiddenByClose) {
+  ASSERT_NE(StartProgram(), nullptr);
+  // The key is made by the start-up, after the window: then it is there to show.
+  bool started = false;
+  for (int i = 0; i < 100 && !started; ++i) started = Stored().exists;
+  ASSERT_TRUE(started);
+  // Not through the program: another process shows the hidden window.
+  Probe({"show-window", kMainClass, kMainCaption, "5"});  // SW_SHOW
+  ExpectShown();
+  if (HasFatalFailure()) return;
+  Click("Закрыть");
+  ExpectHidden("\"Закрыть\" left a window shown by another program on screen");
+  EXPECT_EQ(Stored().values.size(), 38u) << "\"Закрыть\" saves everything";
+
+  // Minimised by another program while hidden: "Настройка" brings it back.
+  Probe({"show-window", kMainClass, kMainCaption, "7"});  // SW_SHOWMINNOACTIVE
+  PickTrayItem("Настройка");
+  ExpectShown();
+  const auto w = session().Probe({"find-window", kMainClass, kMainCaption, "5"});
+  ASSERT_EQ(w.status, 0);
+  const Box box = ParseBox(Fields(w.lines.back())[4]);
+  EXPECT_GT(box.height(), 300) << "the window came back minimised: " << w.Text();
+}
+
+TEST_F(WindowTest, ExitWithUnsavedChangesStoresNothing) {
+  Open();
+  if (HasFatalFailure()) return;
+  ChooseTab(0);
+  Click("MAP");
+  ASSERT_TRUE(Checked("MAP", true));
+  PickTrayItem("Выход");
+  ExpectHidden("the window stayed after \"Выход\"");
+  const RegKey stored = Stored();
+  EXPECT_TRUE(stored.exists);
+  EXPECT_TRUE(stored.values.empty()) << "\"Выход\" stored " << stored.values.size() << " values";
+}
+
+}  // namespace
+}  // namespace zx::e2e

@@ -1,0 +1,395 @@
+// The settings window's binding tabs on the headless framework: the filling at
+// start, the binding switches, Save, Cancel and the key capture by example.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/headless.h"
+#include "platform/fake/fake_platform.h"
+#include "shell/main_form.h"
+
+namespace zx {
+namespace {
+
+// Registry stems of the ten bindings, in the record's order.
+struct Stems {
+  const wchar_t* enable;
+  const wchar_t* key;
+  const wchar_t* stat;
+};
+constexpr Stems kStems[kBindingCount] = {
+    {L"MAP_Enable", L"mapKey", L"mapStat"},          {L"DEST_Enable", L"destKey", L"destStat"},
+    {L"MENU_Enable", L"menuKey", L"menuStat"},       {L"MAINTENANCE_Enable", L"maintKey", L"maintStat"},
+    {L"CALENDAR_Enable", L"calendKey", L"calendStat"}, {L"LANGUAGE_Enable", L"langKey", L"langStat"},
+    {L"FF_Enable", L"FFKey", L"FFStat"},             {L"RR_Enable", L"RRKey", L"RRStat"},
+    {L"FS_Enable", L"FSKey", L"FSStat"},             {L"RS_Enable", L"RSKey", L"RSStat"},
+};
+
+class SettingsWindowTest : public ::testing::Test {
+ protected:
+  TForm1& Start() {
+    form = std::make_unique<TForm1>(app, platform);
+    form->Create();
+    return *form;
+  }
+  FakeRegistry::Key& Stored() { return platform.registry.keys[kSettingsKey]; }
+  void Seed(const std::wstring& name, const std::wstring& text,
+            RegValue::Type type = RegValue::Type::kString) {
+    Stored().values[name] = {type, text};
+  }
+  void SeedBinding(Binding b, int enabled, int key, int mods) {
+    Seed(kStems[b].enable, std::to_wstring(enabled));
+    Seed(kStems[b].key, std::to_wstring(key));
+    Seed(kStems[b].stat, std::to_wstring(mods));
+  }
+  std::wstring StoredText(const std::wstring& name) { return Stored().values[name].text; }
+
+  fw::CheckBox& Check(Binding b) { return form->bindings.*kBindingRows[b].check; }
+  fw::Edit& EditOf(Binding b) { return form->bindings.*kBindingRows[b].edit; }
+
+  // Presses `key` through the window's key preview; returns what the focused
+  // control then receives.
+  std::uint16_t Press(std::uint16_t key, fw::ShiftState shift = {}) {
+    form->KeyDown(key, shift);
+    return key;
+  }
+
+  FakePlatform platform;
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  std::unique_ptr<TForm1> form;
+};
+
+fw::ShiftState Mods(bool ctrl, bool shift, bool alt) {
+  fw::ShiftState s;
+  s.ctrl = ctrl;
+  s.shift = shift;
+  s.alt = alt;
+  return s;
+}
+
+TEST_F(SettingsWindowTest, BindingTabsHoldTheirControlsWithCaptionsAndPositions) {
+  TForm1& f = Start();
+  struct Row {
+    const fw::Control& control;
+    const fw::Control& tab;
+    fw::Rect bounds;
+    std::wstring caption;
+  };
+  const Row rows[] = {
+      {f.bindings.CheckBox1, f.TabSheet1, {16, 24, 57, 17}, L"MAP"},
+      {f.bindings.CheckBox6, f.TabSheet1, {16, 185, 97, 17}, L"LANGUAGE"},
+      {f.bindings.Edit6, f.TabSheet1, {120, 178, 161, 24}, L" "},
+      {f.bindings.Button1, f.TabSheet1, {48, 232, 75, 25}, L"Сохранить"},
+      {f.bindings.Button2, f.TabSheet1, {160, 232, 75, 25}, L"Отменить"},
+      {f.bindings.CheckBox10, f.TabSheet4, {24, 104, 97, 17}, L"Seec >>"},
+      {f.bindings.CheckBox11, f.TabSheet4, {24, 136, 97, 17}, L"<< Seec"},
+      {f.bindings.Edit7, f.TabSheet4, {120, 32, 161, 24}, L" "},
+      {f.bindings.Button6, f.TabSheet4, {56, 224, 75, 25}, L"Сохранить"},
+      {f.bindings.Button5, f.TabSheet4, {168, 224, 75, 25}, L"Отменить"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(r.control.parent(), &r.tab) << r.control.name();
+    EXPECT_EQ(r.control.bounds(), r.bounds) << r.control.name();
+    EXPECT_EQ(r.control.caption(), r.caption) << r.control.name();
+  }
+  for (const BindingRow& row : kBindingRows) EXPECT_TRUE((f.bindings.*row.edit).read_only());
+  EXPECT_EQ(f.TabSheet1.caption(), L"Назначение кнопок");
+  EXPECT_EQ(f.TabSheet4.caption(), L"Назначение кнопок CD");
+}
+
+struct FillCase {
+  const char* what;
+  Binding binding;
+  int enabled, key, mods;
+  bool ticked;
+  std::wstring text;
+};
+
+class FillTest : public SettingsWindowTest, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(FillTest, EachRowShowsItsStoredBindingWithTheBlank) {
+  const FillCase& c = GetParam();
+  SeedBinding(c.binding, c.enabled, c.key, c.mods);
+  Start();
+  for (const BindingRow& row : kBindingRows) {
+    const bool mine = row.binding == c.binding;
+    EXPECT_EQ(Check(row.binding).checked(), mine && c.ticked) << c.what << " row " << row.binding;
+    EXPECT_EQ(EditOf(row.binding).enabled(), mine && c.ticked) << c.what << " row " << row.binding;
+    EXPECT_EQ(EditOf(row.binding).text(), mine ? c.text : L" ") << c.what << " row " << row.binding;
+    EXPECT_EQ(form->settings().bindings[row.binding].enabled, mine && c.ticked ? 1 : 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredRecords, FillTest,
+    ::testing::Values(FillCase{"never set", MAP, 0, 0, 0, false, L" "},
+                      FillCase{"ctrl shift A", MAP, 1, 0x41, 3, true, L"CTRL+SHIFT+ A"},
+                      FillCase{"all three on F12", MENU, 1, 0x7B, 7, true, L"CTRL+SHIFT+ALT+ F12"},
+                      FillCase{"switched off keeps its text", FF, 0, 0x70, 1, false, L"CTRL+ F1"},
+                      FillCase{"alt down on the last row", RS, 1, 0x28, 4, true, L"ALT+ Down"},
+                      FillCase{"a key without a name", CALENDAR, 1, 0x09, 2, true, L"SHIFT+ "},
+                      FillCase{"bits above alt show nothing", LANGUAGE, 1, 0x1B, 8, true, L" Esc"}));
+
+// The whole filling at once: the binding rows and the touch tab's steps with
+// the monitor count, in their one order.
+struct WholeFillCase {
+  const wchar_t* rb_time;
+  int monitors;
+  int bar, rb_time_after;
+  std::uint32_t hold_ms;
+  int mcount_after;
+  bool combo_enabled;
+};
+
+class WholeFillTest : public SettingsWindowTest, public ::testing::WithParamInterface<WholeFillCase> {};
+
+TEST_P(WholeFillTest, EveryTabIsFilledFromTheStoredRecord) {
+  const WholeFillCase& c = GetParam();
+  platform.monitors.resize(static_cast<size_t>(c.monitors), MonitorRect{0, 0, 800, 480});
+  SeedBinding(FF, 1, 0x27, 2);
+  Seed(L"RBTime", c.rb_time);
+  Seed(L"RB_Enable", L"1");
+  Seed(L"MCount", L"1");
+  TForm1& f = Start();
+  EXPECT_EQ(f.bindings.Edit7.text(), L"SHIFT+ Right");
+  EXPECT_TRUE(f.bindings.Edit7.enabled());
+  EXPECT_TRUE(f.bindings.CheckBox8.checked());
+  EXPECT_EQ(f.bindings.Edit1.text(), L" ");
+  EXPECT_FALSE(f.bindings.Edit1.enabled());
+  EXPECT_EQ(f.touch.ScrollBar1.position(), c.bar);
+  EXPECT_EQ(f.touch.Label11.caption(), std::to_wstring(c.bar));
+  EXPECT_EQ(f.settings().RBTime, c.rb_time_after);
+  EXPECT_EQ(f.Timer2.interval(), c.hold_ms);
+  EXPECT_EQ(f.settings().MCount, c.mcount_after);
+  EXPECT_EQ(f.touch.ComboBox1.enabled(), c.combo_enabled);
+  EXPECT_EQ(f.touch.ComboBox1.item_index(), c.mcount_after);
+  EXPECT_EQ(StoredText(L"MCount"), L"1") << "the start-up correction is not stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredRecords, WholeFillTest,
+                         ::testing::Values(WholeFillCase{L"3", 1, 3, 3, 3000, 0, false},
+                                           WholeFillCase{L"9", 1, 5, 5, 5000, 0, false},
+                                           WholeFillCase{L"0", 2, 1, 0, 0, 1, true}));
+
+TEST_F(SettingsWindowTest, SwitchTakesEffectAtOnceAndIsStoredOnlyBySave) {
+  SeedBinding(MAP, 1, 0x41, 0);
+  TForm1& f = Start();
+  ASSERT_TRUE(f.bindings.Edit1.enabled());
+  const auto map_report_presses = [&] {
+    platform.input.clear();
+    auto& rx = f.Link().RxBuf;
+    rx.fill(0);
+    rx[0] = 0xA1;
+    rx[1] = 0x84;
+    rx[2] = 0x02;
+    f.ThreadMessage();
+    return !platform.input.empty();
+  };
+  EXPECT_TRUE(map_report_presses());
+
+  f.bindings.CheckBox1.Click();
+  EXPECT_FALSE(f.bindings.Edit1.enabled());
+  EXPECT_EQ(f.settings().bindings[MAP].enabled, 0);
+  EXPECT_FALSE(map_report_presses()) << "the next MAP report after unticking";
+  EXPECT_EQ(StoredText(L"MAP_Enable"), L"1");
+
+  f.bindings.CheckBox8.Click();
+  EXPECT_TRUE(f.bindings.Edit7.enabled());
+  EXPECT_EQ(f.settings().bindings[FF].enabled, 1);
+
+  // Either tab's "Сохранить" stores the whole record and changes no control.
+  f.settings().RGB_Ena = 1;
+  f.bindings.Button6.Click();
+  EXPECT_EQ(StoredText(L"MAP_Enable"), L"0");
+  EXPECT_EQ(StoredText(L"FF_Enable"), L"1");
+  EXPECT_EQ(StoredText(L"RGB_Ena"), L"1");
+  EXPECT_EQ(Stored().values.size(), 38u);
+  EXPECT_EQ(f.bindings.Edit1.text(), L" A");
+  EXPECT_FALSE(f.bindings.CheckBox1.checked());
+  EXPECT_FALSE(f.visible());
+}
+
+TEST_F(SettingsWindowTest, SaveCopiesTheTicksIntoTheFlags) {
+  TForm1& f = Start();
+  f.bindings.CheckBox3.Click();
+  // A flag that went astray from its box (the record edited elsewhere) is put
+  // back to what the box shows.
+  f.settings().bindings[MENU].enabled = 0;
+  f.settings().bindings[RS].enabled = 1;
+  f.bindings.Button1.Click();
+  EXPECT_EQ(f.settings().bindings[MENU].enabled, 1);
+  EXPECT_EQ(f.settings().bindings[RS].enabled, 0);
+  EXPECT_EQ(StoredText(L"MENU_Enable"), L"1");
+  EXPECT_EQ(StoredText(L"RS_Enable"), L"0");
+}
+
+TEST_F(SettingsWindowTest, CancelRestoresTheBindingsOnlyAndLeavesTheRestAsItWas) {
+  SeedBinding(MAP, 1, 0x41, 3);
+  Seed(L"RBTime", L"2");
+  TForm1& f = Start();
+
+  // A capture, a switch and a touch setting changed since the last save.
+  f.bindings.Edit1.SetFocus();
+  Press(0x74);
+  ASSERT_EQ(f.bindings.Edit1.text(), L"F5");
+  f.bindings.CheckBox2.Click();
+  f.settings().RBTime = 4;
+  f.Timer2.SetInterval(4000);
+  const int page = 1;
+  f.PageControl1.SetActivePage(page);
+
+  for (fw::Button* cancel : {&f.bindings.Button2, &f.bindings.Button5}) {
+    cancel->Click();
+    EXPECT_EQ(f.settings().bindings[MAP], (ButtonBinding{1, 0x41, 3}));
+    EXPECT_EQ(f.bindings.Edit1.text(), L"CTRL+SHIFT+ A");
+    EXPECT_TRUE(f.bindings.CheckBox1.checked());
+    EXPECT_TRUE(f.bindings.Edit1.enabled());
+    EXPECT_FALSE(f.bindings.CheckBox2.checked());
+    EXPECT_FALSE(f.bindings.Edit2.enabled());
+    EXPECT_EQ(f.settings().bindings[DEST].enabled, 0);
+    // The record is reloaded whole, but the hold timer keeps what the bar gave it.
+    EXPECT_EQ(f.settings().RBTime, 2);
+    EXPECT_EQ(f.Timer2.interval(), 4000u);
+    EXPECT_EQ(f.PageControl1.active_page(), page);
+  }
+  EXPECT_TRUE(backend.errors().empty());
+}
+
+TEST_F(SettingsWindowTest, CancelWhoseLoadFailsLeavesTheControlsAsTheyWere) {
+  SeedBinding(MAP, 1, 0x41, 0);
+  TForm1& f = Start();
+  f.bindings.Edit1.SetFocus();
+  Press('B', Mods(true, false, false));
+  f.bindings.CheckBox4.Click();
+  // Damaged since the start: a number stored as another type.
+  Seed(L"RBTime", L"3", RegValue::Type::kOther);
+  Seed(L"MAP_Enable", L"0");
+
+  app.Guard([&] { f.bindings.Button2.Click(); });
+  ASSERT_EQ(backend.errors().size(), 1u);
+  EXPECT_NE(backend.errors()[0].text.find(L"RBTime"), std::wstring::npos);
+  EXPECT_EQ(f.bindings.Edit1.text(), L"CTRL+B");
+  EXPECT_TRUE(f.bindings.CheckBox1.checked());
+  EXPECT_TRUE(f.bindings.CheckBox4.checked());
+  EXPECT_TRUE(f.bindings.Edit4.enabled());
+}
+
+struct CaptureCase {
+  const char* what;
+  Binding focused;
+  std::uint16_t key;
+  fw::ShiftState shift;
+  bool binds;
+  ButtonBinding result;  // enabled, key, mods
+  std::wstring text;
+  std::uint16_t passed_on;  // what the focused control receives
+};
+
+class CaptureTest : public SettingsWindowTest, public ::testing::WithParamInterface<CaptureCase> {};
+
+TEST_P(CaptureTest, FocusedEditTakesTheKeyByExample) {
+  const CaptureCase& c = GetParam();
+  const ButtonBinding kSeeded{1, 0x51, 1};
+  for (int b = 0; b < kBindingCount; ++b) SeedBinding(static_cast<Binding>(b), 1, 0x51, 1);
+  Start();
+  EditOf(c.focused).SetFocus();
+  ASSERT_TRUE(EditOf(c.focused).Focused());
+
+  EXPECT_EQ(Press(c.key, c.shift), c.passed_on) << c.what;
+  for (const BindingRow& row : kBindingRows) {
+    const bool changed = c.binds && row.binding == c.focused;
+    EXPECT_EQ(form->settings().bindings[row.binding], changed ? c.result : kSeeded)
+        << c.what << " row " << row.binding;
+    EXPECT_EQ(EditOf(row.binding).text(), changed ? c.text : L"CTRL+ Q") << c.what << " row " << row.binding;
+  }
+}
+
+fw::ShiftState ShiftAndLeftButton() {
+  fw::ShiftState s = Mods(false, true, false);
+  s.left = true;
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CaptureTest,
+    ::testing::Values(
+        CaptureCase{"ctrl shift F5", MENU, 0x74, Mods(true, true, false), true, {1, 0x74, 3}, L"CTRL+SHIFT+F5", 0x74},
+        CaptureCase{"A alone", MAP, 0x41, {}, true, {1, 0x41, 0}, L"A", 0x41},
+        CaptureCase{"alt down", FF, 0x28, Mods(false, false, true), true, {1, 0x28, 4}, L"ALT+Down", 0x28},
+        CaptureCase{"all three on Esc", RS, 0x1B, Mods(true, true, true), true, {1, 0x1B, 7}, L"CTRL+SHIFT+ALT+Esc",
+                    0x1B},
+        CaptureCase{"mouse buttons ignored", DEST, 0x7B, ShiftAndLeftButton(), true, {1, 0x7B, 2}, L"SHIFT+F12", 0x7B},
+        CaptureCase{"semicolon key reduced", MAINT, 0xBA, {}, true, {1, 0x3A, 0}, L":", 0x3A},
+        CaptureCase{"0xB0 is the digit 0", CALENDAR, 0xB0, {}, true, {1, 0x30, 0}, L"0", 0x30},
+        CaptureCase{"0xA6 is Up", LANGUAGE, 0xA6, Mods(true, false, false), true, {1, 0x26, 1}, L"CTRL+Up", 0x26},
+        CaptureCase{"0x90 becomes Shift, unnamed", RR, 0x90, {}, false, {}, L"", 0x10},
+        CaptureCase{"0x80 is not reduced", FS, 0x80, {}, false, {}, L"", 0x80},
+        CaptureCase{"Shift alone", MAP, 0x10, Mods(false, true, false), false, {}, L"", 0x10},
+        CaptureCase{"Ctrl alone", MAP, 0x11, Mods(true, false, false), false, {}, L"", 0x11},
+        CaptureCase{"Alt alone", MAP, 0x12, Mods(false, false, true), false, {}, L"", 0x12},
+        CaptureCase{"Tab", MAP, 0x09, {}, false, {}, L"", 0x09},
+        CaptureCase{"Enter", MAP, 0x0D, {}, false, {}, L"", 0x0D},
+        CaptureCase{"Backspace", MAP, 0x08, {}, false, {}, L"", 0x08},
+        CaptureCase{"space bar", MAP, 0x20, {}, false, {}, L"", 0x20},
+        CaptureCase{"Page Up", MAP, 0x21, {}, false, {}, L"", 0x21},
+        CaptureCase{"Page Down", MAP, 0x22, {}, false, {}, L"", 0x22},
+        CaptureCase{"End", MAP, 0x23, {}, false, {}, L"", 0x23},
+        CaptureCase{"Home", MAP, 0x24, {}, false, {}, L"", 0x24},
+        CaptureCase{"Insert", MAP, 0x2D, {}, false, {}, L"", 0x2D},
+        CaptureCase{"Delete", MAP, 0x2E, {}, false, {}, L"", 0x2E},
+        CaptureCase{"keypad 0", MAP, 0x60, {}, false, {}, L"", 0x60},
+        CaptureCase{"keypad 9", MAP, 0x69, {}, false, {}, L"", 0x69}));
+
+TEST_F(SettingsWindowTest, OnlyAFocusedEnabledEditTakesAKey) {
+  SeedBinding(MAP, 1, 0x51, 0);
+  TForm1& f = Start();
+  const auto unchanged = [&](const char* what) {
+    EXPECT_EQ(f.settings().bindings[MAP], (ButtonBinding{1, 0x51, 0})) << what;
+    EXPECT_EQ(f.settings().bindings[DEST], ButtonBinding{}) << what;
+    EXPECT_EQ(f.bindings.Edit1.text(), L" Q") << what;
+    EXPECT_EQ(f.bindings.Edit2.text(), L" ") << what;
+  };
+
+  f.bindings.CheckBox1.SetFocus();
+  Press(0x41);
+  unchanged("a check box has the focus");
+
+  f.bindings.Button1.SetFocus();
+  Press(0x41);
+  unchanged("a button has the focus");
+
+  // DEST is switched off: its edit is disabled and cannot take the focus.
+  f.bindings.Edit2.SetFocus();
+  EXPECT_FALSE(f.bindings.Edit2.Focused());
+  Press(0x41);
+  unchanged("the edit of a switched-off binding");
+
+  // Switching a binding off while its edit holds the focus takes the focus away.
+  f.bindings.Edit1.SetFocus();
+  f.bindings.CheckBox1.Click();
+  Press(0x42);
+  EXPECT_EQ(f.settings().bindings[MAP].key, 0x51);
+}
+
+TEST_F(SettingsWindowTest, CapturedKeyIsInForceAtOnceAndStoredByClose) {
+  TForm1& f = Start();
+  f.bindings.CheckBox1.Click();
+  f.bindings.Edit1.SetFocus();
+  Press(0x74, Mods(true, true, false));
+  EXPECT_EQ(f.settings().bindings[MAP], (ButtonBinding{1, 0x74, 3}));
+  EXPECT_TRUE(Stored().values.empty());
+
+  f.Button4.Click();
+  EXPECT_EQ(StoredText(L"MAP_Enable"), L"1");
+  EXPECT_EQ(StoredText(L"mapKey"), L"116");
+  EXPECT_EQ(StoredText(L"mapStat"), L"3");
+  // The window is the same one at the next showing, texts and all.
+  f.N1Click();
+  EXPECT_EQ(f.bindings.Edit1.text(), L"CTRL+SHIFT+F5");
+}
+
+}  // namespace
+}  // namespace zx
