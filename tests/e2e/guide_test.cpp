@@ -19,6 +19,13 @@ TEST_F(GuidePictures, TrayAndEveryTabOfTheSettingsWindow) {
   const std::filesystem::path dir = StateDir() / "guide";
   std::filesystem::create_directories(dir);
 
+  // A few bindings and the right click, so that the tabs show them in use.
+  ASSERT_TRUE(session().RegSet("Software\\Velmora\\Zarvex Adapter",
+                               {{{"sz", "MAP_Enable", "1"}, {"sz", "mapKey", "77"}, {"sz", "mapStat", "1"},
+                                 {"sz", "MENU_Enable", "1"}, {"sz", "menuKey", "116"}, {"sz", "menuStat", "3"},
+                                 {"sz", "FF_Enable", "1"}, {"sz", "FFKey", "39"},
+                                 {"sz", "RR_Enable", "1"}, {"sz", "RRKey", "37"},
+                                 {"sz", "RB_Enable", "1"}, {"sz", "RBTime", "2"}}}));
   sim().SetAutoAnswer(true);
   sim().Attach();
   ASSERT_NE(StartProgram(), nullptr);
