@@ -5,10 +5,22 @@
 // window's message handling, Timer3Timer as a window timer, ForwardToClient
 // inside ThreadMessage (the link thread waits there meanwhile, so a send's
 // time is also the link's).
+#include <cstdio>
+
 #include "link/messages.h"
 #include "shell/main_form.h"
 
 namespace zx {
+
+namespace {
+
+std::string WindowText(std::uint64_t window) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(window));
+  return text;
+}
+
+}  // namespace
 
 ClientMessages RegisterClientMessages(Platform& platform) {
   ClientMessages messages;
@@ -21,8 +33,14 @@ bool TForm1::WndProc(const fw::WindowMessage& message) {
   // 0 is what a failed registration gives; it must not swallow WM_NULL.
   if (messages_.WM_AVC_Request == 0 || message.msg != messages_.WM_AVC_Request) return false;
   // Every announcement is answered, a repeated one too; the latest wins and
-  // the earlier client is not told.
+  // the earlier client is not told. The support log hears of a new window only,
+  // so a client that announces itself over and over does not fill it.
+  const bool connected = client_.ClientConnected == 1;
+  const std::uint32_t before = client_.ClientWnd;
   bridge::Announce(client_, message.wparam);
+  if (!connected || client_.ClientWnd != before)
+    platform_.Log("client program announced, window " + WindowText(client_.ClientWnd) +
+                  (connected ? " (replaces " + WindowText(before) + ")" : ""));
   client_stalled_ = false;
   ++stall_count_;
   platform_.PostWindowMessage(client_.ClientWnd, messages_.WM_AVC_Answer, handle(), 0);
@@ -58,6 +76,8 @@ void TForm1::SendToClient(std::uint8_t count) {
   const SendResult result = platform_.SendCopyData(client_.ClientWnd, handle(), text, kClientSendTimeoutMs);
   if (result != SendResult::kTimedOut) return;  // a vanished window fails at once
   client_stalled_ = true;
+  platform_.Log("client window " + WindowText(client_.ClientWnd) + " did not take a text within " +
+                std::to_string(kClientSendTimeoutMs) + " ms; its texts are dropped until it answers again");
   const std::uint64_t stall = ++stall_count_;
   std::weak_ptr<bool> alive = alive_;
   const bool asked = platform_.NotifyWhenResponsive(client_.ClientWnd, [this, alive, stall] {

@@ -83,10 +83,20 @@ void USBThread::Execute() {
 
     char description[kMaxDescription + 1] = {};
     std::strncpy(description, kAdapterDescription, kMaxDescription);
-    if (ft_.FT_OpenEx(description, d2xx::kOpenByDescription, &handle_) != d2xx::kOk) {
+    const d2xx::Status open = ft_.FT_OpenEx(description, d2xx::kOpenByDescription, &handle_);
+    if (open != d2xx::kOk) {
       DeviceOpen.store(0);
+      // Another D2XX device fails here every 10 ms: one line until it changes.
+      if (open != logged_open_failure_) {
+        logged_open_failure_ = open;
+        Log("adapter not opened: FT_OpenEx status " + std::to_string(open) +
+            " (a D2XX device is attached, but not the adapter or it is in use)");
+      }
       continue;
     }
+    logged_open_failure_ = d2xx::kOk;
+    oversized_ = 0;
+    Log("adapter opened");
 
     // The main thread may see the adapter as open while it is still being set up;
     // its requests simply wait in the slot.
@@ -98,11 +108,16 @@ void USBThread::Execute() {
     ft_.FT_SetTimeouts(handle_, kTimeoutMs, kTimeoutMs);
     ConfigureWaiting();
 
-    const bool end = Serve();
+    const CloseReason reason = Serve();
     ft_.FT_Close(handle_);
     handle_ = nullptr;
     DeviceOpen.store(0);
-    if (end) return;
+    std::string line = std::string("adapter closed: ") + ReasonText(reason);
+    if (oversized_ != 0)
+      line += "; " + std::to_string(oversized_) + " frame(s) longer than " + std::to_string(kRxBufSize) +
+              " bytes dropped while open";
+    Log(line);
+    if (reason == CloseReason::kTerminating) return;
   }
 }
 
@@ -132,12 +147,37 @@ void USBThread::NoteOnce(unsigned bit, const char* what) {
   if (hooks_.note && !Terminated()) hooks_.note(what);
 }
 
-bool USBThread::Serve() {
+const char* USBThread::ReasonText(CloseReason reason) {
+  switch (reason) {
+    case CloseReason::kTerminating:
+      return "the program is ending";
+    case CloseReason::kBadChecksum:
+      return "bad checksum";
+    case CloseReason::kDriverFailure:
+      return "driver failure (adapter unplugged or lost)";
+    case CloseReason::kReleased:
+      return "released by the client program";
+  }
+  return "unknown";
+}
+
+void USBThread::Log(const std::string& line) {
+  if (!hooks_.log) return;
+  try {
+    hooks_.log(line);
+  } catch (...) {
+    // The log is for support; it must never cost the link.
+  }
+}
+
+USBThread::CloseReason USBThread::Serve() {
   for (;;) {
-    if (Terminated()) return true;
+    if (Terminated()) return CloseReason::kTerminating;
     const std::int32_t r = ReceiveFrame();
-    if (r == kTerminating) return true;
-    if (r != kFrameGood || LinkEnabled.load() == 0) return false;
+    if (r == kTerminating) return CloseReason::kTerminating;
+    if (r == kBadChecksum) return CloseReason::kBadChecksum;
+    if (r == kDriverFailure) return CloseReason::kDriverFailure;
+    if (LinkEnabled.load() == 0) return CloseReason::kReleased;
     DeliverFrame();
     // A request placed by the handler itself (a beep) leaves before the next
     // byte is read.
@@ -184,15 +224,14 @@ std::int32_t USBThread::ReceiveFrame() {
   decoder.Reset();
   for (;;) {
     const std::int32_t w = WaitByte();
-    if (w != 0) return w;
-    switch (decoder.Feed(rx_bytes_[0])) {
-      case FrameDecoder::Result::kMore:
-        break;
-      case FrameDecoder::Result::kGood:
-        return kFrameGood;
-      case FrameDecoder::Result::kBadChecksum:
-        return kBadChecksum;
+    if (w != 0) {
+      oversized_ += decoder.oversized();
+      return w;
     }
+    const FrameDecoder::Result result = decoder.Feed(rx_bytes_[0]);
+    if (result == FrameDecoder::Result::kMore) continue;
+    oversized_ += decoder.oversized();
+    return result == FrameDecoder::Result::kGood ? kFrameGood : kBadChecksum;
   }
 }
 

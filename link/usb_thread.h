@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "link/codec.h"
@@ -58,6 +59,9 @@ class USBThread {
     // The thread's sleeps (10 ms poll, 5 ms idle wait); empty for real sleeps.
     // Tests pass a fake clock.
     std::function<void(std::uint32_t ms)> sleep;
+    // One line for the support log: the adapter opened, closed and why, an open
+    // that failed. Never called per frame; may be empty.
+    std::function<void(const std::string&)> log;
     // The system's waits and wake-ups (the platform's). Null: every wait is a
     // plain `sleep`, and nothing ends one early.
     std::shared_ptr<WaitPort> wait;
@@ -108,6 +112,9 @@ class USBThread {
   // The byte wait saw the termination request; the serve loop closes and ends.
   static constexpr std::int32_t kTerminating = -2;
 
+  // Why serving ended, as the support log gives it.
+  enum class CloseReason { kTerminating, kBadChecksum, kDriverFailure, kReleased };
+  static const char* ReasonText(CloseReason reason);
   // The longest idle wait while the driver signals received bytes: what a lost
   // signal or an unplug that the driver does not signal costs at most.
   static constexpr std::uint32_t kWatchdogMs = 500;
@@ -122,8 +129,9 @@ class USBThread {
 
  private:
   void DeliverFrame();
-  // Serves the open adapter; true when the thread body is to end.
-  bool Serve();
+  // Serves the open adapter until it has to be closed.
+  CloseReason Serve();
+  void Log(const std::string& line);
   // One byte into rx_bytes_[0]: 0, kDriverFailure or kTerminating.
   std::int32_t WaitByte();
   // The chip's settings and the driver's receive signal after an open.
@@ -138,6 +146,8 @@ class USBThread {
   unsigned noted_ = 0;    // refusals already told to hooks_.note
   d2xx::Handle handle_ = nullptr;
   std::uint32_t device_count_ = 0;
+  d2xx::Status logged_open_failure_ = d2xx::kOk;  // last FT_OpenEx failure logged
+  std::size_t oversized_ = 0;                     // over-long frames dropped while open
   std::unique_ptr<std::uint8_t[]> tx_bytes_;  // kTxBufSize
   std::unique_ptr<std::uint8_t[]> rx_bytes_;  // kRxByteBufSize
   std::atomic<bool> terminated_{false};

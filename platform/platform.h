@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/d2xx.h"
@@ -110,6 +111,13 @@ class Platform {
   // The adapter driver's functions; an incomplete table when the DLL or one
   // of its functions is missing.
   virtual const d2xx::Functions& Driver() = 0;
+  // One line for the support log on how Driver() found the driver: where it
+  // was loaded from, or why there is none.
+  virtual std::string DriverReport() = 0;
+
+  // The support log: one line per call, stamped by the implementation. Any
+  // thread may call it; it is for rare events, never for every frame.
+  virtual void Log(std::string_view line) = 0;
   // A new set of the link thread's waits and wake-ups; null where the system
   // offers none (the link then sleeps).
   virtual std::shared_ptr<WaitPort> LinkWait() = 0;

@@ -2,6 +2,7 @@
 // hiding the window and the end of the program.
 #include "shell/main_form.h"
 
+#include "framework/text.h"
 #include "link/messages.h"
 #include "settings/store.h"
 
@@ -59,10 +60,12 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
+  platform_.Log("start, version " + fw::Narrow(kProgramVersion));
   MutexResult mutex = platform_.CreateOwnedMutex(kInstanceMutexName);
   if (mutex.last_error == kErrorAlreadyExists) {
     // Another copy runs: let go of the name and end at the message loop, after
     // the rest of the start-up, without showing anything.
+    platform_.Log("another copy is already running; this one ends");
     mutex.handle.reset();
     app().Terminate();
   } else {
@@ -75,9 +78,17 @@ void TForm1::FormCreate() {
   link::USBThread::Hooks hooks;
   hooks.deliver = [this] { app().Synchronize([this] { ThreadMessage(); }); };
   hooks.wait = platform_.LinkWait();
-  // hooks.note stays empty until the program has a log: a chip setting or the
-  // receive signal that the driver refused is to be written there, once.
-  link_ = std::make_unique<link::USBThread>(platform_.Driver(), std::move(hooks));
+  link_log_ = std::make_shared<LinkLog>();
+  link_log_->platform = &platform_;
+  hooks.log = [log = link_log_](const std::string& line) {
+    std::lock_guard<std::mutex> lock(log->mutex);
+    if (log->platform) log->platform->Log(line);
+  };
+  // A chip setting or the receive signal that the driver refused, once each.
+  hooks.note = [log = hooks.log](const char* what) { log(std::string("driver: ") + what); };
+  const d2xx::Functions& driver = platform_.Driver();
+  platform_.Log(platform_.DriverReport());
+  link_ = std::make_unique<link::USBThread>(driver, std::move(hooks));
   link_->Start([this] { platform_.SetCurrentThreadBelowNormal(); });
   link_->LinkEnabled = 1;
   Timer1.SetEnabled(true);
@@ -99,6 +110,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
+  platform_.Log("end");
   // No tick may reach a handler whose objects are going.
   Timer1.SetEnabled(false);
   Timer2.SetEnabled(false);
@@ -108,8 +120,15 @@ void TForm1::FormDestroy() {
   // A hand-over that waits for this thread would never be taken now.
   app().backend().CancelMainThreadCalls();
   // Still inside a driver call after the wait: from now on the thread reaches
-  // nothing of this window's, and it frees its object when the call returns.
-  if (!link_->WaitFor(link_exit_wait_)) link::USBThread::Abandon(std::move(link_));
+  // nothing of this window's, the support log included, and it frees its
+  // object when the call returns.
+  if (!link_->WaitFor(link_exit_wait_)) {
+    {
+      std::lock_guard<std::mutex> lock(link_log_->mutex);
+      link_log_->platform = nullptr;
+    }
+    link::USBThread::Abandon(std::move(link_));
+  }
   link_.reset();
 }
 
@@ -133,10 +152,30 @@ void TForm1::Timer1Timer() {
   PlaceRequest(CmdStatus, 0x01);
 }
 
-// The record against the program's registry key; the store knows no window.
-void TForm1::LoadSetting(const std::wstring& key) { LoadSettings(platform_, key, settings_); }
+namespace {
 
-void TForm1::SaveSetting(const std::wstring& key) { SaveSettings(platform_, key, settings_); }
+// Runs a load or save; a damaged value or a refused write also goes to the
+// support log before it reaches the user's error box.
+template <typename Fn>
+void Logged(Platform& platform, const char* what, Fn&& fn) {
+  try {
+    fn();
+  } catch (const StoreError& e) {
+    platform.Log(std::string("settings ") + what + ": " + e.what());
+    throw;
+  }
+}
+
+}  // namespace
+
+// The record against the program's registry key; the store knows no window.
+void TForm1::LoadSetting(const std::wstring& key) {
+  Logged(platform_, "load", [&] { LoadSettings(platform_, key, settings_); });
+}
+
+void TForm1::SaveSetting(const std::wstring& key) {
+  Logged(platform_, "save", [&] { SaveSettings(platform_, key, settings_); });
+}
 
 void TForm1::PlaceRequest(std::uint8_t code, std::uint8_t arg) { link_->PlaceRequest(code, arg); }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "bridge/client_text.h"
@@ -213,6 +214,14 @@ class TForm1 : public fw::Form {
   bool client_stalled_ = false;
   std::uint64_t stall_count_ = 0;  // tells a stale "responsive again" apart
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The link thread's way to the support log. Shared with the thread, so that
+  // a thread the end of the program leaves behind finds it closed instead of
+  // reaching a platform that is gone.
+  struct LinkLog {
+    std::mutex mutex;
+    Platform* platform = nullptr;
+  };
+  std::shared_ptr<LinkLog> link_log_;
 };
 
 // Draws the three tray images: green, yellow and red balls, 16 x 16.

@@ -49,6 +49,16 @@ class FakeMutexHandle : public OwnedHandle {
 
 FakePlatform::FakePlatform() = default;
 
+void FakePlatform::Log(std::string_view line) {
+  std::lock_guard<std::mutex> lock(log_mutex_);
+  log_.emplace_back(line);
+}
+
+std::vector<std::string> FakePlatform::LogLines() const {
+  std::lock_guard<std::mutex> lock(log_mutex_);
+  return log_;
+}
+
 std::unique_ptr<RegistryKey> FakePlatform::OpenUserKey(const std::wstring& path) {
   if (registry.refuse_open) return nullptr;
   return std::make_unique<FakeKey>(registry, registry.keys[path]);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ class FakePlatform : public Platform {
   void Sleep(std::uint32_t ms) override;
   MutexResult CreateOwnedMutex(const std::string& name) override;
   const d2xx::Functions& Driver() override { return driver; }
+  std::string DriverReport() override { return driver_report; }
+  void Log(std::string_view line) override;
+  // The support log's lines so far, in order.
+  std::vector<std::string> LogLines() const;
   std::shared_ptr<WaitPort> LinkWait() override { return link_wait; }
   void SetCurrentThreadBelowNormal() override { ++priority_calls; }
   std::uint32_t RegisterMessage(const std::string& name) override;
@@ -82,6 +87,7 @@ class FakePlatform : public Platform {
   std::vector<InputEvent> input;
   std::vector<MonitorRect> monitors{{0, 0, 800, 480}};
   d2xx::Functions driver{};  // empty: no driver installed
+  std::string driver_report = "driver: FTD2XX.DLL not found";
   std::shared_ptr<WaitPort> link_wait;  // null: the link sleeps
   std::atomic<int> priority_calls{0};  // made on link threads
 
@@ -100,6 +106,10 @@ class FakePlatform : public Platform {
   std::function<void(const CopySent&)> on_copy;
   // Pending NotifyWhenResponsive requests: the window and what runs when it answers.
   std::vector<std::pair<std::uint64_t, std::function<void()>>> responsive_waits;
+
+ private:
+  mutable std::mutex log_mutex_;  // the link thread logs too
+  std::vector<std::string> log_;
 };
 
 }  // namespace zx

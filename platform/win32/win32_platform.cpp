@@ -1,6 +1,10 @@
 #include "platform/win32/win32_platform.h"
 
+#include <shlobj.h>
+
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/win32/link_wait.h"
 #include "platform/win32/scoped.h"
@@ -71,7 +75,99 @@ Fn ProcAs(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
+constexpr wchar_t kDriverDll[] = L"FTD2XX.DLL";
+constexpr wchar_t kLogFolder[] = L"Zarvex Interface";
+constexpr wchar_t kLogName[] = L"zarvex.log";
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                        nullptr);
+  return out;
+}
+
+std::filesystem::path ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return std::filesystem::path(path).parent_path();
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::filesystem::path SystemFolder() {
+  wchar_t buffer[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::filesystem::path(buffer) : std::filesystem::path();
+}
+
+std::string ModulePath(HMODULE module) {
+  wchar_t buffer[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameW(module, buffer, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? Utf8(buffer) : Utf8(kDriverDll);
+}
+
+// Only the two trusted folders. Where the search flags are unknown (a system
+// without the safe search update) the same two folders are tried by full path.
+HMODULE LoadFromTrustedFolders(const wchar_t* name, DWORD* error) {
+  HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  *error = module ? 0 : GetLastError();
+  if (module || *error != ERROR_INVALID_PARAMETER) return module;
+  for (const auto& folder : {ProgramFolder(), SystemFolder()}) {
+    if (folder.empty()) continue;
+    const std::filesystem::path file = folder / name;
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    module = LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    *error = module ? 0 : GetLastError();
+    return module;
+  }
+  *error = ERROR_MOD_NOT_FOUND;
+  return nullptr;
+}
+
+bool InTrustedFolder(const wchar_t* name) {
+  for (const auto& folder : {ProgramFolder(), SystemFolder()}) {
+    if (!folder.empty() && GetFileAttributesW((folder / name).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  }
+  return false;
+}
+
+std::string LoadFailure(DWORD error) {
+  const std::string code = " (error " + std::to_string(error) + ")";
+  if (error == ERROR_MOD_NOT_FOUND && !InTrustedFolder(kDriverDll))
+    return "driver: FTD2XX.DLL not found in the program's folder or the system folder";
+  if (error == ERROR_BAD_EXE_FORMAT)
+    return "driver: FTD2XX.DLL is not a valid 64-bit DLL" + code + "; running as without an adapter";
+  if (error == ERROR_MOD_NOT_FOUND)
+    return "driver: FTD2XX.DLL needs a DLL that is missing" + code + "; running as without an adapter";
+  return "driver: FTD2XX.DLL could not be loaded" + code + "; running as without an adapter";
+}
+
 }  // namespace
+
+void RestrictDllSearch() {
+  // Resolved at run time: systems without the safe search update lack it. The
+  // legacy search still loses the current directory through SetDllDirectoryW.
+  using SetDefault = BOOL(WINAPI*)(DWORD);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto set_default = kernel ? ProcAs<SetDefault>(kernel, "SetDefaultDllDirectories") : nullptr;
+  if (set_default) set_default(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  SetDllDirectoryW(L"");
+}
+
+Win32Platform::Win32Platform() {
+  wchar_t folder[MAX_PATH] = {};
+  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
+    log_ = std::make_unique<LogFile>(std::filesystem::path(folder) / kLogFolder / kLogName, kLogLimit);
+}
 
 std::wstring RegistryText(const BYTE* data, DWORD size) {
   std::wstring text(size / sizeof(wchar_t), L'\0');
@@ -186,15 +282,51 @@ bool Win32Platform::NotifyWhenResponsive(std::uint64_t window, std::function<voi
 const d2xx::Functions& Win32Platform::Driver() {
   if (driver_loaded_) return driver_;
   driver_loaded_ = true;
-  // By its bare name, so the normal search order applies and a DLL beside the
-  // program wins. Never freed: a link thread that the end of the program left
-  // inside a driver call runs the DLL's code until the process is gone.
-  HMODULE module = LoadLibraryW(L"FTD2XX.DLL");
-  if (!module) return driver_;
-#define ZX_D2XX_LOAD(name, params) driver_.name = ProcAs<d2xx::name##_fn>(module, #name);
-  ZX_D2XX_ALL_LIST(ZX_D2XX_LOAD)
+  // A FTD2XX.DLL planted in the current directory or a folder on PATH must
+  // never run in this process. Kept loaded for good: a link thread that the end
+  // of the program left inside a driver call runs the DLL's code until the
+  // process is gone.
+  DWORD error = 0;
+  HMODULE module = LoadFromTrustedFolders(kDriverDll, &error);
+  if (!module) {
+    driver_report_ = LoadFailure(error);
+    return driver_;
+  }
+  std::string missing;
+#define ZX_D2XX_LOAD(name, params)                                         \
+  driver_.name = ProcAs<d2xx::name##_fn>(module, #name);                   \
+  if (!driver_.name) missing += missing.empty() ? #name : ", " #name;
+  ZX_D2XX_API_LIST(ZX_D2XX_LOAD)
 #undef ZX_D2XX_LOAD
+  // The optional ones may be absent from an older driver; the link does without.
+#define ZX_D2XX_LOAD(name, params) driver_.name = ProcAs<d2xx::name##_fn>(module, #name);
+  ZX_D2XX_OPTIONAL_LIST(ZX_D2XX_LOAD)
+#undef ZX_D2XX_LOAD
+  const std::string path = ModulePath(module);
+  if (!missing.empty()) {
+    // Nothing of an incomplete driver is ever called, so it can go again.
+    driver_ = {};
+    FreeLibrary(module);
+    driver_report_ = "driver: " + path + " lacks " + missing + "; running as without an adapter";
+    return driver_;
+  }
+  driver_report_ = "driver: loaded " + path;
   return driver_;
+}
+
+std::string Win32Platform::DriverReport() {
+  Driver();
+  return driver_report_;
+}
+
+void Win32Platform::Log(std::string_view line) {
+  if (!log_) return;
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  char stamp[32];
+  std::snprintf(stamp, sizeof(stamp), "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay, t.wHour,
+                t.wMinute, t.wSecond, t.wMilliseconds);
+  log_->Append(stamp, line);
 }
 
 std::shared_ptr<WaitPort> Win32Platform::LinkWait() { return MakeLinkWait(); }

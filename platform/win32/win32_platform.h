@@ -6,16 +6,34 @@
 // ForgetMonitors (the display layout changed: WM_DISPLAYCHANGE). Asking the
 // system for it on every touch report costs more than half a millisecond under
 // Wine.
+//
+// The driver is loaded from the program's own folder or the system folder
+// only, never from the current directory or PATH. The support log is
+// %LOCALAPPDATA%\Zarvex Interface\zarvex.log (kept below kLogLimit bytes, with one
+// older copy beside it).
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
+#include <memory>
+
+#include "platform/log_file.h"
 #include "platform/platform.h"
 
 namespace zx::win {
 
+constexpr std::uintmax_t kLogLimit = 64 * 1024;
+
+// Takes the current directory and PATH out of the DLL search for the rest of
+// the process: only the program's folder and the system folder remain. Called
+// first thing at start, before anything loads a DLL at run time.
+void RestrictDllSearch();
+
 class Win32Platform : public Platform {
  public:
+  Win32Platform();
+
   std::unique_ptr<RegistryKey> OpenUserKey(const std::wstring& path) override;
   wchar_t DecimalSeparator() override;
   void KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags, std::uintptr_t extra) override;
@@ -32,6 +50,8 @@ class Win32Platform : public Platform {
                           std::uint32_t timeout_ms) override;
   bool NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) override;
   const d2xx::Functions& Driver() override;
+  std::string DriverReport() override;
+  void Log(std::string_view line) override;
   std::shared_ptr<WaitPort> LinkWait() override;
   void SetCurrentThreadBelowNormal() override;
 
@@ -39,6 +59,8 @@ class Win32Platform : public Platform {
   std::vector<MonitorRect> monitors_;  // empty: not asked for yet
   bool driver_loaded_ = false;
   d2xx::Functions driver_;
+  std::string driver_report_;
+  std::unique_ptr<LogFile> log_;  // null when the user has no local application data folder
 };
 
 // The text of a registry value's raw bytes: UTF-16 up to the first NUL or the

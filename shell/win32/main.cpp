@@ -6,6 +6,8 @@
 #include "shell/main_form.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // Before anything can load a DLL at run time.
+  zx::win::RestrictDllSearch();
   zx::win::Win32Platform platform;
   // Before any window exists, the backend's own included.
   const zx::ClientMessages client_messages = zx::RegisterClientMessages(platform);

@@ -171,6 +171,8 @@ WinBuild FindWinBuild(std::string* error) {
   if (b.exe.empty()) missing += " zarvex.exe";
   if (b.driver.empty()) missing += " FTD2XX.dll";
   if (b.plain_driver.empty()) missing += " FTD2XX-plain.dll";
+  b.partial_driver = FindUnder(dir, "zx-partial-ftd2xx.dll");
+  if (b.partial_driver.empty()) missing += " zx-partial-ftd2xx.dll";
   b.window_tests = FindUnder(dir, "zx-win32-test.exe");
   if (b.window_tests.empty()) missing += " zx-win32-test.exe";
   b.client = FindUnder(dir, "zarvex-client.exe");
@@ -338,6 +340,48 @@ std::unique_ptr<Child> Session::StartProgram(bool with_driver) {
       {{"wine", "zarvex.exe"}, WineEnv(), dir, work_ / "zarvex.log", false, true, -1}, &error);
   if (!c) error_ = error;
   return c;
+}
+
+std::unique_ptr<Child> Session::StartProgramIn(const fs::path& folder, const fs::path& cwd,
+                                               const std::vector<std::string>& env) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  fs::copy_file(build_.exe, folder / "zarvex.exe", fs::copy_options::skip_existing, ec);
+  auto all = WineEnv();
+  for (const auto& entry : env) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(all, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    all.push_back(entry);
+  }
+  std::string error;
+  auto c = Child::Spawn({{"wine", (folder / "zarvex.exe").string()}, all, cwd, work_ / "zarvex.log", false, true, -1},
+                        &error);
+  if (!c) error_ = error;
+  return c;
+}
+
+std::vector<std::string> Session::SupportLog() const {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(prefix_ / "drive_c" / "users", ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    std::ifstream in(it->path() / "AppData" / "Local" / "Zarvex Interface" / "zarvex.log");
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+std::optional<std::string> Session::WaitSupportLog(const std::string& text, Ms timeout) const {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    for (const auto& line : SupportLog())
+      if (line.find(text) != std::string::npos) return line;
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(50ms);  // the program writes the file; no event to wait on
+  }
 }
 
 std::unique_ptr<Child> Session::StartProbe(const std::vector<std::string>& args) {

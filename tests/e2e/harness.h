@@ -40,6 +40,7 @@ using Ms = std::chrono::milliseconds;
 struct WinBuild {
   std::filesystem::path exe, driver, probe;
   std::filesystem::path plain_driver;  // the double without the chip's settings and receive signal
+  std::filesystem::path partial_driver;  // the double without FT_SetTimeouts
   std::filesystem::path window_tests;  // zx-win32-test.exe: the backend's real-window tests
   std::filesystem::path client;        // zarvex-client.exe: the sample client
 };
@@ -156,6 +157,16 @@ class Session {
   // driver: from a second folder that holds the program alone, so that copy
   // runs as on a machine without the adapter's driver.
   std::unique_ptr<Child> StartProgram(bool with_driver = true);
+  // zarvex.exe copied alone into `folder` (made if needed; the caller may put
+  // files beside it), started with the current directory `cwd` and `env` added
+  // to the session's environment.
+  std::unique_ptr<Child> StartProgramIn(const std::filesystem::path& folder, const std::filesystem::path& cwd,
+                                        const std::vector<std::string>& env = {});
+  // The support log's lines as the program has written them so far (the
+  // current file of %LOCALAPPDATA%\Zarvex Interface in the session's prefix).
+  std::vector<std::string> SupportLog() const;
+  // Waits for a support log line that contains `text`; the line, or nullopt.
+  std::optional<std::string> WaitSupportLog(const std::string& text, Ms timeout) const;
   // Programs started from now on run in the Russian regional settings (decimal
   // comma): a ru_RU.UTF-8 locale compiled into the session's own folder, since
   // Wine takes the user's locale from the C library's. False if it cannot be made.

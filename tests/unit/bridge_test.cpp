@@ -354,6 +354,26 @@ TEST_F(BridgeTest, ClientThatLetsATextTimeOutIsSkippedUntilItHandlesMessagesAgai
   EXPECT_EQ(Texts(), (std::vector<std::string>{"03A301", "03A303", "03A304", "03A305", "03A306"}));
 }
 
+// The support log hears of each new client window and of a client that
+// stalls, not of a repeated announcement or of every text.
+TEST_F(BridgeTest, SupportLogNamesNewClientsAndStalls) {
+  Announce(kClient);
+  Announce(kClient);
+  Announce(0x5678);
+  Deliver({0xA3, 0x01});
+  platform.send_result = SendResult::kTimedOut;
+  Deliver({0xA3, 0x02});
+  Deliver({0xA3, 0x03});
+  std::vector<std::string> lines = platform.LogLines();
+  lines.erase(lines.begin(), std::find_if(lines.begin(), lines.end(),
+                                          [](const std::string& l) { return l.rfind("client", 0) == 0; }));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "client program announced, window 0x41234",
+                       "client program announced, window 0x5678 (replaces 0x41234)",
+                       "client window 0x5678 did not take a text within 1000 ms; its texts are dropped until it "
+                       "answers again"}));
+}
+
 TEST_F(BridgeTest, ClientWindowThatHasGoneIsStillSentEveryText) {
   Announce(kClient);
   platform.send_result = SendResult::kFailed;

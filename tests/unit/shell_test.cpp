@@ -228,6 +228,28 @@ TEST(ShellExit, LinkStuckInADriverCallReachesNothingOnceTheWindowIsGone) {
   EXPECT_TRUE(Eventually([&] { return !driver.open(); }));
   EXPECT_EQ(driver.calls().back(), "FT_Close()");
   EXPECT_EQ(driver.misuse(), 0);
+  // Nor the support log: the platform may be gone too.
+  EXPECT_EQ(platform.LogLines().back(), "end");
+}
+
+// The support log tells a support person what the program found: its start
+// and version, the driver, the adapter's life, a chip setting the driver
+// refused, damaged settings, its end.
+TEST_F(ShellTest, SupportLogTellsTheStoryOfARun) {
+  platform.driver_report = "driver: loaded C:\\Program Files\\Zarvex\\FTD2XX.DLL";
+  platform.registry.keys[kSettingsKey].values[L"RBTime"] = {RegValue::Type::kOther, L""};
+  driver.Refuse("FT_SetLatencyTimer");
+  TForm1& f = Start();
+  ASSERT_EQ(backend.errors().size(), 1u);
+  driver.Attach("Zarvex adapter");
+  ASSERT_TRUE(Eventually([&] { return f.Link().DeviceOpen.load() != 0; }));
+  f.Destroy();
+
+  EXPECT_EQ(platform.LogLines(),
+            (std::vector<std::string>{"start, version 4.02", "driver: loaded C:\\Program Files\\Zarvex\\FTD2XX.DLL",
+                                      "settings load: Invalid data type for 'RBTime'", "adapter opened",
+                                      "driver: the driver refused the 2 ms latency timer", "end",
+                                      "adapter closed: the program is ending"}));
 }
 
 }  // namespace

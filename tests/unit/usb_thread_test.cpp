@@ -117,6 +117,7 @@ class LinkTest : public ::testing::Test {
       else
         hooks.wait = port_ = std::make_shared<ScriptPort>(*this);
       hooks.note = [this](const char* what) { notes_.push_back(what); };
+      hooks.log = [this](const std::string& line) { log_.push_back(line); };
       d2xx::Functions table = FakeD2xx::table(mode_ != Waits::kPlainDriver);
       if (edit_table_) edit_table_(table);
       link_ = std::make_unique<USBThread>(table, std::move(hooks));
@@ -185,6 +186,7 @@ class LinkTest : public ::testing::Test {
   std::vector<Wake> woke_;              // how each idle wait of the port ended
   std::vector<std::string> notes_;
   std::function<void()> on_deliver_;
+  Log log_;  // the support log's lines
 
  private:
   void OnDeliver() {
@@ -442,6 +444,31 @@ TEST_P(LinkModeTest, LinkDisabledWhileServingDropsTheNextFrameAndCloses) {
   EXPECT_EQ(open_while_silent, -1);
   EXPECT_TRUE(delivered_.empty());
   EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, Open(), Repeat(IdleWait(), 3), kClose, Repeat(kPoll, 3)})));
+}
+
+// The support log hears of every open and close with its reason, and of an
+// open that keeps failing only once; never of a frame.
+TEST_F(LinkTest, SupportLogNamesEachOpenAndCloseWithItsReason) {
+  OpenAdapter();
+  std::string long_frame = "0F 0F";
+  for (int i = 0; i < 252; ++i) long_frame += " 11";
+  long_frame += " 04";
+  Run({Idle([&] { fake_.Arrive(Hex("0F 0F A1 84 02 D9 04")); }),  // delivered: no line
+       Idle([&] { fake_.Arrive(Hex("0F 0F A1 84 02 00 04")); }),  // bad checksum
+       Poll(), Idle([&] { fake_.Arrive(Hex(long_frame)); }), Idle([&] { fake_.Unplug(); }),
+       Poll([&] { fake_.Attach("USB Serial Port"); }), Poll(), Poll(),
+       Poll([&] { fake_.Unplug(); fake_.Attach(kAdapter); }),
+       Idle([&] { link().LinkEnabled = 0; fake_.Arrive(Hex("0F 0F A1 84 02 D9 04")); }),
+       Poll([&] { link().LinkEnabled = 1; })});
+  EXPECT_EQ(delivered_.size(), 1u);
+  const std::string not_opened =
+      "adapter not opened: FT_OpenEx status 2 (a D2XX device is attached, but not the adapter or it is in use)";
+  EXPECT_THAT(log_, ElementsAre("adapter opened", "adapter closed: bad checksum",  //
+                                "adapter opened",
+                                "adapter closed: driver failure (adapter unplugged or lost); 1 frame(s) longer "
+                                "than 251 bytes dropped while open",
+                                not_opened, "adapter opened", "adapter closed: released by the client program",
+                                "adapter opened", "adapter closed: the program is ending"));
 }
 
 TEST_P(LinkModeTest, TerminationWhileWaitingClosesNothing) {

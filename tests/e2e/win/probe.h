@@ -56,5 +56,6 @@ int Pixels(const std::vector<std::wstring>& args);
 int WaitPixel(const std::vector<std::wstring>& args);
 int SelectTab(const std::vector<std::wstring>& args);
 int Key(const std::vector<std::wstring>& args);
+int ProcessStats(const std::vector<std::wstring>& args);
 
 }  // namespace probe

@@ -318,6 +318,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"wait-pixel") return WaitPixel(args);
   if (cmd == L"select-tab") return SelectTab(args);
   if (cmd == L"key") return Key(args);
+  if (cmd == L"process-stats") return ProcessStats(args);
   Out("error\tunknown command %s", Utf8(cmd).c_str());
   return 2;
 }

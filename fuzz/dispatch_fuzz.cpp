@@ -1,0 +1,116 @@
+// Frames from the line into the main window's message handling: a list of
+// payloads is framed with correct checksums and escapes, decoded byte by byte
+// into the link's receive buffer as the link does it, and every good frame is
+// handed to ThreadMessage on the headless framework with the recording
+// platform.
+//
+// Input: one byte per head-unit button binding (bit 0: enabled, bits 1-3: the
+// modifier bits; each binding presses its own key, 'A' + its index), one byte
+// whose bit 0 clears the mode selection first, then the frame list.
+//
+// What must hold after every frame: the request slot holds nothing or one of
+// the requests dispatch may place (beep 01, a mode 1 to 5); pointer input only
+// for a touch report; keystrokes only for a button report that names an
+// enabled binding, and only its key and modifiers; the version label changes
+// only with a version report, to "<major>.<minor>"; no error reaches the error
+// box.
+#include <memory>
+#include <string>
+
+#include "events/buttons.h"
+#include "fuzz/frames.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/world.h"
+#include "link/messages.h"
+#include "shell/main_form.h"
+
+namespace {
+
+using zx::fuzz::Input;
+using zx::fuzz::TheWorld;
+using zx::fuzz::World;
+using zx::link::FrameDecoder;
+
+constexpr std::uint8_t kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
+
+bool IsRequestDispatchMayPlace(zx::link::USBThread& link) {
+  if (link.TxPending.load() == 0) return true;
+  if (link.TxLen != 2) return false;
+  if (link.TxBuf[0] == zx::CmdBeep) return link.TxBuf[1] == 0x01;
+  if (link.TxBuf[0] == zx::CmdMode) return link.TxBuf[1] >= 1 && link.TxBuf[1] <= 5;
+  return false;
+}
+
+void CheckInput(World& w, const std::uint8_t* body) {
+  using Kind = zx::FakePlatform::InputEvent::Kind;
+  const auto& input = w.platform.input;
+  if (body[0] == zx::MsgTouch) {
+    // A touch moves the pointer and presses its buttons; it never types.
+    for (const auto& e : input) ZX_FUZZ_CHECK(e.kind == Kind::kCursor || e.kind == Kind::kMouse);
+    return;
+  }
+  bool bound = false;
+  std::uint8_t key = 0;
+  if (body[0] == zx::MsgButton) {
+    for (const zx::ButtonRow& row : zx::kButtonTable) {
+      if (row.group != body[1] || row.code != body[2]) continue;
+      const zx::ButtonBinding& b = w.form.settings().bindings[row.binding];
+      if (b.enabled) bound = true, key = b.key;
+    }
+  }
+  if (!bound) {
+    ZX_FUZZ_CHECK(input.empty());
+    return;
+  }
+  for (const auto& e : input) {
+    ZX_FUZZ_CHECK(e.kind == Kind::kKey || e.kind == Kind::kSleep);
+    if (e.kind == Kind::kKey)
+      ZX_FUZZ_CHECK(e.a == key || e.a == kVkShift || e.a == kVkControl || e.a == kVkMenu);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  World& w = TheWorld();
+  Input in(data, size);
+  for (int i = 0; i < zx::kBindingCount; ++i) {
+    const std::uint8_t b = in.Byte();
+    w.form.settings().bindings[i] = {static_cast<std::uint8_t>(b & 1), static_cast<std::uint8_t>('A' + i),
+                                     static_cast<std::uint8_t>((b >> 1) & 7)};
+  }
+  if (in.Byte() & 1) {
+    for (fw::RadioButton* r : {&w.form.device.RadioButton1, &w.form.device.RadioButton2, &w.form.device.RadioButton3,
+                               &w.form.device.RadioButton4, &w.form.device.RadioButton5})
+      r->SetChecked(false);
+  }
+  const zx::fuzz::FrameList list = zx::fuzz::ReadFrameList(in);
+
+  zx::link::USBThread& link = w.form.Link();
+  link.TxPending.store(0);
+  FrameDecoder decoder(link.RxBuf.data());
+  decoder.Reset();
+  for (std::uint8_t byte : list.wire) {
+    const FrameDecoder::Result r = decoder.Feed(byte);
+    if (r == FrameDecoder::Result::kMore) continue;
+    ZX_FUZZ_CHECK(r == FrameDecoder::Result::kGood);
+    const std::uint8_t* body = link.RxBuf.data();
+    const std::wstring label = w.form.about.Label14.caption();
+    w.platform.input.clear();
+
+    w.form.ThreadMessage();
+
+    ZX_FUZZ_CHECK(IsRequestDispatchMayPlace(link));
+    // Only touches, buttons and version reports lead to a request.
+    if (body[0] != zx::MsgTouch && body[0] != zx::MsgButton && body[0] != zx::MsgVersion)
+      ZX_FUZZ_CHECK(link.TxPending.load() == 0);
+    CheckInput(w, body);
+    if (body[0] == zx::MsgVersion)
+      ZX_FUZZ_CHECK(w.form.about.Label14.caption() == std::to_wstring(body[1]) + L"." + std::to_wstring(body[2]));
+    else
+      ZX_FUZZ_CHECK(w.form.about.Label14.caption() == label);
+    ZX_FUZZ_CHECK(w.backend.errors().empty());
+    link.TxPending.store(0);  // the link has sent it
+  }
+  return 0;
+}

@@ -1,0 +1,43 @@
+// The support log's file: plain text lines appended to one small file, which
+// is turned into a single older copy when it would grow past its limit, so the
+// log never holds more than about twice the limit on disk.
+//
+// Best effort: a log that cannot be written (no folder, a full disk, a file
+// held by another program) costs nothing but the line. Safe to call from any
+// thread; every line opens and closes the file, so two copies of the program
+// can share it and nothing is lost when the process ends abruptly.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace zx {
+
+class LogFile {
+ public:
+  // `path`: the current file; its older copy is `path` with ".old" added.
+  // The folder is created on the first line.
+  LogFile(std::filesystem::path path, std::uintmax_t limit);
+
+  // Appends "<stamp>  <line>" and a line end. False when it could not be written.
+  bool Append(std::string_view stamp, std::string_view line);
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path old_path() const;
+
+ private:
+  std::mutex mutex_;
+  std::filesystem::path path_;
+  std::uintmax_t limit_;
+};
+
+// One log line as it is written: control characters (a line end inside the
+// text included) become '?', so every entry stays one line, and the text is
+// cut at kMaxLogLine bytes.
+constexpr std::size_t kMaxLogLine = 300;
+std::string LogLine(std::string_view stamp, std::string_view line);
+
+}  // namespace zx

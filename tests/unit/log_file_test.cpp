@@ -1,0 +1,79 @@
+// The support log's file: one line per entry, bounded on disk by one rotation.
+#include "platform/log_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace zx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zx-log-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST(LogLine, KeepsEveryEntryOnOneBoundedLine) {
+  const struct {
+    const char* name;
+    std::string line;
+    std::string expected;
+  } cases[] = {
+      {"plain", "adapter opened", "T  adapter opened\r\n"},
+      {"line ends and controls", std::string("a\r\nb\tc\x7f") + '\0' + "d", "T  a??b?c??d\r\n"},
+      {"UTF-8 kept", "путь C:\\Пользователи", "T  путь C:\\Пользователи\r\n"},
+      {"cut", std::string(kMaxLogLine + 50, 'x'), "T  " + std::string(kMaxLogLine, 'x') + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LogLine("T", c.line), c.expected);
+  }
+}
+
+TEST_F(LogFileTest, MakesItsFolderAndRotatesIntoOneOlderCopy) {
+  constexpr std::uintmax_t kLimit = 1000;
+  LogFile log(dir_ / "sub folder" / "zarvex.log", kLimit);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(log.Append("2026-01-01 00:00:00.000", "line " + std::to_string(i)));
+    EXPECT_LE(fs::file_size(log.path()), kLimit);
+  }
+  ASSERT_TRUE(fs::exists(log.old_path()));
+  EXPECT_LE(fs::file_size(log.old_path()), kLimit);
+  const std::string current = Read(log.path());
+  const std::string old = Read(log.old_path());
+  // The newest line is last in the current file; the older copy ends where it begins.
+  EXPECT_NE(current.find("line 199\r\n"), std::string::npos);
+  const std::string first = current.substr(current.find("line "), current.find("\r\n") - current.find("line "));
+  const int first_number = std::stoi(first.substr(5));
+  EXPECT_NE(old.find("line " + std::to_string(first_number - 1) + "\r\n"), std::string::npos);
+  // Only the two files exist, nothing else accumulates.
+  EXPECT_EQ(std::distance(fs::directory_iterator(log.path().parent_path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(LogFileTest, AnUnwritablePlaceCostsOnlyTheLine) {
+  std::ofstream(dir_ / "a file") << "x";
+  LogFile log(dir_ / "a file" / "zarvex.log", 1000);
+  EXPECT_FALSE(log.Append("T", "lost"));
+}
+
+}  // namespace
+}  // namespace zx
