@@ -135,6 +135,9 @@ TEST_P(InstallTest, SilentInstallRunAndUninstall) {
   const auto icon = session().Probe({"tray-icons", "60", "red"});
   ASSERT_EQ(icon.status, 0) << "the installed program shows no tray icon: " << icon.Text();
 
+  // The program's support log, which goes with the settings.
+  EXPECT_TRUE(session().WaitSupportLog("", 20s)) << "the installed program wrote no support log";
+
   // Settings the user has made, for the uninstaller to keep or remove.
   ASSERT_TRUE(session().RegSet(kSettingsKey, {{{"sz", "MAP_Enable", "1"}}}));
 
@@ -159,6 +162,8 @@ TEST_P(InstallTest, SilentInstallRunAndUninstall) {
   EXPECT_FALSE(session().RegQuery(kRunKey).values.count(kApp)) << "still started with Windows";
   EXPECT_EQ(session().RegQuery(kSettingsKey).exists, !c.purge)
       << (c.purge ? "/PURGE kept the settings" : "a silent uninstall removed the settings");
+  EXPECT_EQ(session().SupportLog().empty(), c.purge)
+      << (c.purge ? "/PURGE kept the support log" : "a silent uninstall removed the support log");
 }
 
 INSTANTIATE_TEST_SUITE_P(
