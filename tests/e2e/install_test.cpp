@@ -147,12 +147,12 @@ TEST_P(InstallTest, SilentInstallRunAndUninstall) {
   ASSERT_EQ(removed.status, 0) << removed.Text();
   EXPECT_TRUE(program->WaitExit(60s)) << "the uninstaller left the program running";
   // The uninstaller's last steps: its files, then the shortcuts, then the
-  // registry entries, the settings last.
+  // registry entries, the settings and the support log last.
   const bool gone = Eventually(
       [&] {
         return !fs::exists(folder) && !fs::exists(shortcut.parent_path()) &&
                !session().RegQuery(root + kUninstallKey).exists &&
-               (!c.purge || !session().RegQuery(kSettingsKey).exists);
+               (!c.purge || (!session().RegQuery(kSettingsKey).exists && session().SupportLog().empty()));
       },
       60s);
   EXPECT_TRUE(gone) << "the uninstall did not finish";
