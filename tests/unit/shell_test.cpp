@@ -243,6 +243,12 @@ TEST_F(ShellTest, SupportLogTellsTheStoryOfARun) {
   ASSERT_EQ(backend.errors().size(), 1u);
   driver.Attach("Zarvex adapter");
   ASSERT_TRUE(Eventually([&] { return f.Link().DeviceOpen.load() != 0; }));
+  // The link thread notes the refused setting after the open; wait for that
+  // line, or the end may be logged first.
+  ASSERT_TRUE(Eventually([&] {
+    const auto lines = platform.LogLines();
+    return std::find(lines.begin(), lines.end(), "driver: the driver refused the 2 ms latency timer") != lines.end();
+  }));
   f.Destroy();
 
   EXPECT_EQ(platform.LogLines(),
