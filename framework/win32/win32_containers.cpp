@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <vssym32.h>
 
+#include <algorithm>
+
 namespace fw::win32 {
 
 namespace {
@@ -218,6 +220,16 @@ void FormPeer::UpdateTool(Control& child) {
   SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+void FormPeer::PlaceOnBounds() {
+  const Rect b = form_.bounds();
+  RECT now;
+  if (GetWindowRect(hwnd(), &now) && now.left == b.left && now.top == b.top && now.right - now.left == b.width &&
+      now.bottom - now.top == b.height) {
+    return;
+  }
+  SetWindowPos(hwnd(), nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 bool FormPeer::Paint() {
   if (!form_.OnPaint) return false;
   PAINTSTRUCT ps;
@@ -249,19 +261,28 @@ void FormPeer::Changed(Prop prop) {
   switch (prop) {
     case Prop::kBounds:
       if (HasOwnBounds(form_)) {
-        const Rect b = form_.bounds();
-        SetWindowPos(hwnd(), nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        PlaceOnBounds();
       } else {
         const SIZE size = OuterSize(form_);
         SetWindowPos(hwnd(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
       return;
-    case Prop::kVisible:
+    case Prop::kVisible: {
       // An unowned top-level window has a taskbar button exactly while it is
       // shown. Showing also brings back a window that something minimised.
-      if (!form_.visible()) ShowWindow(hwnd(), SW_HIDE);
-      else ShowWindow(hwnd(), IsIconic(hwnd()) ? SW_RESTORE : SW_SHOW);
+      if (!form_.visible()) {
+        ShowWindow(hwnd(), SW_HIDE);
+        return;
+      }
+      const bool iconic = IsIconic(hwnd()) != FALSE;
+      if (iconic) ShowWindow(hwnd(), SW_RESTORE);
+      // The window may have been moved since its bounds were set (a monitor
+      // taken away, Win+Shift+arrow); a form with bounds of its own appears
+      // where they say.
+      if (HasOwnBounds(form_)) PlaceOnBounds();
+      if (!iconic) ShowWindow(hwnd(), SW_SHOW);
       return;
+    }
     case Prop::kZOrder:
       SetForegroundWindow(hwnd());
       BringWindowToTop(hwnd());
@@ -500,6 +521,44 @@ void TabPeer::UpdateCaptions() {
   ShowActive();
 }
 
+namespace {
+
+// Space left below a sheet's lowest control, in 96-DPI units.
+constexpr int kSheetMargin = 8;
+
+// The fewest 96-DPI units that lengthen `length` by at least `pixels` device pixels.
+int UnitsFor(int length, int pixels) {
+  int units = 0;
+  while (ToDevice(length + units) - ToDevice(length) < pixels) ++units;
+  return units;
+}
+
+// Makes `control` `units` taller and keeps the layout around it: the controls
+// below it in its parent move down, and the parent grows as well, up to the
+// form's client area. A tab sheet is sized by its tab control, so growth stops
+// there.
+void GrowDown(Control& control, int units) {
+  Control* parent = control.parent();
+  const Rect before = control.bounds();
+  if (parent && parent->kind() == Kind::kForm) {
+    auto& form = static_cast<Form&>(*parent);
+    form.SetClientSize(form.client_width(), form.client_height() + units);
+  } else if (parent && parent->kind() != Kind::kTabSheet) {
+    GrowDown(*parent, units);
+  }
+  if (parent) {
+    for (Control* sibling : parent->children()) {
+      Rect b = sibling->bounds();
+      if (sibling == &control || b.top < before.top + before.height) continue;
+      b.top += units;
+      sibling->SetBounds(b);
+    }
+  }
+  control.SetBounds({before.left, before.top, before.width, before.height + units});
+}
+
+}  // namespace
+
 void TabPeer::Layout() {
   RECT rc;
   GetClientRect(hwnd(), &rc);
@@ -507,6 +566,24 @@ void TabPeer::Layout() {
   for (WindowPeer* sheet : Sheets()) {
     MoveWindow(sheet->hwnd(), rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
   }
+  FitSheets(rc.bottom - rc.top);
+}
+
+// The tab rows depend on the font and the captions; where they leave the
+// sheets too little room for their controls, the tab control grows by what is
+// missing, and the window with it. A layout that fits is left as it is.
+void TabPeer::FitSheets(int display_height) {
+  int lowest = 0;
+  for (Control* sheet : pages_.children()) {
+    for (Control* child : sheet->children()) {
+      lowest = std::max(lowest, child->bounds().top + child->bounds().height);
+    }
+  }
+  if (lowest == 0) return;
+  const int missing = ToDevice(lowest + kSheetMargin) - display_height;
+  if (missing <= 0) return;
+  // The new bounds come back through Changed, which lays the sheets out again.
+  GrowDown(pages_, UnitsFor(pages_.bounds().height, missing));
 }
 
 void TabPeer::ShowActive() {

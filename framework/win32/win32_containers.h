@@ -47,6 +47,8 @@ class FormPeer : public ContainerPeer {
   void AddHints(Control& control);
   void ApplyFont();
   bool Paint();
+  // Puts the window on the form's own bounds, in desktop pixels.
+  void PlaceOnBounds();
   Form& form_;
   zx::win::ScopedFont font_;
   zx::win::ScopedWindow tooltip_;
@@ -108,6 +110,7 @@ class TabPeer : public WindowPeer {
  private:
   std::vector<WindowPeer*> Sheets() const;
   void Layout();
+  void FitSheets(int display_height);
   void ShowActive();
   PageControl& pages_;
 };

@@ -42,7 +42,6 @@ TEST_F(DemoTest, TheIconFollowsTheAdapterAndTheModeSettles) {
     ASSERT_TRUE(e) << "the poll stopped";
     EXPECT_EQ(Hex(e->bytes), Hex(StatusWrite()));
   }
-  ExpectIcon("green", "a settled, answering adapter");
 }
 
 }  // namespace

@@ -242,12 +242,12 @@ TEST_F(ShellTest, SupportLogTellsTheStoryOfARun) {
   TForm1& f = Start();
   ASSERT_EQ(backend.errors().size(), 1u);
   driver.Attach("Zarvex adapter");
-  ASSERT_TRUE(Eventually([&] { return f.Link().DeviceOpen.load() != 0; }));
-  // The link thread notes the refused setting after the open; wait for that
-  // line, or the end may be logged first.
+  // The adapter counts as open before the chip settings are made, so wait for
+  // the refusal itself: ending earlier would rightly keep it out of the log.
+  const std::string refused = "driver: the driver refused the 2 ms latency timer";
   ASSERT_TRUE(Eventually([&] {
     const auto lines = platform.LogLines();
-    return std::find(lines.begin(), lines.end(), "driver: the driver refused the 2 ms latency timer") != lines.end();
+    return std::find(lines.begin(), lines.end(), refused) != lines.end();
   }));
   f.Destroy();
 

@@ -561,6 +561,78 @@ TEST(Win32TimerTest, EnabledTimerFiresThroughTheLoopAndItsErrorsAreReported) {
   EXPECT_EQ(backend.errors, std::vector<std::wstring>{L"|timer."});
 }
 
+// The display area of a tab control, in screen coordinates.
+RECT DisplayArea(HWND tab) {
+  RECT rc;
+  GetClientRect(tab, &rc);
+  TabCtrl_AdjustRect(tab, FALSE, &rc);
+  MapWindowPoints(tab, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+// Long captions on a narrow tab control take several rows, which leave the
+// sheets less room than the layout gave them.
+TEST(Win32TabFitTest, SheetControlsStayInsideTheDisplayAreaAndAFittingLayoutKeepsItsSize) {
+  struct Case {
+    const char* what;
+    int ok_top;  // of the button near the sheet's bottom
+    bool grows;
+  };
+  const Case cases[] = {{"fits", 120, false}, {"too low for the tab rows", 240, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBackend backend;
+    Application app(backend);
+    Form form(app, "Form", L"TZxTabFitForm");
+    PageControl pages(&form, "Pages");
+    TabSheet sheets[] = {TabSheet(&pages, "S1"), TabSheet(&pages, "S2"), TabSheet(&pages, "S3"),
+                         TabSheet(&pages, "S4"), TabSheet(&pages, "S5")};
+    Button ok(&sheets[1], "Ok");
+    Button close(&form, "Close");
+    Label left(&form, "Left");  // beside the tab control: stays where it is
+    form.SetClientSize(319, 378);
+    pages.SetBounds({8, 8, 305, 329});
+    const wchar_t* captions[] = {L"Назначение кнопок", L"Настройка Touch Screen", L"О программе",
+                                 L"Назначение кнопок CD", L"Выбор устройства"};
+    for (int i = 0; i < 5; ++i) sheets[i].SetCaption(captions[i]);
+    pages.SetActivePage(1);
+    ok.SetBounds({120, c.ok_top, 75, 25});
+    close.SetBounds({128, 352, 75, 25});
+    left.SetBounds({0, 100, 6, 16});
+    form.Create();
+    ASSERT_GE(TabCtrl_GetRowCount(Hwnd(pages)), 2);
+
+    const auto ok_inside = [&] {
+      const RECT area = DisplayArea(Hwnd(pages));
+      RECT r;
+      GetWindowRect(Hwnd(ok), &r);
+      return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+    };
+    const auto client_height = [&] {
+      RECT rc;
+      GetClientRect(Hwnd(form), &rc);
+      return rc.bottom;
+    };
+    EXPECT_TRUE(ok_inside());
+    EXPECT_EQ(form.client_height() > 378, c.grows);
+    // The core holds what the windows show, in its own units.
+    const int grown = form.client_height() - 378;
+    EXPECT_EQ(pages.bounds(), (Rect{8, 8, 305, 329 + grown}));
+    EXPECT_EQ(close.bounds(), (Rect{128, 352 + grown, 75, 25}));
+    EXPECT_EQ(left.bounds().top, 100);
+    EXPECT_EQ(client_height(), ToDevice(form.client_height()));
+    RECT tab, button;
+    GetWindowRect(Hwnd(pages), &tab);
+    GetWindowRect(Hwnd(close), &button);
+    EXPECT_NEAR(button.top - tab.bottom, ToDevice(352 - (8 + 329)), 1) << "the gap below the tabs";
+
+    // A larger font brings more tab rows.
+    form.SetFont(L"Arial", 16);
+    EXPECT_TRUE(ok_inside()) << "after a larger font";
+    EXPECT_EQ(client_height(), ToDevice(form.client_height()));
+  }
+}
+
 // Wine 8 applies its own "Light" theme in a fresh prefix, so this runs there
 // too; with the classic look there is nothing to see.
 TEST(Win32ThemeTest, SheetAndTheLabelsOnItShowTheThemesTabBody) {

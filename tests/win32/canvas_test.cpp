@@ -7,12 +7,20 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <array>
 #include <stdexcept>
 
 #include "tests/win32/window_test_support.h"
 
 namespace fw::win32 {
 namespace {
+
+// Left, top, right and bottom of the window on the desktop.
+std::array<LONG, 4> WindowRectOf(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return {r.left, r.top, r.right, r.bottom};
+}
 
 COLORREF PixelOf(HWND hwnd, int x, int y) {
   HDC dc = GetDC(hwnd);
@@ -44,16 +52,26 @@ TEST_F(BorderlessFormTest, ShowHandlerPlacesItInDesktopPixelsBeforeItAppears) {
   form.Show();
   EXPECT_FALSE(visible_in_handler);
   EXPECT_TRUE(IsWindowVisible(Hwnd(form)));
-  RECT r;
-  GetWindowRect(Hwnd(form), &r);
   // Not scaled by the DPI: the bounds are the monitor's own pixels.
-  EXPECT_EQ(r.left, 40);
-  EXPECT_EQ(r.top, 30);
-  EXPECT_EQ(r.right, 340);
-  EXPECT_EQ(r.bottom, 230);
+  EXPECT_EQ(WindowRectOf(Hwnd(form)), (std::array<LONG, 4>{40, 30, 340, 230}));
   const LONG_PTR style = GetWindowLongPtrW(Hwnd(form), GWL_STYLE);
   EXPECT_TRUE(style & WS_POPUP);
   EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU));
+}
+
+TEST_F(BorderlessFormTest, EveryShowingPutsItBackOnItsBoundsWhereverItsWindowWent) {
+  form.OnShow = [&] { form.SetBounds({40, 30, 300, 200}); };
+  for (bool minimised : {false, true}) {
+    form.Show();
+    // Moved behind the framework's back, as the system does when a monitor
+    // goes or a user does with Win+Shift+arrow; or minimised on top of that.
+    SetWindowPos(Hwnd(form), nullptr, 500, 400, 100, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (minimised) ShowWindow(Hwnd(form), SW_MINIMIZE);
+    form.Hide();
+    form.Show();
+    EXPECT_FALSE(IsIconic(Hwnd(form))) << minimised;
+    EXPECT_EQ(WindowRectOf(Hwnd(form)), (std::array<LONG, 4>{40, 30, 340, 230})) << minimised;
+  }
 }
 
 TEST_F(BorderlessFormTest, CanvasDrawsInAPaintAndOutsideOne) {
