@@ -3,6 +3,8 @@
 #   make run    starts zarvex.exe under Wine with the virtual adapter and its prompt
 #   make test   runs every test, native and under Wine
 #   make bench  runs the benchmarks
+#   make dist   builds the release: dist/zarvex-4.02-win64.zip and dist/zarvex-4.02-setup.exe
+#   make guide-images  retakes the user guide's pictures (docs/images) from the running program
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -20,9 +22,10 @@ SOAK_SEED ?= 1
 # Debian packages the build and the tests need; installed when missing.
 # fonts-liberation: Wine has no Arial; Liberation Sans has its widths and Cyrillic letters.
 PACKAGES := cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            g++-mingw-w64-x86-64 wine wine64 xvfb xserver-xephyr locales fonts-liberation clang libclang-rt-14-dev
+            g++-mingw-w64-x86-64 wine wine64 xvfb xserver-xephyr locales fonts-liberation clang libclang-rt-14-dev \
+            nsis cmark-gfm zip unzip
 
-.PHONY: all deps native win tsan test unit e2e run bench fuzz fuzz-build soak clean
+.PHONY: all deps native win tsan test unit e2e run bench dist guide-images fuzz fuzz-build soak clean
 
 all: win
 
@@ -51,18 +54,18 @@ win: deps
 	@cmake --build $(WIN) -j $(JOBS)
 
 # Every test: the native unit tests, short runs of the fuzz targets and the
-# end-to-end tests of the real program under Wine in one CTest run, then the
-# unit tests under the thread sanitizer, with address-space randomisation off
-# for them (kernels with wide mmap randomisation give the sanitizer mappings it
-# does not expect).
-test: native win fuzz-build tsan
+# end-to-end tests of the real program under Wine (its installer and release
+# zip included) in one CTest run, then the unit tests under the thread
+# sanitizer, with address-space randomisation off for them (kernels with wide
+# mmap randomisation give the sanitizer mappings it does not expect).
+test: native win dist fuzz-build tsan
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) --timeout 600
 	@setarch $$(uname -m) -R ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) --timeout 600
 
 unit: native
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -LE 'e2e|fuzz'
 
-e2e: native win
+e2e: native win dist
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -L e2e --timeout 600
 
 run: native win
@@ -88,5 +91,14 @@ fuzz: fuzz-build
 soak: native win
 	@$(NATIVE)/tests/e2e/zx_soak --seconds $(SOAK_SECONDS) --seed $(SOAK_SEED)
 
+# The release, from the Windows build: the files of packaging/files.txt.
+dist: win
+	@packaging/make-dist.sh $(CURDIR)/$(WIN) $(CURDIR)/dist
+
+# The guide's pictures are taken by an end-to-end test of the running program.
+guide-images: native win
+	@ctest --test-dir $(NATIVE) --output-on-failure -R '^GuidePictures\.'
+	@tools/squeeze-png.py $(NATIVE)/tests/e2e/guide/*.png docs/images
+
 clean:
-	rm -rf build
+	rm -rf build dist

@@ -72,7 +72,13 @@ const std::array<StoredValue, kStoredValueCount> kValues = {{
     {L"RGB_Ena", K::kFlag, 0, &RGBEnaOf},
 }};
 
-std::string Quoted(const std::wstring& text) { return "'" + fw::Narrow(text) + "'"; }
+// Built by appending: GCC 12 warns (-Wrestrict, wrongly) on "'" + string.
+std::string Quoted(const std::wstring& text) {
+  std::string out(1, '\'');
+  out += fw::Narrow(text);
+  out += '\'';
+  return out;
+}
 
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
@@ -265,7 +271,7 @@ std::optional<double> ParseRealText(std::wstring_view text, wchar_t separator) {
       const bool kept_odd = !kept.empty() && (kept.back() - '0') % 2 == 1;
       up = lead > '5' || (lead == '5' && (!rest_zero || kept_odd));
     }
-    if (kept.empty()) kept = "0";
+    if (kept.empty()) kept.assign(1, '0');
     if (up) Increment(kept);
     if (kept.find_first_not_of('0') == std::string::npos) return 0.0;
     scaled = kept;

@@ -108,18 +108,31 @@ std::string HelpText() {
   return "commands:\n"
          "  attach | detach          plug the adapter in / pull it out\n"
          "  other on|off             another D2XX device present or not\n"
-         "  version MAJ MIN MODE     version report, e.g. version 1 5 C\n"
+         "  version MAJ MIN MODE     the adapter's version and mode from now on, reported\n"
+         "                           at once, e.g. version 1 5 C (modes C b c d e)\n"
+         "  answer [on|off]          the adapter answers status and mode requests with\n"
+         "                           its version report, as the real one does (no\n"
+         "                           argument: show the setting)\n"
+         "  quiet on|off             leave the status poll lines out of the output\n"
          "  button NAME | G C        map dest menu maint calendar language ff rr fs rs,\n"
          "                           or group and code in hex, e.g. button 84 02\n"
          "  touch X Y | release      touch report (decimal 0..255) / touch 0 0\n"
          "  frame HEX...             payload framed with a good checksum\n"
-         "  badsum HEX...            payload framed with a checksum off by one\n"
+         "  badsum HEX...            payload framed with a checksum off by one: the\n"
+         "                           program drops it, closes the adapter and opens it\n"
+         "                           again (closed, opened and the FT_ calls follow)\n"
          "  raw HEX...               bytes as they are\n"
          "  noise N                  N random bytes that never start a frame\n"
          "  wait MS                  pause (scripts)\n"
          "  expect HEX... [MS]       wait for a write with that payload; MS has 3+ digits\n"
          "                           or ends in ms (default 2000)\n"
          "  help | quit\n";
+}
+
+bool IsPoll(const Event& event) {
+  if (event.kind == Event::Kind::kAnswer) return event.text == "CmdStatus";
+  return event.kind == Event::Kind::kWrite && event.checksum_ok &&
+         event.payload == std::vector<std::uint8_t>{0xF5, 0x01};
 }
 
 Commands::Commands(Simulator& sim, Sleep sleep)
@@ -155,7 +168,22 @@ Commands::Outcome Commands::Run(std::string_view line, std::string* message) {
                            : ParseHexByte(w[3], &mode))) {
       return usage("version MAJ MIN MODECHAR (e.g. version 1 5 C)");
     }
+    sim_.SetIdentity({major, minor, mode});
     sim_.SendFrame({0xAF, major, minor, mode});
+  } else if (cmd == "answer") {
+    if (argc == 1 && (Lower(w[1]) == "on" || Lower(w[1]) == "off")) {
+      sim_.SetAutoAnswer(Lower(w[1]) == "on");
+    } else if (argc != 0) {
+      return usage("answer [on|off]");
+    }
+    const Identity id = sim_.identity();
+    *message = std::string("answer ") + (sim_.auto_answer() ? "on" : "off") + ", version " +
+               std::to_string(id.major) + "." + std::to_string(id.minor) + " " +
+               std::string(1, static_cast<char>(id.mode));
+    return Outcome::kOk;
+  } else if (cmd == "quiet") {
+    if (argc != 1 || (Lower(w[1]) != "on" && Lower(w[1]) != "off")) return usage("quiet on|off");
+    quiet_ = Lower(w[1]) == "on";
   } else if (cmd == "button") {
     std::array<std::uint8_t, 2> gc{};
     if (argc == 1) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,10 @@ std::vector<std::uint8_t> Noise(std::size_t n, std::mt19937& rng);
 
 std::string HelpText();
 
+// A line of the status poll: the program's status request, or the simulator's
+// own answer to it. `quiet on` keeps these off the prompt.
+bool IsPoll(const Event& event);
+
 class Commands {
  public:
   enum class Outcome {
@@ -44,10 +49,14 @@ class Commands {
   // Runs one line. `message` receives text for the user (help, an error).
   Outcome Run(std::string_view line, std::string* message);
 
+  // Whether the prompt leaves out the poll lines (IsPoll).
+  bool quiet() const { return quiet_.load(); }  // read by the simulator's listener thread
+
  private:
   Simulator& sim_;
   Sleep sleep_;
   std::mt19937 rng_;
+  std::atomic<bool> quiet_{false};
 };
 
 }  // namespace zx::sim

@@ -39,6 +39,14 @@ std::string DescribeWrite(const Event& e) {
   return head + "  [" + Hex(e.bytes) + "]";
 }
 
+// "answer to CmdStatus: version 1.5 C": what the simulator told the program.
+std::string DescribeAnswer(const Event& e) {
+  if (e.payload.size() != 4) return "answer " + Hex(e.payload);
+  const char mode = static_cast<char>(e.payload[3]);
+  return "answer to " + e.text + ": version " + std::to_string(e.payload[1]) + "." +
+         std::to_string(e.payload[2]) + " " + std::string(1, mode) + "  [" + Hex(e.bytes) + "]";
+}
+
 }  // namespace
 
 std::string Describe(const Event& event) {
@@ -50,6 +58,7 @@ std::string Describe(const Event& event) {
     case Event::Kind::kConfig: return event.text;
     case Event::Kind::kWrite: return DescribeWrite(event);
     case Event::Kind::kClose: return "closed";
+    case Event::Kind::kAnswer: return DescribeAnswer(event);
   }
   return "?";
 }

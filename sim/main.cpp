@@ -1,9 +1,11 @@
 // zarvex-sim: the virtual adapter's prompt, or a script runner.
 //
-//   zarvex-sim [--port N]                 commands from stdin ("sim> " on a terminal)
-//   zarvex-sim [--port N] --script FILE   commands from FILE; exit 1 when an expect
-//                                         times out, 2 on a bad command, 0 at the end
-// The port defaults to ZX_SIM_PORT, then 47811. Every event is printed as it comes.
+//   zarvex-sim [--port N] [--no-answer]                commands from stdin ("sim> " on a terminal)
+//   zarvex-sim [--port N] [--no-answer] --script FILE  commands from FILE; exit 1 when an
+//                                         expect times out, 2 on a bad command, 0 at the end
+// The port defaults to ZX_SIM_PORT, then 47811. Every event is printed as it
+// comes. The adapter answers status and mode requests as the real one does
+// unless --no-answer (or "answer off") says otherwise.
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,7 +36,7 @@ void Print(const std::string& line) {
 }
 
 int Usage() {
-  std::fputs("usage: zarvex-sim [--port N] [--script FILE]\n", stderr);
+  std::fputs("usage: zarvex-sim [--port N] [--no-answer] [--script FILE]\n", stderr);
   return 2;
 }
 
@@ -43,6 +45,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::uint16_t port = zx::sim::PortFromEnvironment();
   const char* script = nullptr;
+  bool answer = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--port" && i + 1 < argc) {
@@ -50,6 +53,8 @@ int main(int argc, char** argv) {
       const unsigned long v = std::strtoul(argv[++i], &end, 10);
       if (*end != '\0' || v > 65535) return Usage();
       port = static_cast<std::uint16_t>(v);
+    } else if (a == "--no-answer") {
+      answer = false;
     } else if (a == "--script" && i + 1 < argc) {
       script = argv[++i];
     } else {
@@ -73,10 +78,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zarvex-sim: port %u: %s\n", unsigned{port}, error.c_str());
     return 2;
   }
-  sim.SetListener([](const zx::sim::Event& e) { Print(zx::sim::Describe(e)); });
-  Print("listening on 127.0.0.1:" + std::to_string(sim.port()) + (script ? "" : "  (help for commands)"));
-
+  sim.SetAutoAnswer(answer);
   zx::sim::Commands commands(sim, [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); });
+  sim.SetListener([&commands](const zx::sim::Event& e) {
+    if (commands.quiet() && zx::sim::IsPoll(e)) return;
+    Print(zx::sim::Describe(e));
+  });
+  Print("listening on 127.0.0.1:" + std::to_string(sim.port()) + (script ? "" : "  (help for commands)"));
   std::istream& in = script != nullptr ? static_cast<std::istream&>(file) : std::cin;
   int line_no = 0;
   int status = 0;

@@ -63,6 +63,12 @@ void DecodeWrite(Event& e) {
 
 }  // namespace
 
+std::optional<std::uint8_t> ModeCharacter(std::uint8_t request_argument) {
+  static constexpr std::uint8_t kModes[] = {'C', 'b', 'c', 'd', 'e'};
+  if (request_argument < 1 || request_argument > 5) return std::nullopt;
+  return kModes[request_argument - 1];
+}
+
 struct Simulator::Impl {
   std::uint16_t port = 0;
   int listen_fd = -1;
@@ -75,6 +81,8 @@ struct Simulator::Impl {
   bool attached = false;
   bool other = false;
   bool open = false;
+  bool auto_answer = false;
+  Identity identity;
   std::vector<Event> events;
   std::size_t cursor = 0;  // WaitFor looks from here on
   std::function<void(const Event&)> listener;
@@ -134,6 +142,31 @@ struct Simulator::Impl {
     if (had_hello) Emit(MakeEvent(Event::Kind::kDisconnected));
   }
 
+  // The adapter's answer to a request the program wrote, when auto-answer is on.
+  void Answer(const Event& write) {
+    if (!write.checksum_ok || write.payload.size() != 2) return;
+    const std::uint8_t code = write.payload[0];
+    const std::uint8_t arg = write.payload[1];
+    Identity id;
+    {
+      std::lock_guard lock(mu);
+      if (!auto_answer) return;
+      if (code == 0xFA) {
+        const auto mode = ModeCharacter(arg);
+        if (!mode) return;
+        identity.mode = *mode;
+      } else if (code != 0xF5 || arg != 0x01) {
+        return;
+      }
+      id = identity;
+    }
+    Event e = MakeEvent(Event::Kind::kAnswer);
+    e.payload = {0xAF, id.major, id.minor, id.mode};
+    e.text = code == 0xF5 ? "CmdStatus" : "CmdMode";
+    e.bytes = FrameWithChecksum(e.payload, link::Checksum(e.payload));
+    if (SendToClient(wire::Pack(wire::Type::kData, e.bytes))) Emit(std::move(e));
+  }
+
   void Handle(const wire::Message& m) {
     Event e = MakeEvent(Event::Kind::kConfig);
     switch (m.type) {
@@ -178,7 +211,9 @@ struct Simulator::Impl {
       default:
         return;
     }
-    Emit(std::move(e));
+    const bool write = e.kind == Event::Kind::kWrite;
+    Emit(e);
+    if (write) Answer(e);
   }
 
   void Accept() {
@@ -316,6 +351,26 @@ void Simulator::SendFrame(const std::vector<std::uint8_t>& payload) {
 
 void Simulator::SendBadChecksum(const std::vector<std::uint8_t>& payload) {
   SendRaw(FrameWithChecksum(payload, static_cast<std::uint8_t>(link::Checksum(payload) + 1)));
+}
+
+void Simulator::SetAutoAnswer(bool on) {
+  std::lock_guard lock(impl_->mu);
+  impl_->auto_answer = on;
+}
+
+bool Simulator::auto_answer() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->auto_answer;
+}
+
+void Simulator::SetIdentity(const Identity& identity) {
+  std::lock_guard lock(impl_->mu);
+  impl_->identity = identity;
+}
+
+Identity Simulator::identity() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->identity;
 }
 
 std::vector<Event> Simulator::Events() const {

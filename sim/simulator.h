@@ -32,6 +32,8 @@ struct Event {
     kConfig,        // a configuration call; text = "FT_SetBaudRate 19200" etc.
     kWrite,         // FT_Write; bytes = what was written (frame + 00)
     kClose,         // FT_Close
+    kAnswer,        // the simulator answered a request by itself (auto-answer);
+                    // payload = the report sent, text = the request's name
   };
   Kind kind;
   std::chrono::steady_clock::time_point at;  // when the simulator received it
@@ -45,6 +47,18 @@ struct Event {
   std::uint64_t driver_last_rx_us = 0;
   std::uint64_t driver_write_us = 0;
 };
+
+// What the adapter says about itself in a version report: its firmware
+// version and the character of the changer mode it emulates.
+struct Identity {
+  std::uint8_t major = 1;
+  std::uint8_t minor = 5;
+  std::uint8_t mode = 'C';
+};
+
+// The mode character the adapter reports after a mode request with argument
+// 1 to 5; nullopt for any other argument.
+std::optional<std::uint8_t> ModeCharacter(std::uint8_t request_argument);
 
 class Simulator {
  public:
@@ -68,6 +82,15 @@ class Simulator {
   void SendRaw(const std::vector<std::uint8_t>& bytes);
   void SendFrame(const std::vector<std::uint8_t>& payload);          // good checksum
   void SendBadChecksum(const std::vector<std::uint8_t>& payload);    // checksum off by one
+
+  // The adapter's own answers, off unless switched on, so that a test sees
+  // only the reports it sends itself. On: a status request (F5 01) is answered
+  // with a version report of the identity, and a mode request (FA 1..5) first
+  // takes the new mode into the identity, then is answered the same way.
+  void SetAutoAnswer(bool on);
+  bool auto_answer() const;
+  void SetIdentity(const Identity& identity);
+  Identity identity() const;
 
   // Everything seen so far, in order; and waiting for something to come.
   std::vector<Event> Events() const;

@@ -97,6 +97,10 @@ export ZX_SIM_PORT
 
 echo "run-demo: $(basename "$EXE") under Wine on display $DISPLAY, simulator on port $ZX_SIM_PORT"
 echo "run-demo: Wine output goes to $RUN/wine.log; attach plugs the virtual adapter in"
+echo "run-demo: the tray icon is in the \"Wine System Tray\" window at the top left; click it,"
+echo "run-demo: then \"Настройка\" (Settings) for the settings window, \"Выход\" (Exit) to end it."
+echo "run-demo: red = adapter not open, yellow = open and asked for its status, green = it answered."
+echo "run-demo: the simulator answers like the adapter (answer off stops it; quiet on hides the polls)"
 (cd "$RUN" && exec wine "./$(basename "$EXE")" </dev/null >>"$RUN/wine.log" 2>&1) &
 
 "$SIM" --port "$ZX_SIM_PORT" || true

@@ -31,8 +31,6 @@ std::string Env(const char* name, const std::string& fallback) {
   return v && *v ? std::string(v) : fallback;
 }
 
-fs::path StateDir() { return Env("ZX_E2E_STATE_DIR", ZX_E2E_STATE_DIR); }
-
 // First file called `name` under `dir`, skipping CMake's own folders.
 fs::path FindUnder(const fs::path& dir, const std::string& name) {
   std::error_code ec;
@@ -64,7 +62,7 @@ std::vector<std::string> MergeEnv(const std::vector<std::string>& overrides) {
 
 std::vector<std::string> BaseWineEnv(const fs::path& prefix, const std::string& display) {
   return MergeEnv({"WINEPREFIX=" + prefix.string(), "DISPLAY=" + display, "WINEDEBUG=-all",
-                   "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                   "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
                    "WINEARCH=win64"});
 }
 
@@ -159,6 +157,8 @@ std::vector<fs::path> ServerSockets(const fs::path& prefix) {
 }
 
 }  // namespace
+
+fs::path StateDir() { return Env("ZX_E2E_STATE_DIR", ZX_E2E_STATE_DIR); }
 
 WinBuild FindWinBuild(std::string* error) {
   const fs::path dir = Env("ZX_WIN_BUILD_DIR", ZX_WIN_BUILD_DIR);

@@ -49,6 +49,10 @@ struct WinBuild {
 // to build it.
 WinBuild FindWinBuild(std::string* error);
 
+// Where the test runs keep what outlives a session: the template prefix, the
+// artifacts of failed tests, the user guide's pictures (ZX_E2E_STATE_DIR).
+std::filesystem::path StateDir();
+
 // The prefix every session copies: booted once, with Wine's window-manager
 // handshake turned off (Managed=N), so hiding a window does not stall.
 std::filesystem::path TemplatePrefix();
@@ -173,6 +177,12 @@ class Session {
   ProbeResult RunToEnd(const std::filesystem::path& exe, const std::vector<std::string>& args,
                        Ms timeout);
   const WinBuild& build() const { return build_; }
+  // Starts any Windows program under this session's Wine and leaves it running.
+  std::unique_ptr<Child> Start(const std::filesystem::path& exe, const std::vector<std::string>& args) {
+    return StartWine(exe, args);
+  }
+  // The session's Wine prefix; C: is its drive_c.
+  const std::filesystem::path& prefix() const { return prefix_; }
   // Starts the probe and leaves it running (watch-input): its stdin is a pipe.
   std::unique_ptr<Child> StartProbe(const std::vector<std::string>& args);
   // Starts the sample client; its stdin is a pipe.

@@ -215,8 +215,12 @@ TEST_P(ScaledWindowTest, EveryTabShowsItsCaptionsAndControlsInPlace) {
         }
         EXPECT_NEAR(c->box.left - ref->box.left, Scaled(p.dx, dpi), 2) << p.text;
         EXPECT_NEAR(c->box.top - ref->box.top, Scaled(p.dy, dpi), 2) << p.text;
-        if (p.width > 0) EXPECT_NEAR(c->box.width(), Scaled(p.width, dpi), 1) << p.text;
-        if (p.height > 0) EXPECT_NEAR(c->box.height(), Scaled(p.height, dpi), 1) << p.text;
+        if (p.width > 0) {
+          EXPECT_NEAR(c->box.width(), Scaled(p.width, dpi), 1) << p.text;
+        }
+        if (p.height > 0) {
+          EXPECT_NEAR(c->box.height(), Scaled(p.height, dpi), 1) << p.text;
+        }
       }
     }
     // Every control of the shown tab lies inside the window's tab area.

@@ -128,7 +128,9 @@ TEST_F(SpineTest, WithoutTheDriverItRunsQuietlyInTheTray) {
   EXPECT_EQ(Fields(shown.lines.back())[3], "1") << "the settings window did not come up";
   for (const auto& line : session().Probe({"list-windows"}).lines) {
     const auto f = Fields(line);
-    if (f.size() >= 7 && f[0] == "window" && f[3] == "1") EXPECT_NE(f[5], "#32770") << "a message box: " << line;
+    if (f.size() >= 7 && f[0] == "window" && f[3] == "1") {
+      EXPECT_NE(f[5], "#32770") << "a message box: " << line;
+    }
   }
   PickTrayItem("Выход");
   EXPECT_TRUE(program->WaitExit(5s)) << "zarvex.exe still runs 5 s after \"Выход\"";

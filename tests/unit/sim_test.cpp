@@ -202,7 +202,12 @@ TEST_F(SimLoopback, ProgramCallsArriveDecoded) {
     EXPECT_EQ(written, w.size());
   }
   ft.Close(h);
-  ASSERT_TRUE(Eventually([&] { return !sim_->device_open(); }));
+  // The close event itself, not the open flag: the flag drops just before the
+  // event is recorded.
+  ASSERT_TRUE(Eventually([&] {
+    const auto events = sim_->Events();
+    return !events.empty() && events.back().kind == Event::Kind::kClose;
+  }));
 
   EXPECT_THAT(Described(), ElementsAreArray(std::vector<std::string>{
                                "connected",
@@ -234,6 +239,81 @@ TEST_F(SimLoopback, ProgramCallsArriveDecoded) {
   EXPECT_EQ(commands.Run("expect F0 01 100ms", &message), Commands::Outcome::kOk);
   EXPECT_EQ(commands.Run("expect F0 01 100ms", &message), Commands::Outcome::kTimeout);
   EXPECT_EQ(commands.Run("expect F0 100", &message), Commands::Outcome::kTimeout);
+}
+
+// The adapter's own answers: a status request gets the version report, a mode
+// request switches the mode and reports it; nothing else is answered, and
+// nothing at all while auto-answer is off. Each step starts from the identity
+// the previous ones left.
+TEST_F(SimLoopback, AutoAnswerPlaysTheAdaptersReplies) {
+  struct Step {
+    const char* command;  // run first, when not empty
+    Bytes write;          // then the program writes this
+    Bytes answer;         // and reads this back (empty: nothing)
+  };
+  const Bytes status = {0x0F, 0x0F, 0xF5, 0x01, 0x0A, 0x04, 0x00};
+  const Step steps[] = {
+      {"", status, {}},  // off until switched on
+      {"answer on", status, {0x0F, 0x0F, 0xAF, 0x01, 0x05, 0x05, 0x43, 0x08, 0x04}},
+      {"", {0x0F, 0x0F, 0xFA, 0x03, 0x03, 0x04, 0x00}, {0x0F, 0x0F, 0xAF, 0x01, 0x05, 0x05, 0x63, 0xE8, 0x04}},
+      {"", status, {0x0F, 0x0F, 0xAF, 0x01, 0x05, 0x05, 0x63, 0xE8, 0x04}},  // the mode stays
+      {"", {0x0F, 0x0F, 0xFA, 0x06, 0x00, 0x04, 0x00}, {}},                  // no such mode
+      {"", {0x0F, 0x0F, 0xF5, 0x01, 0x0B, 0x04, 0x00}, {}},                  // bad checksum
+      {"", {0x0F, 0x0F, 0xF0, 0x01, 0x05, 0x0F, 0x04, 0x00}, {}},            // a beep
+      {"version 2 10 d", status, {0x0F, 0x0F, 0xAF, 0x02, 0x0A, 0x64, 0xE1, 0x04}},
+      {"answer off", status, {}},
+  };
+  const d2xx::Handle h = AttachAndOpen();
+  Commands commands(*sim_, [](std::chrono::milliseconds) {});
+  DriverCore& ft = double_->core();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.command);
+    std::string message;
+    ASSERT_EQ(commands.Run(step.command, &message), Commands::Outcome::kOk) << message;
+    if (std::string_view(step.command).starts_with("version")) {
+      ASSERT_EQ(double_->ReadExactly(h, 8).size(), 8u);  // the report the command sends itself
+    }
+    Bytes w = step.write;
+    std::uint32_t written = 0;
+    ASSERT_EQ(ft.Write(h, w.data(), static_cast<std::uint32_t>(w.size()), &written), d2xx::kOk);
+    // A lone 00 is never answered; once the simulator has seen it, it has
+    // dealt with the write before it, so a marker byte sent now comes after
+    // any answer and shows that no other one came.
+    Bytes fence = {0x00};
+    ASSERT_EQ(ft.Write(h, fence.data(), 1, &written), d2xx::kOk);
+    ASSERT_TRUE(sim_->WaitFor([](const Event& e) { return e.kind == Event::Kind::kWrite && e.bytes == Bytes{0x00}; },
+                              std::chrono::seconds(10)));
+    sim_->SendRaw({0x55});
+    Bytes want = step.answer;
+    want.push_back(0x55);
+    EXPECT_THAT(double_->ReadExactly(h, want.size()), ElementsAreArray(want));
+  }
+  std::string message;
+  ASSERT_EQ(commands.Run("answer", &message), Commands::Outcome::kOk);
+  EXPECT_EQ(message, "answer off, version 2.10 d");
+
+  // The prompt's view: answers are described, and the poll lines are the
+  // status writes and their answers only.
+  std::vector<std::string> answers, polls;
+  for (const Event& e : sim_->Events()) {
+    if (e.kind == Event::Kind::kAnswer) answers.push_back(Describe(e));
+    if (IsPoll(e)) polls.push_back(Describe(e).substr(0, 16));
+  }
+  EXPECT_THAT(answers, ElementsAreArray(std::vector<std::string>{
+                           "answer to CmdStatus: version 1.5 C  [0F 0F AF 01 05 05 43 08 04]",
+                           "answer to CmdMode: version 1.5 c  [0F 0F AF 01 05 05 63 E8 04]",
+                           "answer to CmdStatus: version 1.5 c  [0F 0F AF 01 05 05 63 E8 04]",
+                           "answer to CmdStatus: version 2.10 d  [0F 0F AF 02 0A 64 E1 04]",
+                       }));
+  EXPECT_THAT(polls, ElementsAreArray(std::vector<std::string>{
+                         "CmdStatus F5 01 ", "CmdStatus F5 01 ", "answer to CmdSta", "CmdStatus F5 01 ",
+                         "answer to CmdSta", "CmdStatus F5 01 ", "answer to CmdSta", "CmdStatus F5 01 "}));
+  EXPECT_FALSE(commands.quiet());
+  ASSERT_EQ(commands.Run("quiet on", &message), Commands::Outcome::kOk);
+  EXPECT_TRUE(commands.quiet());
+  for (const char* line : {"answer maybe", "quiet", "answer on off"}) {
+    EXPECT_EQ(commands.Run(line, &message), Commands::Outcome::kError) << line;
+  }
 }
 
 TEST_F(SimLoopback, DeviceListAndOpenFollowThePluggedDevices) {

@@ -10,8 +10,8 @@
 //   press CAPTION [CLASS]                the same button pressed by BM_CLICK: for a
 //                                        button the layout leaves partly hidden
 //   watch-input [SECONDS]                see probe_input.cpp
-//   tray ITEM                            see probe_tray.cpp
-//   screenshot FILE.png                  see probe_png.cpp
+//   tray ITEM / tray-icons ...           see probe_tray.cpp
+//   screenshot FILE.png [CLASS CAPTION]  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
 //   tabs, click-child, keys, show-window, controls   see probe_controls.cpp
 //   client                               see probe_client.cpp
@@ -306,6 +306,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"press") return Click(args, true);
   if (cmd == L"watch-input") return WatchInput(args);
   if (cmd == L"tray") return Tray(args);
+  if (cmd == L"tray-icons") return TrayIcons(args);
   if (cmd == L"screenshot") return Screenshot(args);
   if (cmd == L"reg-query") return RegQuery(args);
   if (cmd == L"reg-set") return RegSet(args);

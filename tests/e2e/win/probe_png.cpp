@@ -1,4 +1,6 @@
-// screenshot FILE.png: the whole screen (all monitors), read by BitBlt into a DIB and written
+// screenshot FILE.png [CLASS CAPTION]: the whole screen (all monitors), or the
+// part of it that the first visible window of CLASS and CAPTION covers
+// (brought to the front first), read by BitBlt into a DIB and written
 // as a PNG with "stored" (uncompressed) deflate blocks. Prints
 // "screenshot <width> <height> <file>". No compressor is needed for a test
 // picture that is looked at once.
@@ -65,12 +67,23 @@ std::vector<std::uint8_t> Stored(const std::vector<std::uint8_t>& raw) {
 }  // namespace
 
 int Screenshot(const std::vector<std::wstring>& args) {
-  if (args.empty()) return Out("error\tusage: screenshot FILE.png"), 2;
+  if (args.empty() || args.size() == 2) return Out("error\tusage: screenshot FILE.png [CLASS CAPTION]"), 2;
   // Every monitor: the virtual screen, from its top-left corner.
-  const int x0 = GetSystemMetrics(SM_XVIRTUALSCREEN);
-  const int y0 = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-  const int h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  RECT area = {vx, vy, vx + GetSystemMetrics(SM_CXVIRTUALSCREEN), vy + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  if (args.size() > 2) {
+    const auto found = FindTopWindows(args[1], args[2]);
+    if (found.empty() || !IsWindowVisible(found[0])) return Out("none\tno such visible window"), 1;
+    SetWindowPos(found[0], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Painted anew, children too, before the pixels are read: a tab just
+    // selected may not have been drawn yet.
+    RedrawWindow(found[0], nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    GetWindowRect(found[0], &area);
+  }
+  const int w = area.right - area.left;
+  const int h = area.bottom - area.top;
+  if (w <= 0 || h <= 0) return Out("error\tempty area"), 2;
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   BITMAPINFO bi = {};
@@ -84,7 +97,7 @@ int Screenshot(const std::vector<std::wstring>& args) {
   HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!dib || !bits) return Out("error\tCreateDIBSection failed"), 2;
   HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, w, h, screen, x0, y0, SRCCOPY);
+  BitBlt(mem, 0, 0, w, h, screen, area.left, area.top, SRCCOPY);
   GdiFlush();
 
   std::vector<std::uint8_t> raw;

@@ -1,4 +1,5 @@
-// The registry of the current user, as the program sees it.
+// The registry of the current user, as the program sees it; a KEY that starts
+// with HKLM\ is the machine's (what an installer for all users writes).
 //   reg-query KEY     "nokey", or "key" then "value <name> <type> <data>" per value
 //                     (REG_SZ data as UTF-8, REG_DWORD in decimal, others in hex)
 //   reg-set KEY TYPE NAME DATA [TYPE NAME DATA ...]
@@ -25,12 +26,21 @@ const char* TypeName(DWORD type) {
   }
 }
 
+// The root a key names, and the key's path below it.
+HKEY RootOf(const std::wstring& key, std::wstring* path) {
+  if (_wcsnicmp(key.c_str(), L"HKLM\\", 5) == 0) return *path = key.substr(5), HKEY_LOCAL_MACHINE;
+  if (_wcsnicmp(key.c_str(), L"HKCU\\", 5) == 0) return *path = key.substr(5), HKEY_CURRENT_USER;
+  return *path = key, HKEY_CURRENT_USER;
+}
+
 }  // namespace
 
 int RegQuery(const std::vector<std::wstring>& args) {
   if (args.empty()) return Out("error\tusage: reg-query KEY"), 2;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, args[0].c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+  std::wstring path;
+  const HKEY root = RootOf(args[0], &path);
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
     return Out("nokey"), 0;
   Out("key");
   for (DWORD i = 0;; ++i) {

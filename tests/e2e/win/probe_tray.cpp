@@ -1,3 +1,8 @@
+// tray-icons [SECONDS [COLOUR]]: the icons in the tray, one line each,
+// "icon <x> <y> <colour> <r,g,b>", once there is one (and, with COLOUR, once
+// the first one is of that colour: green, yellow, red, other) or SECONDS
+// (default 0) have passed; exit 1 when that did not happen.
+//
 // tray ITEM: opens a tray icon's menu by a real click on the icon in the
 // "Wine System Tray" window and clicks the menu item whose caption is ITEM.
 // Prints "icon <x> <y>", "menu <hwnd>", "item <index> <rect>", then "picked".
@@ -75,7 +80,21 @@ HWND TrayWindow() {
 
 struct Blob {
   int left, right, top, bottom;
+  double r = 0, g = 0, b = 0;  // sums over the icon's pixels, then means
+  int pixels = 0;
 };
+
+// Names the tray's status colours by their channels; the shading of the ball
+// changes the brightness, not which channels lead.
+const char* ColourName(const Blob& b) {
+  const double hi = std::max({b.r, b.g, b.b});
+  if (hi < 60) return "other";
+  const bool r = b.r > hi * 0.6, g = b.g > hi * 0.6, bl = b.b > hi * 0.6;
+  if (g && !r && !bl) return "green";
+  if (r && g && !bl) return "yellow";
+  if (r && !g && !bl) return "red";
+  return "other";
+}
 
 // Icons in the tray's client area, left to right, in screen coordinates.
 std::vector<Blob> FindIcons(HWND tray) {
@@ -111,10 +130,16 @@ std::vector<Blob> FindIcons(HWND tray) {
   int gap = 99;
   for (int x = 0; x < w; ++x) {
     int top = -1, bottom = -1;
+    double r = 0, g = 0, bl = 0;
+    int n = 0;
     for (int y = 0; y < h; ++y)
-      if ((px[y * w + x] & 0xFFFFFF) != bg) {
+      if (const DWORD p = px[y * w + x] & 0xFFFFFF; p != bg) {
         if (top < 0) top = y;
         bottom = y;
+        r += (p >> 16) & 0xFF;
+        g += (p >> 8) & 0xFF;
+        bl += p & 0xFF;
+        ++n;
       }
     if (top < 0) {
       ++gap;
@@ -123,6 +148,10 @@ std::vector<Blob> FindIcons(HWND tray) {
     // Columns closer than a few pixels are one icon with a hole in its picture.
     if (gap > 3 || blobs.empty()) blobs.push_back({x, x, top, bottom});
     Blob& b = blobs.back();
+    b.r += r;
+    b.g += g;
+    b.b += bl;
+    b.pixels += n;
     b.right = x;
     b.top = std::min(b.top, top);
     b.bottom = std::max(b.bottom, bottom);
@@ -133,6 +162,11 @@ std::vector<Blob> FindIcons(HWND tray) {
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
   for (Blob& b : blobs) {
+    if (b.pixels > 0) {
+      b.r /= b.pixels;
+      b.g /= b.pixels;
+      b.b /= b.pixels;
+    }
     b.left += origin.x;
     b.right += origin.x;
     b.top += origin.y;
@@ -157,6 +191,26 @@ HWND WaitFor(HWND (*find)(), double ms) {
 }
 
 }  // namespace
+
+int TrayIcons(const std::vector<std::wstring>& args) {
+  const double seconds = args.size() > 0 ? _wtof(args[0].c_str()) : 0;
+  const std::string want = args.size() > 1 ? Utf8(args[1]) : "";
+  const double deadline = NowMs() + seconds * 1000;
+  std::vector<Blob> icons;
+  for (;;) {
+    if (HWND tray = TrayWindow()) icons = FindIcons(tray);
+    if (!icons.empty() && (want.empty() || want == ColourName(icons[0]))) break;
+    if (NowMs() >= deadline) break;
+    Sleep(100);
+  }
+  for (const Blob& b : icons) {
+    Out("icon\t%d\t%d\t%s\t%.0f,%.0f,%.0f", (b.left + b.right) / 2, (b.top + b.bottom) / 2,
+        ColourName(b), b.r, b.g, b.b);
+  }
+  if (icons.empty()) return Out("none\tno icon in the tray"), 1;
+  if (!want.empty() && want != ColourName(icons[0])) return Out("none\tthe first icon is not %s", want.c_str()), 1;
+  return 0;
+}
 
 int Tray(const std::vector<std::wstring>& args) {
   if (args.empty()) return Out("error\tusage: tray ITEM [ICON-INDEX]"), 2;

@@ -1,0 +1,328 @@
+; Installer of Zarvex Interface, built by packaging/make-dist.sh with Debian's
+; makensis:
+;   makensis -INPUTCHARSET UTF8 -DVERSION=4.02 -DSTAGE=<folder> -DLISTS=<folder>
+;            -DICON=<ico> -DOUTFILE=<exe> zarvex.nsi
+; STAGE holds the release files; LISTS the two lists make-dist.sh writes from
+; packaging/files.txt: files.nsh (File lines) and unfiles.nsh (Delete lines).
+;
+; Per-user by default, into %LOCALAPPDATA%\Programs, with no administrator
+; rights; per-machine (Program Files, all users' Start menu) on request.
+; Command line: /S silent, /D=FOLDER (last), /ALLUSERS per-machine,
+; /NOSTART without the "start with Windows" entry. The uninstaller takes /S
+; and /PURGE (also remove the settings and the support log; a silent uninstall
+; keeps them).
+;
+; The adapter's D2XX driver is not part of the package: the welcome page
+; says where it comes from.
+
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+ManifestDPIAware true
+RequestExecutionLevel user
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include nsDialogs.nsh
+!include WinMessages.nsh
+
+!define APP "Zarvex Interface"
+!define EXE "zarvex.exe"
+!define PUBLISHER "Velmora"
+!define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zarvex Interface"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define SETTINGS_KEY "Software\Velmora\Zarvex Adapter"
+; The program's main window, by class and caption together, so that no other
+; program's window of the same class is ever closed.
+!define MAIN_CLASS "TForm1"
+!define MAIN_CAPTION "Настройка Zarvex interface"
+!define USER_DIR "$LOCALAPPDATA\Programs\${APP}"
+
+Name "${APP} ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "${USER_DIR}"
+BrandingText "${APP} ${VERSION}"
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion "4.2.0.0"
+VIAddVersionKey /LANG=0 "ProductName" "${APP}"
+VIAddVersionKey /LANG=0 "FileDescription" "${APP} setup"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "MIT licence"
+
+Var AllUsers   ; 1: per-machine
+Var DirGiven   ; 1: /D= named the folder
+Var Purge      ; 1: uninstall removes the settings too
+Var ModeUser
+Var ModeAll
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+
+!define MUI_WELCOMEPAGE_TEXT "$(WelcomeText)"
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
+Page custom ModePage ModePageLeave
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${EXE}"
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\user-guide.html"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "$(ShowGuide)"
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Russian"
+
+LangString WelcomeText ${LANG_ENGLISH} "This installs ${APP} ${VERSION}, the tray program that joins this PC to the car's head unit through the Zarvex USB adapter.$\r$\n$\r$\nThe adapter needs the D2XX driver (FTD2XX.DLL) of its USB chip's maker, FTDI. It is not part of this package: download it from FTDI's website (ftdichip.com, Drivers, D2XX Drivers) and install it before you plug the adapter in. Without it the program runs, but sees no adapter.$\r$\n$\r$\nThe program's interface is in Russian; the user guide explains every caption."
+LangString WelcomeText ${LANG_RUSSIAN} "Будет установлена программа ${APP} ${VERSION}: она работает в области уведомлений и соединяет компьютер с головным устройством автомобиля через USB-адаптер Zarvex.$\r$\n$\r$\nДля адаптера нужен драйвер D2XX (FTD2XX.DLL) производителя его USB-микросхемы, FTDI. Он не входит в эту установку: скачайте его с сайта FTDI (ftdichip.com, раздел Drivers, D2XX Drivers) и установите до подключения адаптера. Без драйвера программа запускается, но адаптера не видит."
+LangString ShowGuide ${LANG_ENGLISH} "Open the user guide"
+LangString ShowGuide ${LANG_RUSSIAN} "Открыть руководство пользователя"
+LangString ModeTitle ${LANG_ENGLISH} "Who is it for?"
+LangString ModeTitle ${LANG_RUSSIAN} "Для кого установить?"
+LangString ModeSub ${LANG_ENGLISH} "Install for yourself, or for everyone who uses this computer."
+LangString ModeSub ${LANG_RUSSIAN} "Только для вас или для всех, кто работает на этом компьютере."
+LangString ModeUserText ${LANG_ENGLISH} "Just for me (no administrator rights needed)"
+LangString ModeUserText ${LANG_RUSSIAN} "Только для меня (права администратора не нужны)"
+LangString ModeAllText ${LANG_ENGLISH} "For all users of this computer (needs administrator rights)"
+LangString ModeAllText ${LANG_RUSSIAN} "Для всех пользователей компьютера (нужны права администратора)"
+LangString NeedAdmin ${LANG_ENGLISH} "Installing for all users needs administrator rights."
+LangString NeedAdmin ${LANG_RUSSIAN} "Для установки для всех пользователей нужны права администратора."
+LangString AutostartName ${LANG_ENGLISH} "Start with Windows"
+LangString AutostartName ${LANG_RUSSIAN} "Запускать вместе с Windows"
+LangString GuideLink ${LANG_ENGLISH} "User guide"
+LangString GuideLink ${LANG_RUSSIAN} "Руководство пользователя"
+LangString StillRunning ${LANG_ENGLISH} "${APP} is still running and could not be ended. End it from its tray menu and try again."
+LangString StillRunning ${LANG_RUSSIAN} "Программа ${APP} ещё работает, и её не удалось завершить. Завершите её из меню в области уведомлений и повторите."
+LangString AskSettings ${LANG_ENGLISH} "Also remove the program's settings (key bindings, calibration) and its support log?$\r$\nAnswer No to keep them for a later installation."
+LangString AskSettings ${LANG_RUSSIAN} "Удалить и настройки программы (назначения кнопок, юстировку), и её журнал?$\r$\nОтветьте «Нет», чтобы сохранить их для следующей установки."
+
+; Ends a running copy as its tray menu's exit would: WM_CLOSE to its main
+; window. Then waits until the program file can be written, which on Windows
+; is once the process has gone. Error flag set when it did not end.
+!macro StopRunning un
+Function ${un}StopRunning
+  Push $0
+  Push $1
+  Push $2
+  ClearErrors
+  StrCpy $1 0
+  ${Do}
+    FindWindow $0 "${MAIN_CLASS}" "${MAIN_CAPTION}"
+    ${If} $0 = 0
+      ${ExitDo}
+    ${EndIf}
+    ${If} $1 = 0
+      DetailPrint "Ending the running ${APP}"
+    ${EndIf}
+    SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=2000
+    Sleep 100
+    IntOp $1 $1 + 1
+  ${LoopUntil} $1 >= 100
+  ${If} $1 >= 100
+    SetErrors
+  ${ElseIf} ${FileExists} "$INSTDIR\${EXE}"
+    StrCpy $1 0
+    ${Do}
+      ClearErrors
+      FileOpen $2 "$INSTDIR\${EXE}" a
+      ${IfNot} ${Errors}
+        FileClose $2
+        ${ExitDo}
+      ${EndIf}
+      Sleep 100
+      IntOp $1 $1 + 1
+    ${LoopUntil} $1 >= 100
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro StopRunning ""
+!insertmacro StopRunning "un."
+
+Function ModePage
+  !insertmacro MUI_HEADER_TEXT "$(ModeTitle)" "$(ModeSub)"
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateRadioButton} 0 10u 100% 12u "$(ModeUserText)"
+  Pop $ModeUser
+  ${NSD_CreateRadioButton} 0 30u 100% 12u "$(ModeAllText)"
+  Pop $ModeAll
+  ${If} $AllUsers = 1
+    ${NSD_Check} $ModeAll
+  ${Else}
+    ${NSD_Check} $ModeUser
+  ${EndIf}
+  nsDialogs::Show
+FunctionEnd
+
+Function ModePageLeave
+  ${NSD_GetState} $ModeAll $0
+  ${If} $0 = ${BST_CHECKED}
+    StrCpy $AllUsers 1
+  ${Else}
+    StrCpy $AllUsers 0
+  ${EndIf}
+  Call ApplyMode
+FunctionEnd
+
+Section "-${APP}" SecProgram
+  Call StopRunning
+  ${If} ${Errors}
+    MessageBox MB_ICONSTOP "$(StillRunning)" /SD IDOK
+    Abort
+  ${EndIf}
+  !include "${LISTS}/files.nsh"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  CreateDirectory "$SMPROGRAMS\${APP}"
+  CreateShortcut "$SMPROGRAMS\${APP}\${APP}.lnk" "$INSTDIR\${EXE}"
+  CreateShortcut "$SMPROGRAMS\${APP}\$(GuideLink).lnk" "$INSTDIR\user-guide.html"
+
+  WriteRegStr SHCTX "${UNINST_KEY}" "DisplayName" "${APP}"
+  WriteRegStr SHCTX "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINST_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr SHCTX "${UNINST_KEY}" "DisplayIcon" "$INSTDIR\${EXE}"
+  WriteRegStr SHCTX "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINST_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD SHCTX "${UNINST_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINST_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD SHCTX "${UNINST_KEY}" "EstimatedSize" $0
+SectionEnd
+
+; The current user's Run key, also for a per-machine install: it starts the
+; program for whoever chose it.
+Section "$(AutostartName)" SecAutostart
+  WriteRegStr HKCU "${RUN_KEY}" "${APP}" '"$INSTDIR\${EXE}"'
+SectionEnd
+
+Section "-Autostart off"
+  ${IfNot} ${SectionIsSelected} ${SecAutostart}
+    DeleteRegValue HKCU "${RUN_KEY}" "${APP}"
+  ${EndIf}
+SectionEnd
+
+Function .onInit
+  StrCpy $AllUsers 0
+  StrCpy $DirGiven 0
+  ${If} $INSTDIR != "${USER_DIR}"
+    StrCpy $DirGiven 1
+  ${EndIf}
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/ALLUSERS" $R1
+  ${IfNot} ${Errors}
+    StrCpy $AllUsers 1
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/NOSTART" $R1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SecAutostart}
+  ${EndIf}
+  Call ApplyMode
+FunctionEnd
+
+; Per-machine needs an administrator: without one the installer starts
+; itself again elevated (the system asks) and this copy ends.
+Function ApplyMode
+  ${If} $AllUsers = 1
+    UserInfo::GetAccountType
+    Pop $0
+    ${If} $0 != "admin"
+      ${If} ${Silent}
+        SetErrorLevel 740
+        Quit
+      ${EndIf}
+      ExecShell "runas" "$EXEPATH" "/ALLUSERS"
+      ${IfThen} ${Errors} ${|} MessageBox MB_ICONSTOP "$(NeedAdmin)" ${|}
+      Quit
+    ${EndIf}
+    SetShellVarContext all
+    ${If} $DirGiven = 0
+      StrCpy $INSTDIR "$PROGRAMFILES64\${APP}"
+    ${EndIf}
+  ${Else}
+    SetShellVarContext current
+    ${If} $DirGiven = 0
+      StrCpy $INSTDIR "${USER_DIR}"
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+Function un.onInit
+  StrCpy $AllUsers 0
+  StrCpy $Purge 0
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/PURGE" $R1
+  ${IfNot} ${Errors}
+    StrCpy $Purge 1
+  ${EndIf}
+  ; A per-machine install is the one the machine's list names with this folder.
+  ReadRegStr $0 HKLM "${UNINST_KEY}" "InstallLocation"
+  ${If} $0 == $INSTDIR
+    StrCpy $AllUsers 1
+    SetShellVarContext all
+    UserInfo::GetAccountType
+    Pop $0
+    ${If} $0 != "admin"
+      ${If} ${Silent}
+        SetErrorLevel 740
+        Quit
+      ${EndIf}
+      ExecShell "runas" '"$INSTDIR\uninstall.exe"' ""
+      Quit
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+Section "Uninstall"
+  Call un.StopRunning
+  ${If} ${Errors}
+    MessageBox MB_ICONSTOP "$(StillRunning)" /SD IDOK
+    Abort
+  ${EndIf}
+  !include "${LISTS}/unfiles.nsh"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+
+  Delete "$SMPROGRAMS\${APP}\${APP}.lnk"
+  ; Both languages' names: the uninstaller may run in another language.
+  Delete "$SMPROGRAMS\${APP}\User guide.lnk"
+  Delete "$SMPROGRAMS\${APP}\Руководство пользователя.lnk"
+  RMDir "$SMPROGRAMS\${APP}"
+
+  ; Only our own entry: the value may have been pointed elsewhere since.
+  ReadRegStr $0 HKCU "${RUN_KEY}" "${APP}"
+  ${If} $0 == '"$INSTDIR\${EXE}"'
+    DeleteRegValue HKCU "${RUN_KEY}" "${APP}"
+  ${EndIf}
+  DeleteRegKey SHCTX "${UNINST_KEY}"
+
+  ${If} $Purge = 0
+  ${AndIfNot} ${Silent}
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(AskSettings)" IDNO keep
+    StrCpy $Purge 1
+    keep:
+  ${EndIf}
+  ${If} $Purge = 1
+    DeleteRegKey HKCU "${SETTINGS_KEY}"
+    DeleteRegKey /ifempty HKCU "Software\Velmora"
+    ; The support log is the current user's, whichever kind of install this was.
+    SetShellVarContext current
+    Delete "$LOCALAPPDATA\${APP}\zarvex.log"
+    Delete "$LOCALAPPDATA\${APP}\zarvex.log.old"
+    RMDir "$LOCALAPPDATA\${APP}"
+  ${EndIf}
+SectionEnd

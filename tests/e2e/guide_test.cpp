@@ -1,0 +1,53 @@
+// Pictures for the user guide, taken of the real program as a user sees it in
+// the demo: the tray icon, then the settings window tab by tab, with the
+// adapter answering so that its version and mode show. `make guide-images`
+// copies them from StateDir()/guide into docs/images.
+#include <filesystem>
+
+#include "tests/e2e/program_test.h"
+
+namespace zx::e2e {
+namespace {
+
+constexpr const char* kCaption = "Настройка Zarvex interface";
+
+class GuidePictures : public ProgramTest {};
+
+TEST_F(GuidePictures, TrayAndEveryTabOfTheSettingsWindow) {
+  // The tabs in the window's order.
+  const char* tabs[] = {"tab-buttons", "tab-touch", "tab-about", "tab-cd-buttons", "tab-device"};
+  const std::filesystem::path dir = StateDir() / "guide";
+  std::filesystem::create_directories(dir);
+
+  // A few bindings and the right click, so that the tabs show them in use.
+  ASSERT_TRUE(session().RegSet("Software\\Velmora\\Zarvex Adapter",
+                               {{{"sz", "MAP_Enable", "1"}, {"sz", "mapKey", "77"}, {"sz", "mapStat", "1"},
+                                 {"sz", "MENU_Enable", "1"}, {"sz", "menuKey", "116"}, {"sz", "menuStat", "3"},
+                                 {"sz", "FF_Enable", "1"}, {"sz", "FFKey", "39"},
+                                 {"sz", "RR_Enable", "1"}, {"sz", "RRKey", "37"},
+                                 {"sz", "RB_Enable", "1"}, {"sz", "RBTime", "2"}}}));
+  sim().SetAutoAnswer(true);
+  sim().Attach();
+  ASSERT_NE(StartProgram(), nullptr);
+  ASSERT_EQ(ExpectOpenAndConfigure(sim(), 20s), "");
+  ASSERT_TRUE(sim().WaitFor([](const sim::Event& e) { return e.kind == sim::Event::Kind::kAnswer; }, 10s));
+  const auto green = session().Probe({"tray-icons", "10", "green"});
+  ASSERT_EQ(green.status, 0) << green.Text();
+  const auto tray = session().Probe({"screenshot", (dir / "tray.png").string(), "-", "Wine System Tray"});
+  EXPECT_EQ(tray.status, 0) << tray.Text();
+
+  PickTrayItem("Настройка");
+  const auto shown = session().Probe({"find-window", "TForm1", kCaption, "20"});
+  ASSERT_EQ(shown.status, 0) << shown.Text();
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(tabs[i]);
+    const auto tab = session().Probe({"select-tab", std::to_string(i), "TForm1"});
+    ASSERT_EQ(tab.status, 0) << tab.Text();
+    const auto shot = session().Probe(
+        {"screenshot", (dir / (std::string(tabs[i]) + ".png")).string(), "TForm1", kCaption});
+    EXPECT_EQ(shot.status, 0) << shot.Text();
+  }
+}
+
+}  // namespace
+}  // namespace zx::e2e
