@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "link/codec.h"
+#include "link/messages.h"
 
 namespace zx::sim {
 namespace {
@@ -132,7 +133,7 @@ std::string HelpText() {
 bool IsPoll(const Event& event) {
   if (event.kind == Event::Kind::kAnswer) return event.text == "CmdStatus";
   return event.kind == Event::Kind::kWrite && event.checksum_ok &&
-         event.payload == std::vector<std::uint8_t>{0xF5, 0x01};
+         event.payload == std::vector<std::uint8_t>{CmdStatus, 0x01};
 }
 
 Commands::Commands(Simulator& sim, Sleep sleep)
@@ -169,7 +170,7 @@ Commands::Outcome Commands::Run(std::string_view line, std::string* message) {
       return usage("version MAJ MIN MODECHAR (e.g. version 1 5 C)");
     }
     sim_.SetIdentity({major, minor, mode});
-    sim_.SendFrame({0xAF, major, minor, mode});
+    sim_.SendFrame({MsgVersion, major, minor, mode});
   } else if (cmd == "answer") {
     if (argc == 1 && (Lower(w[1]) == "on" || Lower(w[1]) == "off")) {
       sim_.SetAutoAnswer(Lower(w[1]) == "on");

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "link/messages.h"
 #include "sim/simulator.h"
 
 namespace zx::sim {
@@ -19,9 +20,9 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 // Name of a request the program sends; empty for anything it has no name for.
 const char* RequestName(const std::vector<std::uint8_t>& p) {
   if (p.size() != 2) return "";
-  if (p[0] == 0xF0) return "CmdBeep";
-  if (p[0] == 0xF5 && p[1] == 0x01) return "CmdStatus";
-  if (p[0] == 0xFA && p[1] >= 1 && p[1] <= 5) return "CmdMode";
+  if (p[0] == CmdBeep) return "CmdBeep";
+  if (p[0] == CmdStatus && p[1] == 0x01) return "CmdStatus";
+  if (p[0] == CmdMode && p[1] >= 1 && p[1] <= 5) return "CmdMode";
   return "";
 }
 

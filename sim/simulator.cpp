@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "link/codec.h"
+#include "link/messages.h"
 #include "sim/protocol.h"
 
 namespace zx::sim {
@@ -151,18 +152,18 @@ struct Simulator::Impl {
     {
       std::lock_guard lock(mu);
       if (!auto_answer) return;
-      if (code == 0xFA) {
+      if (code == CmdMode) {
         const auto mode = ModeCharacter(arg);
         if (!mode) return;
         identity.mode = *mode;
-      } else if (code != 0xF5 || arg != 0x01) {
+      } else if (code != CmdStatus || arg != 0x01) {
         return;
       }
       id = identity;
     }
     Event e = MakeEvent(Event::Kind::kAnswer);
-    e.payload = {0xAF, id.major, id.minor, id.mode};
-    e.text = code == 0xF5 ? "CmdStatus" : "CmdMode";
+    e.payload = {MsgVersion, id.major, id.minor, id.mode};
+    e.text = code == CmdStatus ? "CmdStatus" : "CmdMode";
     e.bytes = FrameWithChecksum(e.payload, link::Checksum(e.payload));
     if (SendToClient(wire::Pack(wire::Type::kData, e.bytes))) Emit(std::move(e));
   }
