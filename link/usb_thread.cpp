@@ -107,11 +107,13 @@ void USBThread::Execute() {
     ft_.FT_ResetDevice(handle_);
     ft_.FT_SetTimeouts(handle_, kTimeoutMs, kTimeoutMs);
     ConfigureWaiting();
+    TellTransition(true);
 
     const CloseReason reason = Serve();
     ft_.FT_Close(handle_);
     handle_ = nullptr;
     DeviceOpen.store(0);
+    TellTransition(false);
     std::string line = std::string("adapter closed: ") + ReasonText(reason);
     if (oversized_ != 0)
       line += "; " + std::to_string(oversized_) + " frame(s) longer than " + std::to_string(kRxBufSize) +
@@ -145,6 +147,16 @@ void USBThread::NoteOnce(unsigned bit, const char* what) {
   noted_ |= bit;
   std::lock_guard<std::mutex> gate(owner_gate_);
   if (hooks_.note && !Terminated()) hooks_.note(what);
+}
+
+void USBThread::TellTransition(bool open) {
+  std::lock_guard<std::mutex> gate(owner_gate_);
+  if (!hooks_.transition || Terminated()) return;
+  try {
+    hooks_.transition(open);
+  } catch (...) {
+    // A notice that could not be passed on must not cost the link.
+  }
 }
 
 const char* USBThread::ReasonText(CloseReason reason) {

@@ -68,6 +68,11 @@ class USBThread {
     // Told once per run about each optional driver call that was refused; may
     // be empty.
     std::function<void(const char* what)> note;
+    // Told on the link thread when the adapter has been opened and configured
+    // (true) and when it has been closed (false), once each, in that order; an
+    // owner posts it on to its own thread. Not called once termination has been
+    // requested. May be empty.
+    std::function<void(bool open)> transition;
   };
 
   USBThread(const d2xx::Functions& ft, Hooks hooks);
@@ -137,6 +142,7 @@ class USBThread {
   // The chip's settings and the driver's receive signal after an open.
   void ConfigureWaiting();
   void NoteOnce(unsigned bit, const char* what);
+  void TellTransition(bool open);
 
   d2xx::Functions ft_;
   bool driver_ = false;  // ft_ complete; otherwise the link acts as if nothing were attached

@@ -118,6 +118,7 @@ class LinkTest : public ::testing::Test {
         hooks.wait = port_ = std::make_shared<ScriptPort>(*this);
       hooks.note = [this](const char* what) { notes_.push_back(what); };
       hooks.log = [this](const std::string& line) { log_.push_back(line); };
+      hooks.transition = [this](bool open) { transitions_.push_back(open); };
       d2xx::Functions table = FakeD2xx::table(mode_ != Waits::kPlainDriver);
       if (edit_table_) edit_table_(table);
       link_ = std::make_unique<USBThread>(table, std::move(hooks));
@@ -187,6 +188,7 @@ class LinkTest : public ::testing::Test {
   std::vector<std::string> notes_;
   std::function<void()> on_deliver_;
   Log log_;  // the support log's lines
+  std::vector<bool> transitions_;  // what the transition hook was told
 
  private:
   void OnDeliver() {
@@ -469,6 +471,9 @@ TEST_F(LinkTest, SupportLogNamesEachOpenAndCloseWithItsReason) {
                                 "than 251 bytes dropped while open",
                                 not_opened, "adapter opened", "adapter closed: released by the client program",
                                 "adapter opened", "adapter closed: the program is ending"));
+  // Every open and close is told to the owner, but the close of the ending
+  // program: the owner asked for it and is no longer listening.
+  EXPECT_THAT(transitions_, ElementsAre(true, false, true, false, true, false, true));
 }
 
 TEST_P(LinkModeTest, TerminationWhileWaitingClosesNothing) {
