@@ -1,14 +1,8 @@
-// TForm1's client bridge role: the handshake with the one client program, the
-// texts it sends us, the texts we send it, and the link notices.
-//
-// Everything runs on the main thread: the handshake and ClientMessage in the
-// window's message handling, Timer3Timer as a window timer, ForwardToClient
-// inside ThreadMessage (the link thread waits there meanwhile, so a send's
-// time is also the link's).
+#include "bridge/client_bridge.h"
+
 #include <cstdio>
 
 #include "link/messages.h"
-#include "shell/main_form.h"
 
 namespace zx {
 
@@ -29,7 +23,11 @@ ClientMessages RegisterClientMessages(Platform& platform) {
   return messages;
 }
 
-bool TForm1::WndProc(const fw::WindowMessage& message) {
+ClientBridge::ClientBridge(Platform& platform, Adapter& adapter, const ClientMessages& messages,
+                           const fw::Form& window)
+    : platform_(platform), adapter_(adapter), messages_(messages), window_(window) {}
+
+bool ClientBridge::WndProc(const fw::WindowMessage& message) {
   // 0 is what a failed registration gives; it must not swallow WM_NULL.
   if (messages_.WM_AVC_Request == 0 || message.msg != messages_.WM_AVC_Request) return false;
   // Every announcement is answered, a repeated one too; the latest wins and
@@ -43,12 +41,11 @@ bool TForm1::WndProc(const fw::WindowMessage& message) {
                   (connected ? " (replaces " + WindowText(before) + ")" : ""));
   client_stalled_ = false;
   ++stall_count_;
-  platform_.PostWindowMessage(client_.ClientWnd, messages_.WM_AVC_Answer, handle(), 0);
+  platform_.PostWindowMessage(client_.ClientWnd, messages_.WM_AVC_Answer, window_.handle(), 0);
   return true;
 }
 
-void TForm1::ClientMessage(const fw::CopyData& block) {
-  if (!link_) return;  // not started yet: nothing to act on
+void ClientBridge::ClientMessage(const fw::CopyData& block) {
   const bridge::ClientCommand command = bridge::ReadClientData(client_, block.sender, block.data, block.size);
   using Kind = bridge::ClientCommand::Kind;
   switch (command.kind) {
@@ -56,24 +53,24 @@ void TForm1::ClientMessage(const fw::CopyData& block) {
       // A text that is not a number raises the conversion error to the
       // window's standard handling (the error box); the client's send returns
       // once the box is closed.
-      Beep(command.beep_text);
+      adapter_.Beep(command.beep_text);
       break;
-    case Kind::kLinkOff: link_->LinkEnabled.store(0); break;
-    case Kind::kLinkOn: link_->LinkEnabled.store(1); break;
+    case Kind::kLinkOff: adapter_.SetLinkEnabled(false); break;
+    case Kind::kLinkOn: adapter_.SetLinkEnabled(true); break;
     case Kind::kStatus:
-      if (link_->DeviceOpen.load() != 0) PlaceRequest(CmdStatus, 0x01);
+      if (adapter_.IsOpen()) adapter_.PlaceRequest(CmdStatus, 0x01);
       break;
     case Kind::kNone: break;
   }
 }
 
-void TForm1::SendToClient(std::uint8_t count) {
+void ClientBridge::SendToClient(std::uint8_t count) {
   // A client that let a text time out is skipped until its window handles a
   // message again: its texts are lost meanwhile, as they are to a window that
   // has gone, and it holds up neither this thread nor the link any further.
   if (client_stalled_) return;
   const std::string text = client_.ClientText.substr(0, 2u * count);
-  const SendResult result = platform_.SendCopyData(client_.ClientWnd, handle(), text, kClientSendTimeoutMs);
+  const SendResult result = platform_.SendCopyData(client_.ClientWnd, window_.handle(), text, kClientSendTimeoutMs);
   if (result != SendResult::kTimedOut) return;  // a vanished window fails at once
   client_stalled_ = true;
   platform_.Log("client window " + WindowText(client_.ClientWnd) + " did not take a text within " +
@@ -88,22 +85,22 @@ void TForm1::SendToClient(std::uint8_t count) {
   if (!asked) client_stalled_ = false;
 }
 
-void TForm1::ForwardToClient() {
+void ClientBridge::ForwardToClient(std::span<const std::uint8_t> body) {
   if (client_.ClientConnected != 1) return;
-  client_.ClientText = bridge::ForwardText(Link().RxBuf);
+  client_.ClientText = bridge::ForwardText(body);
   if (client_.ClientText.empty()) return;
   SendToClient(static_cast<std::uint8_t>(client_.ClientText.size() / 2));
 }
 
-void TForm1::Timer3Timer() {
-  if (!link_) return;
-  bridge::SampleLink(
-      LinkReported, [this] { return link_->DeviceOpen.load() != 0; },
-      [this](const char* notice) {
-        if (client_.ClientConnected != 1) return;
-        client_.ClientText = notice;
-        SendToClient(3);
-      });
+void ClientBridge::LinkTransition(bool open) {
+  // The state follows the link whether or not a client listens; a client is
+  // told of every change, however short.
+  const std::uint8_t now = open ? 1 : 0;
+  if (LinkReported == now) return;
+  LinkReported = now;
+  if (client_.ClientConnected != 1) return;
+  client_.ClientText = open ? bridge::kLinkOpenText : bridge::kLinkClosedText;
+  SendToClient(3);
 }
 
 }  // namespace zx

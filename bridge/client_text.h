@@ -1,7 +1,7 @@
 // The client program's texts: what the main window sends to the one registered
 // client and what it makes of the texts that client sends back. Pure functions
-// and a plain state record; the window messages themselves are TForm1's
-// (bridge/client_bridge.cpp).
+// and a plain state record; the window messages are the bridge's
+// (bridge/client_bridge.h).
 //
 // A client text spells bytes in hexadecimal, two characters each: the byte
 // count N (itself included), the type, then N - 2 data bytes. Outgoing texts
@@ -21,7 +21,7 @@ namespace zx::bridge {
 constexpr char kRequestMessageName[] = "WM_AVC_Request";  // client -> us; wParam: its window
 constexpr char kAnswerMessageName[] = "WM_AVC_Answer";    // us -> client, posted; wParam: our window
 
-// The link notices of the 500 ms sampling.
+// The link notices: the adapter has been opened, or closed.
 constexpr char kLinkOpenText[] = "03A501";
 constexpr char kLinkClosedText[] = "03A500";
 
@@ -80,22 +80,5 @@ void Announce(ClientState& state, std::uint64_t client);
 // Safe for any `size` and any bytes.
 ClientCommand ReadClientData(ClientState& state, std::uint64_t sender, const std::uint8_t* data,
                              std::size_t size);
-
-// One look of the 500 ms link sampling. `reported` is the adapter's state at
-// the last look (LinkReported) and follows the adapter whether or not a client
-// listens. `device_open()` reads the link's flag: once for the opening test,
-// and again, after the opening notice has gone out, for the closing one, so
-// one look can see both. `notify(text)` sends a notice.
-template <typename ReadOpen, typename Notify>
-void SampleLink(std::uint8_t& reported, ReadOpen&& device_open, Notify&& notify) {
-  if (reported == 0 && device_open()) {
-    reported = 1;
-    notify(kLinkOpenText);
-  }
-  if (reported != 0 && !device_open()) {
-    reported = 0;
-    notify(kLinkClosedText);
-  }
-}
 
 }  // namespace zx::bridge

@@ -171,7 +171,33 @@ void Application::HandleException(std::exception_ptr error) {
     text = L"Unknown error";
   }
   if (!text.empty() && text.back() > L'.') text += L'.';
+  ShowError(text);
+}
+
+void Application::ShowError(const std::wstring& text) {
+  if (defer_depth_ > 0) {
+    deferred_.push_back(text);
+    return;
+  }
   backend_.ShowError(title_, text);
+}
+
+Application::DeferredErrors::DeferredErrors(Application& app) : app_(app) { ++app_.defer_depth_; }
+
+Application::DeferredErrors::~DeferredErrors() {
+  if (--app_.defer_depth_ == 0 && !app_.deferred_.empty()) {
+    Application* app = &app_;
+    app_.backend_.Post([app] { app->ShowDeferred(); });
+  }
+}
+
+void Application::ShowDeferred() {
+  // Taken inside a later scope (a hand-over's own ProcessMessages): that
+  // scope's end posts this again.
+  if (defer_depth_ > 0) return;
+  std::vector<std::wstring> texts = std::move(deferred_);
+  deferred_.clear();
+  for (const std::wstring& text : texts) backend_.ShowError(title_, text);
 }
 
 void Application::Guard(const std::function<void()>& handler) {

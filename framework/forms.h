@@ -228,8 +228,8 @@ class Backend {
   virtual void PostQuit() = 0;
   // Dispatches every message waiting in the main thread's queue, then returns.
   virtual void ProcessMessages() = 0;
-  // Called on the main thread: queues `message` to run from the message loop
-  // (or the next ProcessMessages) after what is already waiting.
+  // Queues `message` to run on the main thread from the message loop (or the
+  // next ProcessMessages) after what is already waiting. Any thread may call it.
   virtual void Post(std::function<void()> message) = 0;
   // Called from a worker thread: runs `task` on the main thread and returns when
   // it has. The task's own errors are handled on the main thread.
@@ -265,8 +265,9 @@ class Application {
   // Requests the end: a quit message that the loop takes.
   void Terminate();
   void ProcessMessages() { backend_.ProcessMessages(); }
-  // Main thread: runs `handler` from the message loop once what is waiting
-  // now has been dispatched; its errors get the standard handling.
+  // Runs `handler` on the main thread from the message loop once what is
+  // waiting now has been dispatched; its errors get the standard handling.
+  // Any thread may call it.
   void Post(std::function<void()> handler);
 
   // Worker threads' synchronous hand-over to the main thread. An error raised by
@@ -275,7 +276,25 @@ class Application {
 
   // The standard handling of an error raised by an event handler: the error
   // box, with a full stop appended to the message as the user expects.
+  // Inside a DeferredErrors scope the box comes later (see there).
   void HandleException(std::exception_ptr error);
+  // The error box with this text, under the same rule.
+  void ShowError(const std::wstring& text);
+  // While one of these lives, error boxes wait: they are shown from the
+  // message loop once the outermost scope has ended, in the order raised. A
+  // worker blocked in its hand-over must never wait behind a modal box, which
+  // on a touch-only PC no touch could reach while the worker is held.
+  class DeferredErrors {
+   public:
+    explicit DeferredErrors(Application& app);
+    ~DeferredErrors();
+    DeferredErrors(const DeferredErrors&) = delete;
+    DeferredErrors& operator=(const DeferredErrors&) = delete;
+
+   private:
+    Application& app_;
+  };
+  bool deferring_errors() const { return defer_depth_ > 0; }
   // Runs `handler` and handles whatever it throws.
   void Guard(const std::function<void()>& handler);
 
@@ -285,6 +304,10 @@ class Application {
   Form* main_form_ = nullptr;
   std::vector<Form*> forms_;
   bool show_main_form_ = true;
+  // Shows what waited, unless a new scope has begun meanwhile.
+  void ShowDeferred();
+  int defer_depth_ = 0;
+  std::vector<std::wstring> deferred_;
 };
 
 }  // namespace fw

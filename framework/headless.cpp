@@ -65,21 +65,38 @@ std::unique_ptr<TrayPeer> HeadlessBackend::CreateTray(TrayIcon&, Form&) {
 
 void HeadlessBackend::RunLoop() {
   int seen = quit_requests_;
-  while (quit_requests_ == seen && !posted_.empty()) ProcessMessages();
+  while (quit_requests_ == seen && AnyPosted()) ProcessMessages();
   // A quit posted before the loop started ends it at once, as on Win32.
 }
 
 void HeadlessBackend::PostQuit() { ++quit_requests_; }
 
-void HeadlessBackend::Post(std::function<void()> message) { posted_.push_back(std::move(message)); }
+void HeadlessBackend::Post(std::function<void()> message) {
+  std::lock_guard<std::mutex> lock(posted_mutex_);
+  posted_.push_back(std::move(message));
+}
+
+bool HeadlessBackend::AnyPosted() {
+  std::lock_guard<std::mutex> lock(posted_mutex_);
+  return !posted_.empty();
+}
 
 void HeadlessBackend::ProcessMessages() {
   hand_overs_.RunPending();
   // Only what is waiting now; a message posted by a handler waits for the next round.
-  size_t count = posted_.size();
-  for (size_t i = 0; i < count && !posted_.empty(); ++i) {
-    auto message = std::move(posted_.front());
-    posted_.pop_front();
+  size_t count;
+  {
+    std::lock_guard<std::mutex> lock(posted_mutex_);
+    count = posted_.size();
+  }
+  for (size_t i = 0; i < count; ++i) {
+    std::function<void()> message;
+    {
+      std::lock_guard<std::mutex> lock(posted_mutex_);
+      if (posted_.empty()) break;
+      message = std::move(posted_.front());
+      posted_.pop_front();
+    }
     message();
   }
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,9 @@ class HeadlessBackend : public Backend {
   int quit_requests_ = 0;
   std::uint64_t next_handle_ = 0x10000;
   std::vector<ShownError> errors_;
+  std::mutex posted_mutex_;  // Post may come from any thread
   std::deque<std::function<void()>> posted_;
+  bool AnyPosted();
   HandOverQueue hand_overs_;
   std::map<const Form*, std::vector<DrawCall>> drawn_;
 };

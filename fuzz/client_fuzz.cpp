@@ -60,16 +60,16 @@ struct Snapshot {
   std::string request;
   std::size_t errors;
   static Snapshot Of(World& w) {
-    auto& l = w.form.Link();
+    auto& l = w.form.adapter().Link();
     return {l.TxPending.load(), l.TxLen, l.TxBuf[0], l.TxBuf[1], l.LinkEnabled.load(),
-            w.form.client().ClientRequest, w.backend.errors().size()};
+            w.form.bridge().client().ClientRequest, w.backend.errors().size()};
   }
   bool operator==(const Snapshot&) const = default;
 };
 
 void Block(World& w, Input& in) {
   const std::uint8_t how = in.Byte();
-  const auto& state = w.form.client();
+  const auto& state = w.form.bridge().client();
   std::uint64_t sender = state.ClientWnd;
   if (how & 2) sender = Handle(in);
   else if (how & 1) sender |= static_cast<std::uint64_t>(1 + in.Byte()) << 32;
@@ -117,11 +117,11 @@ void Block(World& w, Input& in) {
 }
 
 void Report(World& w, Input& in) {
-  auto& rx = w.form.Link().RxBuf;
+  auto& rx = w.form.adapter().Link().RxBuf;
   rx.fill(0);
   const auto body = in.Bytes(std::min<std::size_t>(in.Byte(), rx.size()));
   std::copy(body.begin(), body.end(), rx.begin());
-  w.form.ThreadMessage();
+  w.form.dispatcher().ThreadMessage(w.form.adapter().Link().RxBuf);
 }
 
 }  // namespace
@@ -131,18 +131,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input in(data, size);
   w.platform.copies.clear();
   w.platform.posted.clear();
-  w.form.Link().TxPending.store(0);
-  w.form.Link().LinkEnabled = 1;
+  w.form.adapter().Link().TxPending.store(0);
+  w.form.adapter().Link().LinkEnabled = 1;
   while (!in.empty()) {
     switch (in.Byte() % 3) {
       case 0: {
         const std::uint64_t client = Handle(in);
         const std::size_t posts = w.platform.posted.size();
-        w.form.Message({w.form.client_messages().WM_AVC_Request, client, 0});
+        w.form.Message({w.form.bridge().client_messages().WM_AVC_Request, client, 0});
         // Window handles carry 32 significant bits.
         ZX_FUZZ_CHECK(w.platform.posted.size() == posts + 1);
         ZX_FUZZ_CHECK(static_cast<std::uint32_t>(w.platform.posted.back().window) == static_cast<std::uint32_t>(client));
-        ZX_FUZZ_CHECK(w.form.client().ClientConnected == 1);
+        ZX_FUZZ_CHECK(w.form.bridge().client().ClientConnected == 1);
         break;
       }
       case 1: Block(w, in); break;
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Every text the program sent went to the registered client and is well formed.
     for (const auto& sent : w.platform.copies) {
-      ZX_FUZZ_CHECK(static_cast<std::uint32_t>(sent.window) == w.form.client().ClientWnd);
+      ZX_FUZZ_CHECK(static_cast<std::uint32_t>(sent.window) == w.form.bridge().client().ClientWnd);
       ZX_FUZZ_CHECK(sent.data.size() >= 4 && sent.data.size() % 2 == 0 && IsUpperHex(sent.data));
       ZX_FUZZ_CHECK(std::stoi(sent.data.substr(0, 2), nullptr, 16) * 2 == static_cast<int>(sent.data.size()));
     }

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "events/buttons.h"
+#include "keys/buttons.h"
 #include "fuzz/frames.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/world.h"
@@ -80,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      static_cast<std::uint8_t>((b >> 1) & 7)};
   }
   if (in.Byte() & 1) {
-    for (fw::RadioButton* r : {&w.form.device.RadioButton1, &w.form.device.RadioButton2, &w.form.device.RadioButton3,
-                               &w.form.device.RadioButton4, &w.form.device.RadioButton5})
+    for (fw::RadioButton* r : {&w.form.window().device.RadioButton1, &w.form.window().device.RadioButton2, &w.form.window().device.RadioButton3,
+                               &w.form.window().device.RadioButton4, &w.form.window().device.RadioButton5})
       r->SetChecked(false);
   }
   const zx::fuzz::FrameList list = zx::fuzz::ReadFrameList(in);
 
-  zx::link::USBThread& link = w.form.Link();
+  zx::link::USBThread& link = w.form.adapter().Link();
   link.TxPending.store(0);
   FrameDecoder decoder(link.RxBuf.data());
   decoder.Reset();
@@ -95,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r == FrameDecoder::Result::kMore) continue;
     ZX_FUZZ_CHECK(r == FrameDecoder::Result::kGood);
     const std::uint8_t* body = link.RxBuf.data();
-    const std::wstring label = w.form.about.Label14.caption();
+    const std::wstring label = w.form.window().about.Label14.caption();
     w.platform.input.clear();
 
-    w.form.ThreadMessage();
+    w.form.dispatcher().ThreadMessage(w.form.adapter().Link().RxBuf);
 
     ZX_FUZZ_CHECK(IsRequestDispatchMayPlace(link));
     // Only touches, buttons and version reports lead to a request.
@@ -106,9 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ZX_FUZZ_CHECK(link.TxPending.load() == 0);
     CheckInput(w, body);
     if (body[0] == zx::MsgVersion)
-      ZX_FUZZ_CHECK(w.form.about.Label14.caption() == std::to_wstring(body[1]) + L"." + std::to_wstring(body[2]));
+      ZX_FUZZ_CHECK(w.form.window().about.Label14.caption() == std::to_wstring(body[1]) + L"." + std::to_wstring(body[2]));
     else
-      ZX_FUZZ_CHECK(w.form.about.Label14.caption() == label);
+      ZX_FUZZ_CHECK(w.form.window().about.Label14.caption() == label);
     ZX_FUZZ_CHECK(w.backend.errors().empty());
     link.TxPending.store(0);  // the link has sent it
   }

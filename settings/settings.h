@@ -12,7 +12,7 @@ namespace zx {
 struct ButtonBinding {
   std::uint8_t enabled = 0;  // 0 or 1: the button produces its keystroke
   std::uint8_t key = 0;      // Windows virtual-key code
-  std::uint8_t mods = 0;     // ModCtrl | ModShift | ModAlt (events/keys.h)
+  std::uint8_t mods = 0;     // ModCtrl | ModShift | ModAlt (core/keys.h)
   bool operator==(const ButtonBinding&) const = default;
 };
 

@@ -6,8 +6,12 @@
 #   framework/  the GUI framework: itself and platform/
 #   link/       codec and link thread: itself and platform/
 #   settings/   record, store and conversions: itself, framework/, platform/
-#   shell/ events/ bridge/ ui/   TForm1's roles: each other and everything
-#               above, but never the tests
+#   core/       the interfaces the components meet through, the program's
+#               names and the pure key texts: itself and the layers above
+#   adapter/ input/ touch/ keys/ bridge/ ui/ tray/ events/
+#               the components: each only itself, core/ and the layers above
+#               core/; never another component
+#   shell/      TForm1, the host: every component and layer, never the tests
 #   sim/        the virtual adapter: itself, link/ and platform/
 #
 # The program and its layers are portable code that never includes the Windows
@@ -18,17 +22,20 @@
 #        check_layers.sh --self-test   shows that a wrong include is caught
 set -u
 
+BELOW_COMPONENTS="core settings link framework platform"
+COMPONENTS="adapter input touch keys bridge ui tray events"
 declare -A ALLOWED=(
   [platform]="platform"
   [framework]="framework platform"
   [link]="link platform"
   [settings]="settings framework platform"
-  [shell]="shell settings link events bridge ui framework platform"
-  [events]="shell settings link events bridge ui framework platform"
-  [bridge]="shell settings link events bridge ui framework platform"
-  [ui]="shell settings link events bridge ui framework platform"
+  [core]="$BELOW_COMPONENTS"
+  [shell]="shell $COMPONENTS $BELOW_COMPONENTS"
   [sim]="sim link platform"
 )
+for component in $COMPONENTS; do
+  ALLOWED[$component]="$component $BELOW_COMPONENTS"
+done
 WINDOWS_HEADERS='windows|commctrl|shellapi|uxtheme|windowsx|shlobj|winuser'
 
 check() {
@@ -59,15 +66,21 @@ check() {
 if [ "${1:-}" = "--self-test" ]; then
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
-  mkdir -p "$tmp/platform/win32" "$tmp/shell" "$tmp/settings"
+  mkdir -p "$tmp/platform/win32" "$tmp/shell" "$tmp/settings" "$tmp/touch" "$tmp/keys" "$tmp/core"
   printf '#include "platform/d2xx.h"\n' > "$tmp/platform/platform.h"
   printf '#include <windows.h>\n#include "platform/platform.h"\n' > "$tmp/platform/win32/real.cpp"
   printf '#include "settings/settings.h"\n#include "platform/platform.h"\n' > "$tmp/shell/main_form.h"
+  printf '#include "touch/touch.h"\n#include "keys/key_bindings.h"\n' >> "$tmp/shell/main_form.h"
+  printf '#include "core/program.h"\n#include "touch/touch.h"\n' > "$tmp/touch/touch_pointer.h"
+  printf '#include "settings/settings.h"\n' > "$tmp/core/program.h"
   check "$tmp" >/dev/null || { echo "self-test: a sound tree was refused"; exit 1; }
   for wrong in 'platform/fake.h:#include "link/usb_thread.h"' \
                'settings/store.cpp:#include "shell/main_form.h"' \
                'settings/convert.cpp:#include <windows.h>' \
-               'platform/loose.h:#include "scoped.h"'; do
+               'platform/loose.h:#include "scoped.h"' \
+               'touch/reach.cpp:#include "keys/key_bindings.h"' \
+               'keys/up.cpp:#include "shell/main_form.h"' \
+               'core/up.h:#include "touch/touch_pointer.h"'; do
     file=${wrong%%:*}
     printf '%s\n' "${wrong#*:}" > "$tmp/$file"
     if check "$tmp" >/dev/null; then

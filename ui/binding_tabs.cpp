@@ -2,8 +2,9 @@
 // the key capture by example.
 #include "ui/binding_tabs.h"
 
-#include "shell/main_form.h"
+#include "core/keys.h"
 #include "ui/place.h"
+#include "ui/settings_window.h"
 
 namespace zx {
 
@@ -18,16 +19,16 @@ void PlaceEdit(fw::Edit& edit, int left, int top) {
 }  // namespace
 
 const std::array<BindingRow, kBindingCount> kBindingRows{{
-    {MAP, &BindingTabs::CheckBox1, &TForm1::CheckBox1Click, &BindingTabs::Edit1},
-    {DEST, &BindingTabs::CheckBox2, &TForm1::CheckBox2Click, &BindingTabs::Edit2},
-    {MENU, &BindingTabs::CheckBox3, &TForm1::CheckBox3Click, &BindingTabs::Edit3},
-    {MAINT, &BindingTabs::CheckBox4, &TForm1::CheckBox4Click, &BindingTabs::Edit4},
-    {CALENDAR, &BindingTabs::CheckBox5, &TForm1::CheckBox5Click, &BindingTabs::Edit5},
-    {LANGUAGE, &BindingTabs::CheckBox6, &TForm1::CheckBox6Click, &BindingTabs::Edit6},
-    {FF, &BindingTabs::CheckBox8, &TForm1::CheckBox8Click, &BindingTabs::Edit7},
-    {RR, &BindingTabs::CheckBox9, &TForm1::CheckBox9Click, &BindingTabs::Edit8},
-    {FS, &BindingTabs::CheckBox10, &TForm1::CheckBox10Click, &BindingTabs::Edit9},
-    {RS, &BindingTabs::CheckBox11, &TForm1::CheckBox11Click, &BindingTabs::Edit10},
+    {MAP, &BindingTabs::CheckBox1, &SettingsWindow::CheckBox1Click, &BindingTabs::Edit1},
+    {DEST, &BindingTabs::CheckBox2, &SettingsWindow::CheckBox2Click, &BindingTabs::Edit2},
+    {MENU, &BindingTabs::CheckBox3, &SettingsWindow::CheckBox3Click, &BindingTabs::Edit3},
+    {MAINT, &BindingTabs::CheckBox4, &SettingsWindow::CheckBox4Click, &BindingTabs::Edit4},
+    {CALENDAR, &BindingTabs::CheckBox5, &SettingsWindow::CheckBox5Click, &BindingTabs::Edit5},
+    {LANGUAGE, &BindingTabs::CheckBox6, &SettingsWindow::CheckBox6Click, &BindingTabs::Edit6},
+    {FF, &BindingTabs::CheckBox8, &SettingsWindow::CheckBox8Click, &BindingTabs::Edit7},
+    {RR, &BindingTabs::CheckBox9, &SettingsWindow::CheckBox9Click, &BindingTabs::Edit8},
+    {FS, &BindingTabs::CheckBox10, &SettingsWindow::CheckBox10Click, &BindingTabs::Edit9},
+    {RS, &BindingTabs::CheckBox11, &SettingsWindow::CheckBox11Click, &BindingTabs::Edit10},
 }};
 
 BindingTabs::BindingTabs(fw::TabSheet& main_buttons, fw::TabSheet& cd_buttons)
@@ -88,10 +89,10 @@ void BindingTabs::Layout() {
 }
 
 std::wstring BindingText(const ButtonBinding& binding) {
-  return TForm1::StatToStr(binding.mods) + L" " + TForm1::KeyName(binding.key);
+  return StatToStr(binding.mods) + L" " + KeyName(binding.key);
 }
 
-void TForm1::WireBindingTabs() {
+void SettingsWindow::WireBindingTabs() {
   for (const BindingRow& row : kBindingRows) {
     (bindings.*row.check).OnClick = [this, handler = row.handler] { (this->*handler)(); };
   }
@@ -99,48 +100,48 @@ void TForm1::WireBindingTabs() {
   bindings.Button6.OnClick = [this] { Button1Click(); };
   bindings.Button2.OnClick = [this] { Button2Click(); };
   bindings.Button5.OnClick = [this] { Button2Click(); };
-  OnKeyDown = [this](std::uint16_t& key, fw::ShiftState shift) { FormKeyDown(key, shift); };
+  window_.OnKeyDown = [this](std::uint16_t& key, fw::ShiftState shift) { FormKeyDown(key, shift); };
 }
 
 // --- the binding switches ---
 
-void TForm1::BindingSwitch(Binding binding) {
+void SettingsWindow::BindingSwitch(Binding binding) {
   for (const BindingRow& row : kBindingRows) {
     if (row.binding != binding) continue;
     const bool ticked = (bindings.*row.check).checked();
     (bindings.*row.edit).SetEnabled(ticked);
     // In force for the very next button report; stored by the next save.
-    settings_.bindings[binding].enabled = ticked ? 1 : 0;
+    settings_.record().bindings[binding].enabled = ticked ? 1 : 0;
   }
 }
 
-void TForm1::CheckBox1Click() { BindingSwitch(MAP); }
-void TForm1::CheckBox2Click() { BindingSwitch(DEST); }
-void TForm1::CheckBox3Click() { BindingSwitch(MENU); }
-void TForm1::CheckBox4Click() { BindingSwitch(MAINT); }
-void TForm1::CheckBox5Click() { BindingSwitch(CALENDAR); }
-void TForm1::CheckBox6Click() { BindingSwitch(LANGUAGE); }
-void TForm1::CheckBox8Click() { BindingSwitch(FF); }
-void TForm1::CheckBox9Click() { BindingSwitch(RR); }
-void TForm1::CheckBox10Click() { BindingSwitch(FS); }
-void TForm1::CheckBox11Click() { BindingSwitch(RS); }
+void SettingsWindow::CheckBox1Click() { BindingSwitch(MAP); }
+void SettingsWindow::CheckBox2Click() { BindingSwitch(DEST); }
+void SettingsWindow::CheckBox3Click() { BindingSwitch(MENU); }
+void SettingsWindow::CheckBox4Click() { BindingSwitch(MAINT); }
+void SettingsWindow::CheckBox5Click() { BindingSwitch(CALENDAR); }
+void SettingsWindow::CheckBox6Click() { BindingSwitch(LANGUAGE); }
+void SettingsWindow::CheckBox8Click() { BindingSwitch(FF); }
+void SettingsWindow::CheckBox9Click() { BindingSwitch(RR); }
+void SettingsWindow::CheckBox10Click() { BindingSwitch(FS); }
+void SettingsWindow::CheckBox11Click() { BindingSwitch(RS); }
 
 // --- showing the bindings: the filling at start and Cancel ---
 
-void TForm1::TickBindings() {
+void SettingsWindow::TickBindings() {
   // A tick that changes runs the row's switch, as a click would.
   for (const BindingRow& row : kBindingRows) {
-    (bindings.*row.check).SetChecked(settings_.bindings[row.binding].enabled != 0);
+    (bindings.*row.check).SetChecked(settings_.record().bindings[row.binding].enabled != 0);
   }
 }
 
-void TForm1::ShowBindingTexts() {
+void SettingsWindow::ShowBindingTexts() {
   for (const BindingRow& row : kBindingRows) {
-    (bindings.*row.edit).SetText(BindingText(settings_.bindings[row.binding]));
+    (bindings.*row.edit).SetText(BindingText(settings_.record().bindings[row.binding]));
   }
 }
 
-void TForm1::EnableBindingEdits() {
+void SettingsWindow::EnableBindingEdits() {
   for (const BindingRow& row : kBindingRows) {
     (bindings.*row.edit).SetEnabled((bindings.*row.check).checked());
   }
@@ -148,17 +149,17 @@ void TForm1::EnableBindingEdits() {
 
 // --- Save and Cancel ---
 
-void TForm1::Button1Click() {
+void SettingsWindow::Button1Click() {
   for (const BindingRow& row : kBindingRows) {
-    settings_.bindings[row.binding].enabled = (bindings.*row.check).checked() ? 1 : 0;
+    settings_.record().bindings[row.binding].enabled = (bindings.*row.check).checked() ? 1 : 0;
   }
-  SaveSetting(kSettingsKey);
+  settings_.SaveSetting(kSettingsKey);
 }
 
-void TForm1::Button2Click() {
+void SettingsWindow::Button2Click() {
   // A load that fails on a damaged value ends here: the error box tells the
   // user, and the controls go on showing what they showed.
-  LoadSetting(kSettingsKey);
+  settings_.LoadSetting(kSettingsKey);
   TickBindings();
   ShowBindingTexts();
   EnableBindingEdits();
@@ -166,7 +167,7 @@ void TForm1::Button2Click() {
 
 // --- key capture ---
 
-void TForm1::FormKeyDown(std::uint16_t& Key, fw::ShiftState Shift) {
+void SettingsWindow::FormKeyDown(std::uint16_t& Key, fw::ShiftState Shift) {
   if (Key == 0x10 || Key == 0x11 || Key == 0x12) return;  // a modifier on its own
   // Codes above 0x80 are taken 0x80 lower, for the binding and for the focused
   // control alike; 0x80 itself stays.
@@ -176,7 +177,7 @@ void TForm1::FormKeyDown(std::uint16_t& Key, fw::ShiftState Shift) {
   for (const BindingRow& row : kBindingRows) {
     fw::Edit& edit = bindings.*row.edit;
     if (!edit.Focused() || !edit.enabled()) continue;
-    ButtonBinding& binding = settings_.bindings[row.binding];
+    ButtonBinding& binding = settings_.record().bindings[row.binding];
     binding.mods = ShiftStat(Shift);
     binding.key = static_cast<std::uint8_t>(Key & 0xFF);
     edit.SetText(StatToStr(binding.mods) + name);

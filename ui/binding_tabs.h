@@ -14,7 +14,7 @@
 
 namespace zx {
 
-class TForm1;
+class SettingsWindow;
 
 struct BindingTabs {
   BindingTabs(fw::TabSheet& main_buttons, fw::TabSheet& cd_buttons);
@@ -54,7 +54,7 @@ struct BindingTabs {
 struct BindingRow {
   Binding binding;
   fw::CheckBox BindingTabs::*check;
-  void (TForm1::*handler)();
+  void (SettingsWindow::*handler)();
   fw::Edit BindingTabs::*edit;
 };
 

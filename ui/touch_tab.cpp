@@ -4,9 +4,8 @@
 
 #include <string>
 
-#include "events/touch.h"
-#include "shell/main_form.h"
 #include "ui/place.h"
+#include "ui/settings_window.h"
 
 namespace zx {
 
@@ -42,7 +41,7 @@ void TouchTab::Layout() {
   Place(Button3, 120, 240, 75, 25, L"OK");
 }
 
-void TForm1::BuildTouchTab() {
+void SettingsWindow::BuildTouchTab() {
   touch.Layout();
   touch.ComboBox1.OnChange = [this] { ComboBox1Change(); };
   touch.CheckBox7.OnClick = [this] { CheckBox7Click(); };
@@ -50,52 +49,53 @@ void TForm1::BuildTouchTab() {
   touch.Button3.OnClick = [this] { Button3Click(); };
 }
 
-void TForm1::FillMonitorChoice() {
+void SettingsWindow::FillMonitorChoice() {
   if (platform_.Monitors().size() < 2) {
     touch.ComboBox1.SetEnabled(false);
-    settings_.MCount = 0;  // in the record only, stored with the next save
+    settings_.record().MCount = 0;  // in the record only, stored with the next save
   } else {
     touch.ComboBox1.SetEnabled(true);
   }
   // An index that names no item leaves none selected; the pointer and the
   // calibration screen then use the first monitor.
-  touch.ComboBox1.SetItemIndex(settings_.MCount);
+  touch.ComboBox1.SetItemIndex(settings_.record().MCount);
 }
 
-void TForm1::FillRightClick() {
-  touch.CheckBox7.SetChecked(settings_.RB_Enable != 0);
+void SettingsWindow::FillRightClick() {
+  const SettingsRecord& s = settings_.record();
+  touch.CheckBox7.SetChecked(s.RB_Enable != 0);
   const bool on = touch.CheckBox7.checked();
   touch.Label8.SetEnabled(on);
   touch.Label11.SetEnabled(on);
   touch.Label12.SetEnabled(on);
-  Timer2.SetInterval(HoldInterval(settings_.RBTime));
+  touch_links_.hold_time(s.RBTime);
   // Held within 1 to 5 by the bar; a move runs ScrollBar1Change.
-  touch.ScrollBar1.SetPosition(settings_.RBTime);
+  touch.ScrollBar1.SetPosition(s.RBTime);
   touch.ScrollBar1.SetEnabled(on);
 }
 
-void TForm1::CheckBox7Click() {
+void SettingsWindow::CheckBox7Click() {
   const bool on = touch.CheckBox7.checked();
-  settings_.RB_Enable = on ? 1 : 0;
+  settings_.record().RB_Enable = on ? 1 : 0;
   touch.Label8.SetEnabled(on);
   touch.Label11.SetEnabled(on);
   touch.Label12.SetEnabled(on);
   touch.ScrollBar1.SetEnabled(on);
 }
 
-void TForm1::ScrollBar1Change() {
+void SettingsWindow::ScrollBar1Change() {
   const int position = touch.ScrollBar1.position();
   touch.Label11.SetCaption(std::to_wstring(position));
-  settings_.RBTime = position;
-  Timer2.SetInterval(HoldInterval(position));
+  settings_.record().RBTime = position;
+  touch_links_.hold_time(position);
 }
 
-void TForm1::ComboBox1Change() {
+void SettingsWindow::ComboBox1Change() {
   // No item selected changes nothing: the record keeps a monitor that exists.
   const int index = touch.ComboBox1.item_index();
-  if (index >= 0) settings_.MCount = index;
+  if (index >= 0) settings_.record().MCount = index;
 }
 
-void TForm1::Button3Click() { Form4.Show(); }
+void SettingsWindow::Button3Click() { touch_links_.calibrate(); }
 
 }  // namespace zx

@@ -152,13 +152,17 @@ LRESULT Win32Backend::OnUtilityMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_TIMER: OnTimer(wp); return 0;
     case kMsgHandOver: hand_overs_.RunPending(); return 0;
-    case kMsgPosted:
-      if (!posted_.empty()) {
-        auto message = std::move(posted_.front());
+    case kMsgPosted: {
+      std::function<void()> message;
+      {
+        std::lock_guard<std::mutex> lock(posted_mutex_);
+        if (posted_.empty()) return 0;
+        message = std::move(posted_.front());
         posted_.pop_front();
-        message();
       }
+      message();
       return 0;
+    }
     case kMsgTray: OnTray(static_cast<UINT>(wp), LOWORD(lp)); return 0;
     case WM_DISPLAYCHANGE:
       if (OnDisplayChange) OnDisplayChange();
@@ -194,7 +198,10 @@ void Win32Backend::ProcessMessages() {
 }
 
 void Win32Backend::Post(std::function<void()> message) {
-  posted_.push_back(std::move(message));
+  {
+    std::lock_guard<std::mutex> lock(posted_mutex_);
+    posted_.push_back(std::move(message));
+  }
   PostMessageW(utility_.get(), kMsgPosted, 0, 0);
 }
 

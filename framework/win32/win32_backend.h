@@ -26,6 +26,7 @@
 
 #include <deque>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 #include "framework/forms.h"
@@ -109,6 +110,7 @@ class Win32Backend : public Backend {
   UINT next_tray_ = 1;
   std::vector<Form*> forms_;
   HandOverQueue hand_overs_;
+  std::mutex posted_mutex_;  // Post may come from any thread
   std::deque<std::function<void()>> posted_;
 };
 

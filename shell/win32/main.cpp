@@ -18,7 +18,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   zx::TForm1 form(app, platform, client_messages);
   app.Guard([&form] { form.Create(); });
   // The calibration screen, hidden until the touch tab's button shows it.
-  app.Guard([&form] { form.Form4.Create(); });
+  app.Guard([&form] { form.CreateCalibrationScreen(); });
   app.Run();
   return 0;
 }

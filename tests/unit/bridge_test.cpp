@@ -95,35 +95,6 @@ TEST(BlockTextTest, EndsAtTheFirstZeroOrAtTheBlocksSize) {
   EXPECT_EQ(bridge::BlockText(high, sizeof high), std::string("\xFF\x80" "F0"));
 }
 
-struct SampleCase {
-  std::uint8_t reported;
-  std::vector<bool> reads;  // what DeviceOpen says at each read, in order
-  std::vector<std::string> notices;
-  std::uint8_t reported_after;
-};
-
-TEST(SampleLinkTest, NoticesFollowTheChangesBetweenLooks) {
-  const SampleCase cases[] = {
-      {0, {false}, {}, 0},
-      {0, {true, true}, {"03A501"}, 1},
-      {1, {true}, {}, 1},
-      {1, {false}, {"03A500"}, 0},
-      // Closed between the two reads of one look: both notices, in order.
-      {0, {true, false}, {"03A501", "03A500"}, 0},
-  };
-  for (const SampleCase& c : cases) {
-    std::uint8_t reported = c.reported;
-    std::size_t next = 0;
-    std::vector<std::string> notices;
-    bridge::SampleLink(
-        reported, [&] { return c.reads.at(next++); },
-        [&](const char* notice) { notices.emplace_back(notice); });
-    EXPECT_EQ(notices, c.notices);
-    EXPECT_EQ(reported, c.reported_after);
-    EXPECT_EQ(next, c.reads.size());
-  }
-}
-
 // --- TForm1 as the client meets it ---
 
 constexpr std::uint64_t kClient = 0x0000'0000'0004'1234;
@@ -132,26 +103,26 @@ class BridgeTest : public ::testing::Test {
  protected:
   BridgeTest() {
     form.Create();
-    form.Link().Terminate();
-    EXPECT_TRUE(form.Link().WaitFor(std::chrono::seconds(5)));
-    form.Link().DeviceOpen.store(0);
+    form.adapter().Link().Terminate();
+    EXPECT_TRUE(form.adapter().Link().WaitFor(std::chrono::seconds(5)));
+    form.adapter().Link().DeviceOpen.store(0);
   }
 
   void Announce(std::uint64_t window) {
-    EXPECT_TRUE(form.Message({form.client_messages().WM_AVC_Request, window, 0}));
+    EXPECT_TRUE(form.Message({form.bridge().client_messages().WM_AVC_Request, window, 0}));
   }
   void Send(std::uint64_t sender, const std::string& text) {
     const fw::CopyData block{sender, 0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
     app.Guard([&] { form.ReceiveCopyData(block); });
   }
   void Deliver(const Bytes& body) {
-    auto& rx = form.Link().RxBuf;
+    auto& rx = form.adapter().Link().RxBuf;
     rx.fill(0);
     std::copy(body.begin(), body.end(), rx.begin());
-    form.ThreadMessage();
+    form.dispatcher().ThreadMessage(form.adapter().Link().RxBuf);
   }
   Bytes Slot() {
-    link::USBThread& l = form.Link();
+    link::USBThread& l = form.adapter().Link();
     if (l.TxPending.load() == 0) return {};
     return Bytes(l.TxBuf.begin(), l.TxBuf.begin() + l.TxLen);
   }
@@ -160,7 +131,9 @@ class BridgeTest : public ::testing::Test {
     for (const auto& c : platform.copies) texts.push_back(c.data);
     return texts;
   }
-  void SetOpen(bool open) { form.Link().DeviceOpen.store(open ? -1 : 0); }
+  void SetOpen(bool open) { form.adapter().Link().DeviceOpen.store(open ? -1 : 0); }
+  // The link's posted notice of an open or a close, as the main thread takes it.
+  void Transition(bool open) { form.bridge().LinkTransition(open); }
 
   FakePlatform platform;
   fw::HeadlessBackend backend;
@@ -170,11 +143,11 @@ class BridgeTest : public ::testing::Test {
 
 TEST_F(BridgeTest, RegistersRequestThenAnswerOnceAtStart) {
   EXPECT_EQ(platform.registered, (std::vector<std::string>{"WM_AVC_Request", "WM_AVC_Answer"}));
-  EXPECT_NE(form.client_messages().WM_AVC_Request, form.client_messages().WM_AVC_Answer);
+  EXPECT_NE(form.bridge().client_messages().WM_AVC_Request, form.bridge().client_messages().WM_AVC_Answer);
 }
 
 TEST_F(BridgeTest, EveryAnnouncementIsAnsweredWithTheMainWindowAndTheLatestWins) {
-  const std::uint32_t answer = form.client_messages().WM_AVC_Answer;
+  const std::uint32_t answer = form.bridge().client_messages().WM_AVC_Answer;
   ASSERT_NE(form.handle(), 0u);
   Announce(kClient);
   Announce(kClient);
@@ -183,8 +156,8 @@ TEST_F(BridgeTest, EveryAnnouncementIsAnsweredWithTheMainWindowAndTheLatestWins)
   EXPECT_EQ(platform.posted, (std::vector<Posted>{{kClient, answer, form.handle(), 0},
                                                   {kClient, answer, form.handle(), 0},
                                                   {0x5678, answer, form.handle(), 0}}));
-  EXPECT_EQ(form.client().ClientConnected, 1);
-  EXPECT_EQ(form.client().ClientWnd, 0x5678u);
+  EXPECT_EQ(form.bridge().client().ClientConnected, 1);
+  EXPECT_EQ(form.bridge().client().ClientWnd, 0x5678u);
 
   // The earlier client is no longer obeyed, nor sent to.
   Send(kClient, "03F001");
@@ -207,18 +180,18 @@ TEST_F(BridgeTest, CommandsActOnTheSlotAndTheLink) {
   EXPECT_EQ(Slot(), (Bytes{0xF0, 0xFF}));
 
   Send(kClient, "03B000");
-  EXPECT_EQ(form.Link().LinkEnabled.load(), 0);
+  EXPECT_EQ(form.adapter().Link().LinkEnabled.load(), 0);
   Send(kClient, "03B002");
-  EXPECT_EQ(form.Link().LinkEnabled.load(), 0);
+  EXPECT_EQ(form.adapter().Link().LinkEnabled.load(), 0);
   Send(kClient, "03B001");
-  EXPECT_EQ(form.Link().LinkEnabled.load(), 1);
+  EXPECT_EQ(form.adapter().Link().LinkEnabled.load(), 1);
 
   Send(kClient, "03B1");  // adapter closed: nothing asked
   EXPECT_EQ(Slot(), (Bytes{0xF0, 0xFF}));
   SetOpen(true);
   Send(kClient, "03B1");
   EXPECT_EQ(Slot(), (Bytes{0xF5, 0x01}));
-  EXPECT_EQ(form.client().ClientRequest, "03B1");
+  EXPECT_EQ(form.bridge().client().ClientRequest, "03B1");
   EXPECT_TRUE(backend.errors().empty());
 }
 
@@ -243,7 +216,7 @@ TEST_F(BridgeTest, TextsFromOthersAndBeforeAnyAnnouncementAreIgnored) {
   SetOpen(true);
   for (std::uint64_t sender : {std::uint64_t{0}, kClient}) Send(sender, "03F001");
   EXPECT_EQ(Slot(), Bytes{});
-  EXPECT_EQ(form.client().ClientRequest, "");
+  EXPECT_EQ(form.bridge().client().ClientRequest, "");
 
   Announce(kClient);
   Send(kClient + 1, "03F001");
@@ -253,7 +226,7 @@ TEST_F(BridgeTest, TextsFromOthersAndBeforeAnyAnnouncementAreIgnored) {
   app.Guard([&] { form.ReceiveCopyData({kClient, 0, &nothing, 0}); });
   app.Guard([&] { form.ReceiveCopyData({kClient, 0, nullptr, 1u << 20}); });
   EXPECT_EQ(Slot(), Bytes{});
-  EXPECT_EQ(form.Link().LinkEnabled.load(), 1);
+  EXPECT_EQ(form.adapter().Link().LinkEnabled.load(), 1);
   EXPECT_TRUE(backend.errors().empty());
 }
 
@@ -294,7 +267,7 @@ TEST_F(BridgeTest, ButtonGoesOutBeforeItsKeystrokeAndVersionAfterTheTrayTurnsGre
   std::vector<std::string> seen;
   platform.on_copy = [&](const FakePlatform::CopySent& c) {
     seen.push_back(c.data + (platform.input.empty() ? " before-keys" : " after-keys") +
-                   (form.AVC_LAN.image_index() == kTrayGreen ? " green" : ""));
+                   (form.tray().AVC_LAN.image_index() == kTrayGreen ? " green" : ""));
   };
   Deliver({0xA1, 0x84, 0x02});
   EXPECT_FALSE(platform.input.empty());
@@ -304,25 +277,21 @@ TEST_F(BridgeTest, ButtonGoesOutBeforeItsKeystrokeAndVersionAfterTheTrayTurnsGre
                                             "04AF0105 after-keys green"}));
 }
 
-TEST_F(BridgeTest, LinkNoticesGoOutForChangesWhileAClientIsRegistered) {
-  SetOpen(true);
-  form.Timer3.Fire();  // no client yet: followed, not told
-  EXPECT_EQ(form.LinkReported, 1);
+TEST_F(BridgeTest, LinkNoticesFollowEveryOpenAndCloseWhileAClientIsRegistered) {
+  Transition(true);  // no client yet: followed, not told
+  EXPECT_EQ(form.bridge().LinkReported, 1);
   Announce(kClient);
-  form.Timer3.Fire();
+  Transition(true);
   EXPECT_TRUE(platform.copies.empty());
 
-  SetOpen(false);
-  form.Timer3.Fire();
-  form.Timer3.Fire();
-  SetOpen(true);
-  form.Timer3.Fire();
+  Transition(false);
+  Transition(false);
+  Transition(true);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"03A500", "03A501"}));
-  // Open and closed again between two looks: nothing.
-  SetOpen(false);
-  SetOpen(true);
-  form.Timer3.Fire();
-  EXPECT_EQ(platform.copies.size(), 2u);
+  // Closed and open again at once: the client hears of both.
+  Transition(false);
+  Transition(true);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"03A500", "03A501", "03A500", "03A501"}));
 }
 
 TEST_F(BridgeTest, ClientThatLetsATextTimeOutIsSkippedUntilItHandlesMessagesAgain) {
@@ -330,8 +299,7 @@ TEST_F(BridgeTest, ClientThatLetsATextTimeOutIsSkippedUntilItHandlesMessagesAgai
   platform.send_result = SendResult::kTimedOut;
   Deliver({0xA3, 0x01});
   Deliver({0xA3, 0x02});
-  SetOpen(true);
-  form.Timer3.Fire();
+  Transition(true);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"03A301"}));
   ASSERT_EQ(platform.responsive_waits.size(), 1u);
   EXPECT_EQ(platform.responsive_waits[0].first, kClient);
@@ -381,7 +349,7 @@ TEST_F(BridgeTest, ClientWindowThatHasGoneIsStillSentEveryText) {
   Deliver({0xA3, 0x02});
   EXPECT_EQ(Texts(), (std::vector<std::string>{"03A301", "03A302"}));
   EXPECT_TRUE(platform.responsive_waits.empty());
-  EXPECT_EQ(form.client().ClientConnected, 1);
+  EXPECT_EQ(form.bridge().client().ClientConnected, 1);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "events/keys.h"
+#include "core/keys.h"
 #include "framework/headless.h"
 #include "platform/fake/fake_platform.h"
 #include "settings/convert.h"
@@ -43,32 +43,32 @@ class DispatchFixture {
  protected:
   DispatchFixture() {
     form.Create();
-    platform.on_key = [this] { pending_at_key.push_back(form.Link().TxPending.load()); };
+    platform.on_key = [this] { pending_at_key.push_back(form.adapter().Link().TxPending.load()); };
   }
 
   void Deliver(std::initializer_list<std::uint8_t> body) {
     SetBody(body);
-    form.ThreadMessage();
+    form.dispatcher().ThreadMessage(form.adapter().Link().RxBuf);
   }
   void SetBody(std::initializer_list<std::uint8_t> body) {
-    auto& rx = form.Link().RxBuf;
+    auto& rx = form.adapter().Link().RxBuf;
     rx.fill(0);
     std::copy(body.begin(), body.end(), rx.begin());
   }
 
   // What the link would send next; empty while nothing waits.
   Bytes Slot() {
-    link::USBThread& l = form.Link();
+    link::USBThread& l = form.adapter().Link();
     if (l.TxPending.load() == 0) return {};
     return Bytes(l.TxBuf.begin(), l.TxBuf.begin() + l.TxLen);
   }
   // Plays the link taking the waiting request.
-  void Sent() { form.Link().TxPending.store(0); }
+  void Sent() { form.adapter().Link().TxPending.store(0); }
 
   // 1 to 5 for the selected mode button, 0 for none; fails on more than one.
   int SelectedMode() {
-    fw::RadioButton* buttons[] = {&form.device.RadioButton1, &form.device.RadioButton2, &form.device.RadioButton3,
-                                  &form.device.RadioButton4, &form.device.RadioButton5};
+    fw::RadioButton* buttons[] = {&form.window().device.RadioButton1, &form.window().device.RadioButton2, &form.window().device.RadioButton3,
+                                  &form.window().device.RadioButton4, &form.window().device.RadioButton5};
     int selected = 0;
     for (int i = 0; i < 5; ++i) {
       if (!buttons[i]->checked()) continue;
@@ -106,9 +106,9 @@ TEST_P(IgnoredTypeTest, ActsOnNothing) {
 
   EXPECT_TRUE(platform.input.empty());
   EXPECT_EQ(Slot(), Bytes{});
-  EXPECT_EQ(form.about.Label14.caption(), L"X.X");
+  EXPECT_EQ(form.window().about.Label14.caption(), L"X.X");
   EXPECT_EQ(SelectedMode(), 0);
-  EXPECT_EQ(form.AVC_LAN.image_index(), kTrayRed);
+  EXPECT_EQ(form.tray().AVC_LAN.image_index(), kTrayRed);
   EXPECT_TRUE(backend.errors().empty());
 }
 
@@ -125,13 +125,13 @@ TEST_F(DispatchTest, ShortBodiesReadZerosBeyondTheirEnd) {
   EXPECT_EQ(Slot(), Bytes{});
 
   Deliver({0xAF, 0x01});
-  EXPECT_EQ(form.about.Label14.caption(), L"1.0");
+  EXPECT_EQ(form.window().about.Label14.caption(), L"1.0");
   EXPECT_EQ(SelectedMode(), 0);
-  EXPECT_EQ(form.AVC_LAN.image_index(), kTrayGreen);
+  EXPECT_EQ(form.tray().AVC_LAN.image_index(), kTrayGreen);
   EXPECT_EQ(Slot(), Bytes{});
 
   Deliver({0xAF});
-  EXPECT_EQ(form.about.Label14.caption(), L"0.0");
+  EXPECT_EQ(form.window().about.Label14.caption(), L"0.0");
 }
 
 TEST_F(DispatchTest, WaitingMessagesRunBeforeTheBodyIsRead) {
@@ -140,10 +140,10 @@ TEST_F(DispatchTest, WaitingMessagesRunBeforeTheBodyIsRead) {
   // A message already queued: a mode click (its request), and it rewrites the
   // body, which only counts if the body is read after it.
   backend.Post([this] {
-    form.device.RadioButton4.Click();
+    form.window().device.RadioButton4.Click();
     SetBody({0xA1, 0x84, 0x02});
   });
-  form.ThreadMessage();
+  form.dispatcher().ThreadMessage(form.adapter().Link().RxBuf);
 
   EXPECT_EQ(SelectedMode(), 4);
   EXPECT_EQ(platform.input, (std::vector<Event>{Down(kShift), Pause(), Down(0x41), Up(0x41), Up(kShift)}));
@@ -160,10 +160,10 @@ TEST_F(DispatchTest, VersionCaptionIsPlainDecimal) {
   };
   const Case cases[] = {{1, 5, L"1.5"}, {2, 10, L"2.10"}, {3, 10, L"3.10"}, {0, 0, L"0.0"}, {255, 7, L"255.7"}};
   for (const Case& c : cases) {
-    form.AVC_LAN.SetImageIndex(kTrayRed);
+    form.tray().AVC_LAN.SetImageIndex(kTrayRed);
     Deliver({0xAF, c.major, c.minor, 0x61});
-    EXPECT_EQ(form.about.Label14.caption(), c.caption);
-    EXPECT_EQ(form.AVC_LAN.image_index(), kTrayGreen);
+    EXPECT_EQ(form.window().about.Label14.caption(), c.caption);
+    EXPECT_EQ(form.tray().AVC_LAN.image_index(), kTrayGreen);
   }
 }
 
@@ -172,7 +172,7 @@ TEST_F(DispatchTest, ModeReportSelectsAndEchoesOnlyOnAChange) {
 
   Deliver({0xAF, 0x01, 0x05, 0x43});
   EXPECT_EQ(SelectedMode(), 1);
-  EXPECT_EQ(form.device.RadioButton1.caption(), L"CD CH");
+  EXPECT_EQ(form.window().device.RadioButton1.caption(), L"CD CH");
   EXPECT_EQ(Slot(), (Bytes{0xFA, 0x01}));
   Sent();
 
@@ -186,7 +186,7 @@ TEST_F(DispatchTest, ModeReportSelectsAndEchoesOnlyOnAChange) {
 }
 
 TEST_F(DispatchTest, ReportOfAnotherModeUndoesTheUsersClick) {
-  form.device.RadioButton2.Click();
+  form.window().device.RadioButton2.Click();
   EXPECT_EQ(Slot(), (Bytes{0xFA, 0x02}));
   // The adapter answers before it has taken the click.
   Deliver({0xAF, 0x01, 0x05, 0x43});
@@ -195,14 +195,14 @@ TEST_F(DispatchTest, ReportOfAnotherModeUndoesTheUsersClick) {
 }
 
 TEST_F(DispatchTest, CharacterOutsideTheModeTableKeepsTheSelection) {
-  form.device.RadioButton3.Click();
+  form.window().device.RadioButton3.Click();
   Sent();
   for (std::uint8_t mode : {0x61, 0x41, 0x42, 0x45, 0x66, 0x00, 0x01, 0xC3}) {
     Deliver({0xAF, 0x03, 0x0A, mode});
     EXPECT_EQ(SelectedMode(), 3) << "mode " << int(mode);
     EXPECT_EQ(Slot(), Bytes{}) << "mode " << int(mode);
-    EXPECT_EQ(form.about.Label14.caption(), L"3.10");
-    EXPECT_EQ(form.AVC_LAN.image_index(), kTrayGreen);
+    EXPECT_EQ(form.window().about.Label14.caption(), L"3.10");
+    EXPECT_EQ(form.tray().AVC_LAN.image_index(), kTrayGreen);
   }
 }
 
@@ -221,8 +221,8 @@ TEST_F(DispatchTest, EachModeCharacterSelectsItsButton) {
 }
 
 TEST_F(DispatchTest, ModeButtonsSendTheirNumberOnlyWhenTheyBecomeSelected) {
-  fw::RadioButton* buttons[] = {&form.device.RadioButton1, &form.device.RadioButton2, &form.device.RadioButton3,
-                                &form.device.RadioButton4, &form.device.RadioButton5};
+  fw::RadioButton* buttons[] = {&form.window().device.RadioButton1, &form.window().device.RadioButton2, &form.window().device.RadioButton3,
+                                &form.window().device.RadioButton4, &form.window().device.RadioButton5};
   for (int n = 1; n <= 5; ++n) {
     buttons[n - 1]->Click();
     EXPECT_EQ(Slot(), (Bytes{0xFA, static_cast<std::uint8_t>(n)}));
@@ -286,7 +286,7 @@ TEST_F(DispatchTest, DisabledBindingInjectsNothingAndDoesNotBeep) {
   EnableAllBindings();
   form.settings().bindings[MAP].enabled = 0;
   form.settings().bindings[FF].enabled = 0;
-  form.device.RadioButton2.Click();  // a request already waiting
+  form.window().device.RadioButton2.Click();  // a request already waiting
   Deliver({0xA1, 0x84, 0x02});
   Deliver({0xA1, 0x40, 0x94});
   EXPECT_TRUE(platform.input.empty());
@@ -303,7 +303,7 @@ struct BeepCase {
 class BeepTest : public DispatchFixture, public ::testing::TestWithParam<BeepCase> {};
 
 TEST_P(BeepTest, QueuesTheLowByteOfTheValue) {
-  form.Beep(GetParam().text);
+  form.adapter().Beep(GetParam().text);
   EXPECT_EQ(Slot(), (Bytes{0xF0, GetParam().code}));
 }
 
@@ -316,18 +316,18 @@ INSTANTIATE_TEST_SUITE_P(Texts, BeepTest,
 class BadBeepTest : public DispatchFixture, public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BadBeepTest, RaisesAndLeavesTheWaitingRequest) {
-  form.device.RadioButton2.Click();
+  form.window().device.RadioButton2.Click();
   const std::string text = GetParam();
   try {
-    form.Beep(text);
+    form.adapter().Beep(text);
     ADD_FAILURE() << "no error for \"" << text << "\"";
   } catch (const ConvertError& e) {
     EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
   }
-  EXPECT_EQ(form.Link().TxPending.load(), -1);
-  EXPECT_EQ(form.Link().TxLen, 2);
-  EXPECT_EQ(form.Link().TxBuf[0], 0xFA);
-  EXPECT_EQ(form.Link().TxBuf[1], 0x02);
+  EXPECT_EQ(form.adapter().Link().TxPending.load(), -1);
+  EXPECT_EQ(form.adapter().Link().TxLen, 2);
+  EXPECT_EQ(form.adapter().Link().TxBuf[0], 0xFA);
+  EXPECT_EQ(form.adapter().Link().TxBuf[1], 0x02);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, BadBeepTest, ::testing::Values("$G1", "", "$", "1G", "$0x1", "0A"));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "events/keys.h"
+#include "core/keys.h"
 #include "framework/headless.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/main_form.h"
@@ -37,7 +37,7 @@ class PressBindingTest : public ::testing::TestWithParam<StrokeCase> {
 
 TEST_P(PressBindingTest, ModifiersPauseKeyThenModifiersInPressOrder) {
   const StrokeCase& c = GetParam();
-  form.PressBinding(c.mods, c.key);
+  form.keys().PressBinding(c.mods, c.key);
   EXPECT_EQ(platform.input, c.expected);
 }
 
@@ -75,14 +75,14 @@ TEST(KeyNameTest, NamesExactlyTheBindableCodes) {
   for (int i = 0; i < 12; ++i) expected[0x70 + i] = functions[i];
 
   for (int code = 0; code < 256; ++code) {
-    EXPECT_EQ(TForm1::KeyName(static_cast<std::uint16_t>(code)), expected[code]) << "code " << code;
+    EXPECT_EQ(KeyName(static_cast<std::uint16_t>(code)), expected[code]) << "code " << code;
   }
 }
 
 TEST(KeyNameTest, CodesAboveOneByteHaveNoName) {
   // The low byte of each of these is a named code.
   for (std::uint16_t code : {0x011B, 0x0125, 0x0130, 0x0141, 0x0170, 0xFF5F}) {
-    EXPECT_EQ(TForm1::KeyName(code), L"") << "code " << code;
+    EXPECT_EQ(KeyName(code), L"") << "code " << code;
   }
 }
 
@@ -104,7 +104,7 @@ TEST(StatToStrTest, PartsInFixedOrderEachEndingInPlus) {
       {9, L"CTRL+"},
       {0xFE, L"SHIFT+ALT+"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TForm1::StatToStr(c.mods), c.text) << "mods " << int(c.mods);
+  for (const Case& c : cases) EXPECT_EQ(StatToStr(c.mods), c.text) << "mods " << int(c.mods);
 }
 
 TEST(ShiftStatTest, KeepsCtrlShiftAltAndIgnoresTheMouse) {
@@ -130,7 +130,7 @@ TEST(ShiftStatTest, KeepsCtrlShiftAltAndIgnoresTheMouse) {
       {all_keys, 7},         {only_shift, 2}, {only_alt, 4},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TForm1::ShiftStat(c.shift), c.mods)
+    EXPECT_EQ(ShiftStat(c.shift), c.mods)
         << "ctrl " << c.shift.ctrl << " shift " << c.shift.shift << " alt " << c.shift.alt;
   }
 }

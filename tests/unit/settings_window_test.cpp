@@ -46,8 +46,8 @@ class SettingsWindowTest : public ::testing::Test {
   }
   std::wstring StoredText(const std::wstring& name) { return Stored().values[name].text; }
 
-  fw::CheckBox& Check(Binding b) { return form->bindings.*kBindingRows[b].check; }
-  fw::Edit& EditOf(Binding b) { return form->bindings.*kBindingRows[b].edit; }
+  fw::CheckBox& Check(Binding b) { return form->window().bindings.*kBindingRows[b].check; }
+  fw::Edit& EditOf(Binding b) { return form->window().bindings.*kBindingRows[b].edit; }
 
   // Presses `key` through the window's key preview; returns what the focused
   // control then receives.
@@ -79,25 +79,25 @@ TEST_F(SettingsWindowTest, BindingTabsHoldTheirControlsWithCaptionsAndPositions)
     std::wstring caption;
   };
   const Row rows[] = {
-      {f.bindings.CheckBox1, f.TabSheet1, {16, 24, 57, 17}, L"MAP"},
-      {f.bindings.CheckBox6, f.TabSheet1, {16, 185, 97, 17}, L"LANGUAGE"},
-      {f.bindings.Edit6, f.TabSheet1, {120, 178, 161, 24}, L" "},
-      {f.bindings.Button1, f.TabSheet1, {48, 232, 75, 25}, L"Сохранить"},
-      {f.bindings.Button2, f.TabSheet1, {160, 232, 75, 25}, L"Отменить"},
-      {f.bindings.CheckBox10, f.TabSheet4, {24, 104, 97, 17}, L"Seec >>"},
-      {f.bindings.CheckBox11, f.TabSheet4, {24, 136, 97, 17}, L"<< Seec"},
-      {f.bindings.Edit7, f.TabSheet4, {120, 32, 161, 24}, L" "},
-      {f.bindings.Button6, f.TabSheet4, {56, 224, 75, 25}, L"Сохранить"},
-      {f.bindings.Button5, f.TabSheet4, {168, 224, 75, 25}, L"Отменить"},
+      {f.window().bindings.CheckBox1, f.window().TabSheet1, {16, 24, 57, 17}, L"MAP"},
+      {f.window().bindings.CheckBox6, f.window().TabSheet1, {16, 185, 97, 17}, L"LANGUAGE"},
+      {f.window().bindings.Edit6, f.window().TabSheet1, {120, 178, 161, 24}, L" "},
+      {f.window().bindings.Button1, f.window().TabSheet1, {48, 232, 75, 25}, L"Сохранить"},
+      {f.window().bindings.Button2, f.window().TabSheet1, {160, 232, 75, 25}, L"Отменить"},
+      {f.window().bindings.CheckBox10, f.window().TabSheet4, {24, 104, 97, 17}, L"Seec >>"},
+      {f.window().bindings.CheckBox11, f.window().TabSheet4, {24, 136, 97, 17}, L"<< Seec"},
+      {f.window().bindings.Edit7, f.window().TabSheet4, {120, 32, 161, 24}, L" "},
+      {f.window().bindings.Button6, f.window().TabSheet4, {56, 224, 75, 25}, L"Сохранить"},
+      {f.window().bindings.Button5, f.window().TabSheet4, {168, 224, 75, 25}, L"Отменить"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(r.control.parent(), &r.tab) << r.control.name();
     EXPECT_EQ(r.control.bounds(), r.bounds) << r.control.name();
     EXPECT_EQ(r.control.caption(), r.caption) << r.control.name();
   }
-  for (const BindingRow& row : kBindingRows) EXPECT_TRUE((f.bindings.*row.edit).read_only());
-  EXPECT_EQ(f.TabSheet1.caption(), L"Назначение кнопок");
-  EXPECT_EQ(f.TabSheet4.caption(), L"Назначение кнопок CD");
+  for (const BindingRow& row : kBindingRows) EXPECT_TRUE((f.window().bindings.*row.edit).read_only());
+  EXPECT_EQ(f.window().TabSheet1.caption(), L"Назначение кнопок");
+  EXPECT_EQ(f.window().TabSheet4.caption(), L"Назначение кнопок CD");
 }
 
 struct FillCase {
@@ -154,18 +154,18 @@ TEST_P(WholeFillTest, EveryTabIsFilledFromTheStoredRecord) {
   Seed(L"RB_Enable", L"1");
   Seed(L"MCount", L"1");
   TForm1& f = Start();
-  EXPECT_EQ(f.bindings.Edit7.text(), L"SHIFT+ Right");
-  EXPECT_TRUE(f.bindings.Edit7.enabled());
-  EXPECT_TRUE(f.bindings.CheckBox8.checked());
-  EXPECT_EQ(f.bindings.Edit1.text(), L" ");
-  EXPECT_FALSE(f.bindings.Edit1.enabled());
-  EXPECT_EQ(f.touch.ScrollBar1.position(), c.bar);
-  EXPECT_EQ(f.touch.Label11.caption(), std::to_wstring(c.bar));
+  EXPECT_EQ(f.window().bindings.Edit7.text(), L"SHIFT+ Right");
+  EXPECT_TRUE(f.window().bindings.Edit7.enabled());
+  EXPECT_TRUE(f.window().bindings.CheckBox8.checked());
+  EXPECT_EQ(f.window().bindings.Edit1.text(), L" ");
+  EXPECT_FALSE(f.window().bindings.Edit1.enabled());
+  EXPECT_EQ(f.window().touch.ScrollBar1.position(), c.bar);
+  EXPECT_EQ(f.window().touch.Label11.caption(), std::to_wstring(c.bar));
   EXPECT_EQ(f.settings().RBTime, c.rb_time_after);
-  EXPECT_EQ(f.Timer2.interval(), c.hold_ms);
+  EXPECT_EQ(f.touch().Timer2.interval(), c.hold_ms);
   EXPECT_EQ(f.settings().MCount, c.mcount_after);
-  EXPECT_EQ(f.touch.ComboBox1.enabled(), c.combo_enabled);
-  EXPECT_EQ(f.touch.ComboBox1.item_index(), c.mcount_after);
+  EXPECT_EQ(f.window().touch.ComboBox1.enabled(), c.combo_enabled);
+  EXPECT_EQ(f.window().touch.ComboBox1.item_index(), c.mcount_after);
   EXPECT_EQ(StoredText(L"MCount"), L"1") << "the start-up correction is not stored";
 }
 
@@ -177,49 +177,49 @@ INSTANTIATE_TEST_SUITE_P(StoredRecords, WholeFillTest,
 TEST_F(SettingsWindowTest, SwitchTakesEffectAtOnceAndIsStoredOnlyBySave) {
   SeedBinding(MAP, 1, 0x41, 0);
   TForm1& f = Start();
-  ASSERT_TRUE(f.bindings.Edit1.enabled());
+  ASSERT_TRUE(f.window().bindings.Edit1.enabled());
   const auto map_report_presses = [&] {
     platform.input.clear();
-    auto& rx = f.Link().RxBuf;
+    auto& rx = f.adapter().Link().RxBuf;
     rx.fill(0);
     rx[0] = 0xA1;
     rx[1] = 0x84;
     rx[2] = 0x02;
-    f.ThreadMessage();
+    f.dispatcher().ThreadMessage(f.adapter().Link().RxBuf);
     return !platform.input.empty();
   };
   EXPECT_TRUE(map_report_presses());
 
-  f.bindings.CheckBox1.Click();
-  EXPECT_FALSE(f.bindings.Edit1.enabled());
+  f.window().bindings.CheckBox1.Click();
+  EXPECT_FALSE(f.window().bindings.Edit1.enabled());
   EXPECT_EQ(f.settings().bindings[MAP].enabled, 0);
   EXPECT_FALSE(map_report_presses()) << "the next MAP report after unticking";
   EXPECT_EQ(StoredText(L"MAP_Enable"), L"1");
 
-  f.bindings.CheckBox8.Click();
-  EXPECT_TRUE(f.bindings.Edit7.enabled());
+  f.window().bindings.CheckBox8.Click();
+  EXPECT_TRUE(f.window().bindings.Edit7.enabled());
   EXPECT_EQ(f.settings().bindings[FF].enabled, 1);
 
   // Either tab's "Сохранить" stores the whole record and changes no control.
   f.settings().RGB_Ena = 1;
-  f.bindings.Button6.Click();
+  f.window().bindings.Button6.Click();
   EXPECT_EQ(StoredText(L"MAP_Enable"), L"0");
   EXPECT_EQ(StoredText(L"FF_Enable"), L"1");
   EXPECT_EQ(StoredText(L"RGB_Ena"), L"1");
   EXPECT_EQ(Stored().values.size(), 38u);
-  EXPECT_EQ(f.bindings.Edit1.text(), L" A");
-  EXPECT_FALSE(f.bindings.CheckBox1.checked());
+  EXPECT_EQ(f.window().bindings.Edit1.text(), L" A");
+  EXPECT_FALSE(f.window().bindings.CheckBox1.checked());
   EXPECT_FALSE(f.visible());
 }
 
 TEST_F(SettingsWindowTest, SaveCopiesTheTicksIntoTheFlags) {
   TForm1& f = Start();
-  f.bindings.CheckBox3.Click();
+  f.window().bindings.CheckBox3.Click();
   // A flag that went astray from its box (the record edited elsewhere) is put
   // back to what the box shows.
   f.settings().bindings[MENU].enabled = 0;
   f.settings().bindings[RS].enabled = 1;
-  f.bindings.Button1.Click();
+  f.window().bindings.Button1.Click();
   EXPECT_EQ(f.settings().bindings[MENU].enabled, 1);
   EXPECT_EQ(f.settings().bindings[RS].enabled, 0);
   EXPECT_EQ(StoredText(L"MENU_Enable"), L"1");
@@ -232,28 +232,28 @@ TEST_F(SettingsWindowTest, CancelRestoresTheBindingsOnlyAndLeavesTheRestAsItWas)
   TForm1& f = Start();
 
   // A capture, a switch and a touch setting changed since the last save.
-  f.bindings.Edit1.SetFocus();
+  f.window().bindings.Edit1.SetFocus();
   Press(0x74);
-  ASSERT_EQ(f.bindings.Edit1.text(), L"F5");
-  f.bindings.CheckBox2.Click();
+  ASSERT_EQ(f.window().bindings.Edit1.text(), L"F5");
+  f.window().bindings.CheckBox2.Click();
   f.settings().RBTime = 4;
-  f.Timer2.SetInterval(4000);
+  f.touch().Timer2.SetInterval(4000);
   const int page = 1;
-  f.PageControl1.SetActivePage(page);
+  f.window().PageControl1.SetActivePage(page);
 
-  for (fw::Button* cancel : {&f.bindings.Button2, &f.bindings.Button5}) {
+  for (fw::Button* cancel : {&f.window().bindings.Button2, &f.window().bindings.Button5}) {
     cancel->Click();
     EXPECT_EQ(f.settings().bindings[MAP], (ButtonBinding{1, 0x41, 3}));
-    EXPECT_EQ(f.bindings.Edit1.text(), L"CTRL+SHIFT+ A");
-    EXPECT_TRUE(f.bindings.CheckBox1.checked());
-    EXPECT_TRUE(f.bindings.Edit1.enabled());
-    EXPECT_FALSE(f.bindings.CheckBox2.checked());
-    EXPECT_FALSE(f.bindings.Edit2.enabled());
+    EXPECT_EQ(f.window().bindings.Edit1.text(), L"CTRL+SHIFT+ A");
+    EXPECT_TRUE(f.window().bindings.CheckBox1.checked());
+    EXPECT_TRUE(f.window().bindings.Edit1.enabled());
+    EXPECT_FALSE(f.window().bindings.CheckBox2.checked());
+    EXPECT_FALSE(f.window().bindings.Edit2.enabled());
     EXPECT_EQ(f.settings().bindings[DEST].enabled, 0);
     // The record is reloaded whole, but the hold timer keeps what the bar gave it.
     EXPECT_EQ(f.settings().RBTime, 2);
-    EXPECT_EQ(f.Timer2.interval(), 4000u);
-    EXPECT_EQ(f.PageControl1.active_page(), page);
+    EXPECT_EQ(f.touch().Timer2.interval(), 4000u);
+    EXPECT_EQ(f.window().PageControl1.active_page(), page);
   }
   EXPECT_TRUE(backend.errors().empty());
 }
@@ -261,20 +261,20 @@ TEST_F(SettingsWindowTest, CancelRestoresTheBindingsOnlyAndLeavesTheRestAsItWas)
 TEST_F(SettingsWindowTest, CancelWhoseLoadFailsLeavesTheControlsAsTheyWere) {
   SeedBinding(MAP, 1, 0x41, 0);
   TForm1& f = Start();
-  f.bindings.Edit1.SetFocus();
+  f.window().bindings.Edit1.SetFocus();
   Press('B', Mods(true, false, false));
-  f.bindings.CheckBox4.Click();
+  f.window().bindings.CheckBox4.Click();
   // Damaged since the start: a number stored as another type.
   Seed(L"RBTime", L"3", RegValue::Type::kOther);
   Seed(L"MAP_Enable", L"0");
 
-  app.Guard([&] { f.bindings.Button2.Click(); });
+  app.Guard([&] { f.window().bindings.Button2.Click(); });
   ASSERT_EQ(backend.errors().size(), 1u);
   EXPECT_NE(backend.errors()[0].text.find(L"RBTime"), std::wstring::npos);
-  EXPECT_EQ(f.bindings.Edit1.text(), L"CTRL+B");
-  EXPECT_TRUE(f.bindings.CheckBox1.checked());
-  EXPECT_TRUE(f.bindings.CheckBox4.checked());
-  EXPECT_TRUE(f.bindings.Edit4.enabled());
+  EXPECT_EQ(f.window().bindings.Edit1.text(), L"CTRL+B");
+  EXPECT_TRUE(f.window().bindings.CheckBox1.checked());
+  EXPECT_TRUE(f.window().bindings.CheckBox4.checked());
+  EXPECT_TRUE(f.window().bindings.Edit4.enabled());
 }
 
 struct CaptureCase {
@@ -349,46 +349,46 @@ TEST_F(SettingsWindowTest, OnlyAFocusedEnabledEditTakesAKey) {
   const auto unchanged = [&](const char* what) {
     EXPECT_EQ(f.settings().bindings[MAP], (ButtonBinding{1, 0x51, 0})) << what;
     EXPECT_EQ(f.settings().bindings[DEST], ButtonBinding{}) << what;
-    EXPECT_EQ(f.bindings.Edit1.text(), L" Q") << what;
-    EXPECT_EQ(f.bindings.Edit2.text(), L" ") << what;
+    EXPECT_EQ(f.window().bindings.Edit1.text(), L" Q") << what;
+    EXPECT_EQ(f.window().bindings.Edit2.text(), L" ") << what;
   };
 
-  f.bindings.CheckBox1.SetFocus();
+  f.window().bindings.CheckBox1.SetFocus();
   Press(0x41);
   unchanged("a check box has the focus");
 
-  f.bindings.Button1.SetFocus();
+  f.window().bindings.Button1.SetFocus();
   Press(0x41);
   unchanged("a button has the focus");
 
   // DEST is switched off: its edit is disabled and cannot take the focus.
-  f.bindings.Edit2.SetFocus();
-  EXPECT_FALSE(f.bindings.Edit2.Focused());
+  f.window().bindings.Edit2.SetFocus();
+  EXPECT_FALSE(f.window().bindings.Edit2.Focused());
   Press(0x41);
   unchanged("the edit of a switched-off binding");
 
   // Switching a binding off while its edit holds the focus takes the focus away.
-  f.bindings.Edit1.SetFocus();
-  f.bindings.CheckBox1.Click();
+  f.window().bindings.Edit1.SetFocus();
+  f.window().bindings.CheckBox1.Click();
   Press(0x42);
   EXPECT_EQ(f.settings().bindings[MAP].key, 0x51);
 }
 
 TEST_F(SettingsWindowTest, CapturedKeyIsInForceAtOnceAndStoredByClose) {
   TForm1& f = Start();
-  f.bindings.CheckBox1.Click();
-  f.bindings.Edit1.SetFocus();
+  f.window().bindings.CheckBox1.Click();
+  f.window().bindings.Edit1.SetFocus();
   Press(0x74, Mods(true, true, false));
   EXPECT_EQ(f.settings().bindings[MAP], (ButtonBinding{1, 0x74, 3}));
   EXPECT_TRUE(Stored().values.empty());
 
-  f.Button4.Click();
+  f.window().Button4.Click();
   EXPECT_EQ(StoredText(L"MAP_Enable"), L"1");
   EXPECT_EQ(StoredText(L"mapKey"), L"116");
   EXPECT_EQ(StoredText(L"mapStat"), L"3");
   // The window is the same one at the next showing, texts and all.
-  f.N1Click();
-  EXPECT_EQ(f.bindings.Edit1.text(), L"CTRL+SHIFT+F5");
+  f.tray().N1Click();
+  EXPECT_EQ(f.window().bindings.Edit1.text(), L"CTRL+SHIFT+F5");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class ShellTest : public ::testing::Test {
   TForm1& Start() {
     form = std::make_unique<TForm1>(app, platform);
     // A loaded machine must not turn a clean stop into an abandoned link.
-    form->SetLinkExitWait(std::chrono::seconds(60));
+    form->adapter().SetLinkExitWait(std::chrono::seconds(60));
     form->Create();
     return *form;
   }
@@ -49,30 +49,28 @@ TEST_F(ShellTest, StartsHiddenInTheTrayWithTheLinkAllowed) {
   TForm1& f = Start();
   EXPECT_FALSE(app.show_main_form());
   EXPECT_FALSE(f.visible());
-  EXPECT_TRUE(f.AVC_LAN.shown());
-  EXPECT_EQ(f.AVC_LAN.image_index(), kTrayRed);
-  EXPECT_EQ(f.AVC_LAN.hint(), L"Zarvex Interface");
-  ASSERT_EQ(f.AVC_LAN.menu.size(), 2u);
-  EXPECT_EQ(f.AVC_LAN.menu[0]->caption, L"Настройка");
-  EXPECT_EQ(f.AVC_LAN.menu[1]->caption, L"Выход");
-  EXPECT_EQ(f.AVC_LAN.images().size(), 3u);
+  EXPECT_TRUE(f.tray().AVC_LAN.shown());
+  EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayRed);
+  EXPECT_EQ(f.tray().AVC_LAN.hint(), L"Zarvex Interface");
+  ASSERT_EQ(f.tray().AVC_LAN.menu.size(), 2u);
+  EXPECT_EQ(f.tray().AVC_LAN.menu[0]->caption, L"Настройка");
+  EXPECT_EQ(f.tray().AVC_LAN.menu[1]->caption, L"Выход");
+  EXPECT_EQ(f.tray().AVC_LAN.images().size(), 3u);
 
   EXPECT_EQ(f.window_class(), L"TForm1");
   EXPECT_EQ(f.caption(), L"Настройка Zarvex interface");
-  EXPECT_EQ(f.about.Label7.caption(), L"4.02");
-  EXPECT_EQ(f.PageControl1.active_page(), 4);
+  EXPECT_EQ(f.window().about.Label7.caption(), L"4.02");
+  EXPECT_EQ(f.window().PageControl1.active_page(), 4);
 
   EXPECT_EQ(platform.mutex_calls, std::vector<std::string>{"Zarvex Interface"});
   EXPECT_EQ(platform.mutexes.count("Zarvex Interface"), 1u);
   EXPECT_EQ(backend.quit_requests(), 0);
-  EXPECT_EQ(f.Link().LinkEnabled.load(), 1);
+  EXPECT_EQ(f.adapter().Link().LinkEnabled.load(), 1);
 
-  EXPECT_TRUE(f.Timer1.enabled());
-  EXPECT_EQ(f.Timer1.interval(), 2000u);
-  EXPECT_TRUE(f.Timer3.enabled());
-  EXPECT_EQ(f.Timer3.interval(), 500u);
-  EXPECT_FALSE(f.Timer2.enabled());
-  EXPECT_EQ(f.Timer2.interval(), 1000u);  // from the loaded hold time, 1 s by default
+  EXPECT_TRUE(f.tray().Timer1.enabled());
+  EXPECT_EQ(f.tray().Timer1.interval(), 2000u);
+  EXPECT_FALSE(f.touch().Timer2.enabled());
+  EXPECT_EQ(f.touch().Timer2.interval(), 1000u);  // from the loaded hold time, 1 s by default
 
   // The settings were loaded: a fresh system is left with the empty key.
   ASSERT_EQ(platform.registry.keys.count(kSettingsKey), 1u);
@@ -89,67 +87,67 @@ TEST_F(ShellTest, SecondCopyLetsGoOfTheMutexAndEndsAfterItsStartUp) {
   EXPECT_EQ(backend2.quit_requests(), 1);
   EXPECT_EQ(platform.mutexes["Zarvex Interface"], 1);  // only the first copy holds it
   // The rest of the start-up ran all the same.
-  EXPECT_EQ(second.about.Label7.caption(), L"4.02");
-  EXPECT_EQ(second.Link().LinkEnabled.load(), 1);
+  EXPECT_EQ(second.window().about.Label7.caption(), L"4.02");
+  EXPECT_EQ(second.adapter().Link().LinkEnabled.load(), 1);
   EXPECT_EQ(backend.quit_requests(), 0);
   second.Destroy();
 }
 
 TEST_F(ShellTest, PollShowsRedAndAsksNothingWhileNoAdapterIsOpen) {
   TForm1& f = Start();
-  f.Timer1.Fire();
-  f.Timer1.Fire();
-  EXPECT_EQ(f.AVC_LAN.image_index(), kTrayRed);
-  EXPECT_EQ(f.Link().TxPending.load(), 0);
+  f.tray().Timer1.Fire();
+  f.tray().Timer1.Fire();
+  EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayRed);
+  EXPECT_EQ(f.adapter().Link().TxPending.load(), 0);
   EXPECT_TRUE(driver.writes().empty());
 }
 
 TEST_F(ShellTest, TrayFollowsTheAdapterThroughOpenVersionAndUnplug) {
   TForm1& f = Start();
   driver.Attach("Zarvex adapter");
-  ASSERT_TRUE(Eventually([&] { return f.Link().DeviceOpen.load() != 0; }));
+  ASSERT_TRUE(Eventually([&] { return f.adapter().Link().DeviceOpen.load() != 0; }));
 
-  f.Timer1.Fire();
-  EXPECT_EQ(f.AVC_LAN.image_index(), kTrayYellow);
+  f.tray().Timer1.Fire();
+  EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayYellow);
   ASSERT_TRUE(Eventually([&] { return Wrote("0F 0F F5 01 0A 04 00"); }));
 
   // A version report turns the icon green during the hand-over.
   driver.Arrive(link::EncodeFrame(Hex("AF 01 05 43")));
   ASSERT_TRUE(backend.RunOneHandOver(20000));
-  EXPECT_EQ(f.AVC_LAN.image_index(), kTrayGreen);
+  EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayGreen);
 
   // Every poll goes back to yellow with a new status request.
-  f.Timer1.Fire();
-  EXPECT_EQ(f.AVC_LAN.image_index(), kTrayYellow);
+  f.tray().Timer1.Fire();
+  EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayYellow);
 
   driver.Unplug();
-  ASSERT_TRUE(Eventually([&] { return f.Link().DeviceOpen.load() == 0; }));
-  f.Timer1.Fire();
-  EXPECT_EQ(f.AVC_LAN.image_index(), kTrayRed);
+  ASSERT_TRUE(Eventually([&] { return f.adapter().Link().DeviceOpen.load() == 0; }));
+  f.tray().Timer1.Fire();
+  EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayRed);
 }
 
 TEST_F(ShellTest, SettingsItemShowsTheWindowAndCloseSavesAndHidesIt) {
   TForm1& f = Start();
-  f.AVC_LAN.Pick("N1");
+  f.tray().AVC_LAN.Pick("N1");
   EXPECT_TRUE(f.visible());
 
   f.settings().RGB_Ena = 1;
-  f.Button4.Click();
+  f.window().Button4.Click();
   EXPECT_FALSE(f.visible());
   EXPECT_EQ(platform.registry.keys[kSettingsKey].values.size(), 38u);
   EXPECT_EQ(platform.registry.keys[kSettingsKey].values[L"RGB_Ena"].text, L"1");
   EXPECT_EQ(backend.quit_requests(), 0);
 
-  f.AVC_LAN.Pick("N1");
+  f.tray().AVC_LAN.Pick("N1");
   EXPECT_TRUE(f.visible());
-  EXPECT_EQ(f.PageControl1.active_page(), 4);
+  EXPECT_EQ(f.window().PageControl1.active_page(), 4);
 }
 
 TEST_F(ShellTest, ExitEndsTheProgramWithoutSaving) {
   TForm1& f = Start();
-  f.AVC_LAN.Pick("N1");
+  f.tray().AVC_LAN.Pick("N1");
   f.settings().RGB_Ena = 1;
-  f.AVC_LAN.Pick("N3");
+  f.tray().AVC_LAN.Pick("N3");
   EXPECT_EQ(backend.quit_requests(), 1);
   EXPECT_FALSE(f.visible());
   EXPECT_TRUE(platform.registry.keys[kSettingsKey].values.empty());
@@ -158,9 +156,9 @@ TEST_F(ShellTest, ExitEndsTheProgramWithoutSaving) {
 TEST_F(ShellTest, EndOfProgramClosesAnOpenSilentAdapter) {
   TForm1& f = Start();
   driver.Attach("Zarvex adapter");
-  ASSERT_TRUE(Eventually([&] { return f.Link().DeviceOpen.load() != 0; }));
+  ASSERT_TRUE(Eventually([&] { return f.adapter().Link().DeviceOpen.load() != 0; }));
   f.Destroy();
-  EXPECT_FALSE(f.has_link());
+  EXPECT_FALSE(f.adapter().has_link());
   EXPECT_FALSE(driver.open());
   EXPECT_EQ(driver.calls().back(), "FT_Close()");
 }
@@ -168,7 +166,7 @@ TEST_F(ShellTest, EndOfProgramClosesAnOpenSilentAdapter) {
 TEST_F(ShellTest, EndOfProgramReleasesALinkWaitingInTheHandOver) {
   TForm1& f = Start();
   driver.Attach("Zarvex adapter");
-  ASSERT_TRUE(Eventually([&] { return f.Link().DeviceOpen.load() != 0; }));
+  ASSERT_TRUE(Eventually([&] { return f.adapter().Link().DeviceOpen.load() != 0; }));
   // A frame arrives but the main thread never takes the hand-over. (What the
   // program writes ends in 00; the adapter sends the frame alone.)
   std::vector<std::uint8_t> frame = link::EncodeFrame(Hex("A3 01"));
@@ -176,7 +174,7 @@ TEST_F(ShellTest, EndOfProgramReleasesALinkWaitingInTheHandOver) {
   driver.Arrive(frame);
   ASSERT_TRUE(Eventually([&] { return driver.pending() == 0; }));
   f.Destroy();
-  EXPECT_FALSE(f.has_link());
+  EXPECT_FALSE(f.adapter().has_link());
   EXPECT_FALSE(driver.open());
 }
 
@@ -184,16 +182,16 @@ TEST_F(ShellTest, TimersTickOnlyWhileTheWindowExists) {
   // Before Create is also where a failed creation leaves the window, while its
   // error box runs a message loop that delivers timer messages.
   form = std::make_unique<TForm1>(app, platform);
-  form->SetLinkExitWait(std::chrono::seconds(60));
+  form->adapter().SetLinkExitWait(std::chrono::seconds(60));
   for (const char* when : {"before the window", "after the window"}) {
     SCOPED_TRACE(when);
-    for (fw::Timer* t : {&form->Timer1, &form->Timer2, &form->Timer3}) {
+    for (fw::Timer* t : {&form->tray().Timer1, &form->touch().Timer2}) {
       EXPECT_FALSE(t->enabled()) << t->name();
       t->Fire();
     }
     if (!form->created()) {
       form->Create();
-      EXPECT_TRUE(form->Timer1.enabled());
+      EXPECT_TRUE(form->tray().Timer1.enabled());
       form->Destroy();
     }
   }
@@ -210,17 +208,17 @@ TEST(ShellExit, LinkStuckInADriverCallReachesNothingOnceTheWindowIsGone) {
     fw::HeadlessBackend backend;
     fw::Application app{backend};
     auto form = std::make_unique<TForm1>(app, platform);
-    form->SetLinkExitWait(std::chrono::milliseconds(0));
+    form->adapter().SetLinkExitWait(std::chrono::milliseconds(0));
     form->Create();
     driver.Attach("Zarvex adapter");
-    ASSERT_TRUE(Eventually([&] { return form->Link().DeviceOpen.load() != 0; }));
+    ASSERT_TRUE(Eventually([&] { return form->adapter().Link().DeviceOpen.load() != 0; }));
     driver.HoldLastRead();
     std::vector<std::uint8_t> frame = link::EncodeFrame(Hex("AF 01 05 43"));
     frame.pop_back();
     driver.Arrive(frame);
     ASSERT_TRUE(Eventually([&] { return driver.holding(); }));
     form->Destroy();
-    EXPECT_FALSE(form->has_link());
+    EXPECT_FALSE(form->adapter().has_link());
     EXPECT_TRUE(driver.open());  // still inside the read
     EXPECT_TRUE(backend.errors().empty());
   }

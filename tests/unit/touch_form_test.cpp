@@ -38,26 +38,26 @@ class TouchFixture {
   void Start(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> stored = {}) {
     for (const auto& [name, text] : stored) platform.registry.keys[kKey].values[name] = {RegValue::Type::kString, text};
     form.Create();
-    form.Form4.Create();
+    form.CreateCalibrationScreen();
   }
 
   // One touch report, handed over as the link does; then the beep it
   // requested, if any, is taken from the slot.
   void Touch(std::uint8_t x, std::uint8_t y) {
-    auto& rx = form.Link().RxBuf;
+    auto& rx = form.adapter().Link().RxBuf;
     rx.fill(0);
     rx[0] = MsgTouch;
     rx[1] = x;
     rx[2] = y;
-    form.ThreadMessage();
+    form.dispatcher().ThreadMessage(form.adapter().Link().RxBuf);
     TakeBeep();
   }
   void Hold() {
-    form.Timer2.Fire();
+    form.touch().Timer2.Fire();
     TakeBeep();
   }
   void TakeBeep() {
-    link::USBThread& l = form.Link();
+    link::USBThread& l = form.adapter().Link();
     if (l.TxPending.load() == 0) return;
     EXPECT_EQ(l.TxLen, 2);
     EXPECT_EQ(l.TxBuf[0], CmdBeep);
@@ -65,8 +65,8 @@ class TouchFixture {
     l.TxPending.store(0);
   }
   std::vector<DrawCall> TakeDrawn() {
-    auto calls = backend.Drawn(form.Form4);
-    backend.ClearDrawn(form.Form4);
+    auto calls = backend.Drawn(form.touch().Form4);
+    backend.ClearDrawn(form.touch().Form4);
     return calls;
   }
   // A mapping where raw x is the pixel x and 255 - raw y the pixel y.
@@ -118,7 +118,7 @@ TEST_P(TouchSequenceTest, GivesItsInputAndBeeps) {
   }
   EXPECT_EQ(platform.input, c.input);
   EXPECT_EQ(beeps, c.beeps);
-  EXPECT_EQ(form.Timer2.enabled(), c.timer_on_at_end);
+  EXPECT_EQ(form.touch().Timer2.enabled(), c.timer_on_at_end);
 }
 
 // With the identity mapping raw (x, y) is the pixel (x, 255 - y); the anchor
@@ -219,35 +219,35 @@ std::vector<DrawCall> After(std::vector<DrawCall> calls, fw::Brush brush) {
 
 TEST_F(TouchTest, DrawXXDrawsTheCrossAndAnUnfilledCircle) {
   Start();
-  form.Form4.DrawXX(100, 200, 5, 80, fw::kClRed);
+  form.touch().Form4.DrawXX(100, 200, 5, 80, fw::kClRed);
   EXPECT_EQ(TakeDrawn(), Cross(100, 200, fw::kClRed));
 }
 
 TEST_F(TouchTest, ShowingCoversTheMonitorAndPaintsTheFirstCrossAndTheFrame) {
   platform.monitors = {{0, 0, 800, 480}, {1024, 0, 640, 400}};
   Start({{L"MCount", L"1"}});
-  EXPECT_FALSE(form.Form4.visible());
-  EXPECT_EQ(form.Form4.caption(), L"Юстировка дисплея");
-  EXPECT_EQ(form.Form4.border(), fw::BorderStyle::kNone);
-  EXPECT_EQ(form.Form4.color(), fw::kClWhite);
+  EXPECT_FALSE(form.touch().Form4.visible());
+  EXPECT_EQ(form.touch().Form4.caption(), L"Юстировка дисплея");
+  EXPECT_EQ(form.touch().Form4.border(), fw::BorderStyle::kNone);
+  EXPECT_EQ(form.touch().Form4.color(), fw::kClWhite);
 
-  form.touch.Button3.Click();
-  EXPECT_TRUE(form.Form4.visible());
-  EXPECT_TRUE(form.Form4.Calibrating);
-  EXPECT_EQ(form.Form4.bounds(), (fw::Rect{1024, 0, 640, 400}));
+  form.window().touch.Button3.Click();
+  EXPECT_TRUE(form.touch().Form4.visible());
+  EXPECT_TRUE(form.touch().Form4.Calibrating);
+  EXPECT_EQ(form.touch().Form4.bounds(), (fw::Rect{1024, 0, 640, 400}));
 
-  form.Form4.Paint();
+  form.touch().Form4.Paint();
   auto want = Cross(50, 50, fw::kClRed);
   want.push_back({Op::kRectangle, 5, 5, 635, 395, {fw::kClRed, 5}, {fw::kClRed, fw::BrushStyle::kClear}});
   EXPECT_EQ(TakeDrawn(), want);
-  EXPECT_EQ(form.Form4.Cross2X, 590);
-  EXPECT_EQ(form.Form4.Cross2Y, 350);
+  EXPECT_EQ(form.touch().Form4.Cross2X, 590);
+  EXPECT_EQ(form.touch().Form4.Cross2Y, 350);
 }
 
 TEST_F(TouchTest, TwoPointsCloseTheScreenAndStoreTheMapping) {
   Start();
-  form.touch.Button3.Click();
-  form.Form4.Paint();
+  form.window().touch.Button3.Click();
+  form.touch().Form4.Paint();
   TakeDrawn();
   const fw::Brush red_clear{fw::kClRed, fw::BrushStyle::kClear};
   const fw::Brush white_clear{fw::kClWhite, fw::BrushStyle::kClear};
@@ -258,7 +258,7 @@ TEST_F(TouchTest, TwoPointsCloseTheScreenAndStoreTheMapping) {
   auto want = After(Cross(50, 50, fw::kClWhite), red_clear);
   for (const DrawCall& call : After(Cross(750, 430, fw::kClRed), white_clear)) want.push_back(call);
   EXPECT_EQ(TakeDrawn(), want);
-  EXPECT_TRUE(form.Form4.visible());
+  EXPECT_TRUE(form.touch().Form4.visible());
   Touch(21, 235);
   Touch(0, 0);
   EXPECT_EQ(platform.input, (std::vector<Event>{Cursor(0, 0), kLeftUp}));
@@ -267,9 +267,9 @@ TEST_F(TouchTest, TwoPointsCloseTheScreenAndStoreTheMapping) {
   platform.input.clear();
   Touch(230, 35);
   EXPECT_EQ(TakeDrawn(), After(Cross(750, 430, fw::kClWhite), red_clear));
-  EXPECT_FALSE(form.Form4.visible());
-  EXPECT_FALSE(form.Form4.Calibrating);
-  EXPECT_EQ(form.CalibStep, 0);
+  EXPECT_FALSE(form.touch().Form4.visible());
+  EXPECT_FALSE(form.touch().Form4.Calibrating);
+  EXPECT_EQ(form.touch().CalibStep, 0);
   EXPECT_TRUE(platform.input.empty());
   EXPECT_DOUBLE_EQ(form.settings().XRez, 700.0 / 210.0);
   EXPECT_EQ(Stored()[L"XRez"].text, L"3.33333333333333");
@@ -290,15 +290,15 @@ TEST_F(TouchTest, TwoPointsCloseTheScreenAndStoreTheMapping) {
 
 TEST_F(TouchTest, OnlyTheFirstReportOfATouchIsAPointEvenTheRelease) {
   Start();
-  form.touch.Button3.Click();
-  form.Form4.Paint();
+  form.window().touch.Button3.Click();
+  form.touch().Form4.Paint();
   Touch(0, 0);  // a lone release is a point too
-  EXPECT_EQ(form.CalibStep, 1);
+  EXPECT_EQ(form.touch().CalibStep, 1);
   EXPECT_TRUE(platform.input.empty());
   Touch(0, 0);
   Touch(20, 235);  // the second point
-  EXPECT_FALSE(form.Form4.visible());
-  EXPECT_EQ(form.CalibStep, 0);
+  EXPECT_FALSE(form.touch().Form4.visible());
+  EXPECT_EQ(form.touch().CalibStep, 0);
   Touch(20, 236);  // same touch: a movement, with no press
   ASSERT_EQ(platform.input.size(), 2u);
   EXPECT_EQ(platform.input[0], kLeftUp);
@@ -311,13 +311,13 @@ TEST_F(TouchTest, PointsSharingAnAxisChangeNothingAndSayWhy) {
   const auto stored_before = Stored();
   for (std::pair<int, int> second : {std::pair{20, 35}, std::pair{230, 235}}) {
     const size_t errors = backend.errors().size();
-    form.touch.Button3.Click();
-    form.Form4.Paint();
+    form.window().touch.Button3.Click();
+    form.touch().Form4.Paint();
     Touch(20, 235);
     Touch(0, 0);
     Touch(static_cast<std::uint8_t>(second.first), static_cast<std::uint8_t>(second.second));
-    EXPECT_FALSE(form.Form4.visible());
-    EXPECT_FALSE(form.Form4.Calibrating);
+    EXPECT_FALSE(form.touch().Form4.visible());
+    EXPECT_FALSE(form.touch().Form4.Calibrating);
     EXPECT_EQ(form.settings(), before);
     EXPECT_EQ(Stored(), stored_before);
     // The box comes once the hand-over is over, from the message loop.
@@ -327,36 +327,36 @@ TEST_F(TouchTest, PointsSharingAnAxisChangeNothingAndSayWhy) {
     EXPECT_NE(backend.errors().back().text.find(L"Юстировка не выполнена"), std::wstring::npos);
     Touch(0, 0);
     EXPECT_EQ(backend.errors().size(), errors + 1);
-    EXPECT_EQ(form.CalibStep, 0);
+    EXPECT_EQ(form.touch().CalibStep, 0);
   }
 }
 
 TEST_F(TouchTest, EveryShowingStartsAtTheFirstPointWhateverClosedTheLastOne) {
   Start();
   for (bool escape : {false, true}) {
-    form.touch.Button3.Click();
-    form.Form4.Paint();
+    form.window().touch.Button3.Click();
+    form.touch().Form4.Paint();
     Touch(20, 235);
     Touch(0, 0);
     if (escape) {
       std::uint16_t key = 0x1B;
-      form.Form4.KeyDown(key, {});
+      form.touch().Form4.KeyDown(key, {});
       EXPECT_EQ(key, 0);
     } else {
-      form.Form4.Close();  // Alt+F4
+      form.touch().Form4.Close();  // Alt+F4
     }
-    EXPECT_FALSE(form.Form4.visible());
-    EXPECT_FALSE(form.Form4.Calibrating);
+    EXPECT_FALSE(form.touch().Form4.visible());
+    EXPECT_FALSE(form.touch().Form4.Calibrating);
 
-    form.touch.Button3.Click();
-    form.Form4.Paint();
+    form.window().touch.Button3.Click();
+    form.touch().Form4.Paint();
     TakeDrawn();
     Touch(230, 35);  // taken as a first point: the screen stays and shows the second cross
-    EXPECT_TRUE(form.Form4.visible());
-    EXPECT_EQ(form.CalibStep, 1);
+    EXPECT_TRUE(form.touch().Form4.visible());
+    EXPECT_EQ(form.touch().CalibStep, 1);
     EXPECT_EQ(TakeDrawn().size(), 10u);
     Touch(0, 0);
-    form.Form4.Close();
+    form.touch().Form4.Close();
   }
   EXPECT_TRUE(Stored().empty());
 }
@@ -365,8 +365,8 @@ TEST_F(TouchTest, EveryShowingStartsAtTheFirstPointWhateverClosedTheLastOne) {
 
 TEST_F(TouchTest, TabControlsHaveTheirPlacesTextsAndTooltip) {
   Start();
-  const TouchTab& t = form.touch;
-  EXPECT_EQ(t.ComboBox1.parent(), &form.TabSheet2);
+  const TouchTab& t = form.window().touch;
+  EXPECT_EQ(t.ComboBox1.parent(), &form.window().TabSheet2);
   EXPECT_EQ(t.ComboBox1.items(), (std::vector<std::wstring>{L"Monitor 1", L"Monitor 2"}));
   EXPECT_FALSE(t.ComboBox1.editable());
   EXPECT_EQ(t.ComboBox1.hint(), L"Выбор активного монитора");
@@ -399,12 +399,12 @@ class TouchFillTest : public TouchFixture, public ::testing::TestWithParam<FillC
 TEST_P(TouchFillTest, BarLabelRecordAndTimerFollowTheStoredHoldTime) {
   const FillCase& c = GetParam();
   Start({{L"RBTime", c.stored_time}, {L"RB_Enable", c.right_click}});
-  const TouchTab& t = form.touch;
+  const TouchTab& t = form.window().touch;
   EXPECT_EQ(t.ScrollBar1.position(), c.bar);
   EXPECT_EQ(t.Label11.caption(), c.label);
   EXPECT_EQ(form.settings().RBTime, c.time_after);
-  EXPECT_EQ(form.Timer2.interval(), c.interval);
-  EXPECT_FALSE(form.Timer2.enabled());
+  EXPECT_EQ(form.touch().Timer2.interval(), c.interval);
+  EXPECT_FALSE(form.touch().Timer2.enabled());
   EXPECT_EQ(t.CheckBox7.checked(), c.enabled);
   for (const fw::Control* control : {static_cast<const fw::Control*>(&t.Label8), static_cast<const fw::Control*>(&t.Label11),
                                      static_cast<const fw::Control*>(&t.Label12), static_cast<const fw::Control*>(&t.ScrollBar1)}) {
@@ -421,9 +421,9 @@ INSTANTIATE_TEST_SUITE_P(StoredTimes, TouchFillTest,
 
 TEST_F(TouchTest, OneMonitorDisablesTheChoiceAndCorrectsTheRecordOnly) {
   Start({{L"MCount", L"1"}});
-  EXPECT_FALSE(form.touch.ComboBox1.enabled());
-  EXPECT_EQ(form.touch.ComboBox1.item_index(), 0);
-  EXPECT_EQ(form.touch.ComboBox1.caption(), L"Monitor 1");
+  EXPECT_FALSE(form.window().touch.ComboBox1.enabled());
+  EXPECT_EQ(form.window().touch.ComboBox1.item_index(), 0);
+  EXPECT_EQ(form.window().touch.ComboBox1.caption(), L"Monitor 1");
   EXPECT_EQ(form.settings().MCount, 0);
   EXPECT_EQ(Stored()[L"MCount"].text, L"1");
 }
@@ -431,18 +431,18 @@ TEST_F(TouchTest, OneMonitorDisablesTheChoiceAndCorrectsTheRecordOnly) {
 TEST_F(TouchTest, TwoMonitorsOfferTheChoiceAndAStrayIndexSelectsNothing) {
   platform.monitors = {{0, 0, 800, 480}, {800, 0, 800, 480}};
   Start({{L"MCount", L"2"}});
-  EXPECT_TRUE(form.touch.ComboBox1.enabled());
-  EXPECT_EQ(form.touch.ComboBox1.item_index(), -1);
+  EXPECT_TRUE(form.window().touch.ComboBox1.enabled());
+  EXPECT_EQ(form.window().touch.ComboBox1.item_index(), -1);
   EXPECT_EQ(form.settings().MCount, 2);
-  form.touch.ComboBox1.Select(1);
+  form.window().touch.ComboBox1.Select(1);
   EXPECT_EQ(form.settings().MCount, 1);
-  form.touch.ComboBox1.Select(-1);
+  form.window().touch.ComboBox1.Select(-1);
   EXPECT_EQ(form.settings().MCount, 1);
 }
 
 TEST_F(TouchTest, SwitchAndBarChangeTheRecordAndTheTimerAtOnce) {
   Start();
-  TouchTab& t = form.touch;
+  TouchTab& t = form.window().touch;
   t.CheckBox7.Click();
   EXPECT_EQ(form.settings().RB_Enable, 1);
   EXPECT_TRUE(t.ScrollBar1.enabled());
@@ -450,7 +450,7 @@ TEST_F(TouchTest, SwitchAndBarChangeTheRecordAndTheTimerAtOnce) {
   t.ScrollBar1.SetPosition(4);
   EXPECT_EQ(t.Label11.caption(), L"4");
   EXPECT_EQ(form.settings().RBTime, 4);
-  EXPECT_EQ(form.Timer2.interval(), 4000u);
+  EXPECT_EQ(form.touch().Timer2.interval(), 4000u);
   t.CheckBox7.Click();
   EXPECT_EQ(form.settings().RB_Enable, 0);
   EXPECT_FALSE(t.ScrollBar1.enabled());

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "events/touch.h"
+#include "touch/touch.h"
 
 namespace zx {
 namespace {

@@ -1,7 +1,7 @@
 // TForm4: the calibration screen. One borderless white window, created hidden
 // after the main window and shown and hidden for the whole run. Each showing
 // covers the selected monitor exactly, so points on it count from that
-// monitor's top-left corner. The main window's AdjustTouch takes the two
+// monitor's top-left corner. The touch pointer's AdjustTouch takes the two
 // points and draws the crosses through DrawXX, outside a paint.
 #pragma once
 
@@ -9,14 +9,14 @@
 
 #include "framework/forms.h"
 #include "platform/platform.h"
+#include "settings/settings.h"
 
 namespace zx {
 
-class TForm1;
-
 class TForm4 : public fw::Form {
  public:
-  TForm4(fw::Application& app, TForm1& main);
+  // `calib_step` is the touch pointer's: every new showing asks for the first point.
+  TForm4(fw::Application& app, Platform& platform, const SettingsRecord& settings, std::uint8_t& calib_step);
 
   void FormCreate();
   void FormShow();
@@ -40,7 +40,9 @@ class TForm4 : public fw::Form {
  private:
   // Where the two crosses of a showing on monitor `m` lie.
   void PlaceCrosses(const MonitorRect& m);
-  TForm1& main_;
+  Platform& platform_;
+  const SettingsRecord& settings_;
+  std::uint8_t& calib_step_;
 };
 
 }  // namespace zx

@@ -1,7 +1,12 @@
-// Keystroke constants shared by the keystroke emulation and its tests.
+// Keystrokes: the modifier bits of a binding, the keys they stand for, and
+// the display texts of key codes and modifiers that the settings window shows.
+// Pure functions, no platform calls.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "framework/controls.h"
 
 namespace zx {
 
@@ -19,5 +24,12 @@ constexpr std::uint8_t kVkMenu = 0x12;  // Alt
 // key itself arrives; the pause is taken on every keystroke so that a binding
 // behaves the same with and without modifiers.
 constexpr std::uint32_t kModifierSettleMs = 300;
+
+// The name a key code is shown by; empty for a key that cannot be bound.
+std::wstring KeyName(std::uint16_t key);
+// "CTRL+", "SHIFT+", "ALT+" for the bits set, in that order.
+std::wstring StatToStr(std::uint8_t mods);
+// The modifier bits of a key press's shift state.
+std::uint8_t ShiftStat(const fw::ShiftState& shift);
 
 }  // namespace zx

@@ -1,8 +1,8 @@
 // Pure arithmetic of the touch panel: where a raw report puts the pointer, the
 // hold window of the right click, the two-point calibration and the geometry
 // of a target cross. No framework or platform here; the main window's touch
-// handler (events/touch_handler.cpp) and the calibration screen
-// (events/calibration_form.h) build on it.
+// handler (touch/touch.handler.cpp) and the calibration screen
+// (touch/calibration_form.h) build on it.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/main_form.h"
+#include "tray/tray_status.h"
 
 namespace zx {
 

@@ -1,7 +1,6 @@
-#include "events/calibration_form.h"
+#include "touch/calibration_form.h"
 
-#include "events/touch.h"
-#include "shell/main_form.h"
+#include "touch/touch.h"
 
 namespace zx {
 
@@ -13,7 +12,8 @@ constexpr int kCrossPen = 5;
 constexpr int kCrossSize = 80;
 }  // namespace
 
-TForm4::TForm4(fw::Application& app, TForm1& main) : fw::Form(app, "Form4", L"TForm4"), main_(main) {
+TForm4::TForm4(fw::Application& app, Platform& platform, const SettingsRecord& settings, std::uint8_t& calib_step)
+    : fw::Form(app, "Form4", L"TForm4"), platform_(platform), settings_(settings), calib_step_(calib_step) {
   SetCaption(L"Юстировка дисплея");
   SetBorder(fw::BorderStyle::kNone);
   SetColor(fw::kClWhite);
@@ -26,7 +26,7 @@ TForm4::TForm4(fw::Application& app, TForm1& main) : fw::Form(app, "Form4", L"TF
 }
 
 MonitorRect TForm4::Monitor() const {
-  return SelectedMonitor(main_.platform().Monitors(), main_.settings().MCount);
+  return SelectedMonitor(platform_.Monitors(), settings_.MCount);
 }
 
 void TForm4::FormCreate() { Calibrating = false; }
@@ -45,7 +45,7 @@ void TForm4::FormShow() {
     // Every showing asks for the first point: a point left over from a
     // showing closed half-way must not pair with one from this showing. A
     // touch that comes before the first paint finds the crosses in place.
-    main_.CalibStep = 0;
+    calib_step_ = 0;
     PlaceCrosses(m);
   }
   Calibrating = true;

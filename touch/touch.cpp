@@ -1,4 +1,4 @@
-#include "events/touch.h"
+#include "touch/touch.h"
 
 #include <cmath>
 #include <limits>

@@ -1,0 +1,76 @@
+// The link owner: the adapter link thread, the request path to it, and the
+// link's open and close notices.
+//
+// Start creates and starts the link thread. Every good frame reaches
+// `on_frame` on the main thread inside the thread's hand-over; errors raised
+// there are shown once the hand-over has returned, never while the link waits.
+// Each open and close of the adapter is posted to the main thread and told to
+// the listeners in order, however quickly they follow each other.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "core/program.h"
+#include "framework/forms.h"
+#include "link/usb_thread.h"
+#include "platform/platform.h"
+
+namespace zx {
+
+class AdapterLink : public Adapter {
+ public:
+  using FrameHandler = std::function<void(std::span<const std::uint8_t> body)>;
+
+  AdapterLink(fw::Application& app, Platform& platform);
+  ~AdapterLink() override;
+
+  // Creates the link thread at below-normal priority and lets it open the
+  // adapter. `on_frame` must outlive the link.
+  void Start(FrameHandler on_frame);
+  // The end of the program: asks the thread to end and waits for it a little
+  // (kLinkExitWait); a thread still inside a driver call is left to end alone.
+  void Stop();
+  // Told on the main thread of every open (true) and close (false).
+  void OnTransition(std::function<void(bool open)> listener);
+
+  void PlaceRequest(std::uint8_t code, std::uint8_t arg) override;
+  bool IsOpen() const override;
+  void SetLinkEnabled(bool enabled) override;
+
+  // How long the end of the program waits for the link thread to close the
+  // adapter. The thread looks at the request at least every 10 ms; a driver
+  // that hangs in a call must not keep the process alive.
+  static constexpr std::chrono::milliseconds kLinkExitWait{250};
+  void SetLinkExitWait(std::chrono::milliseconds wait) { link_exit_wait_ = wait; }
+
+  link::USBThread& Link() { return *link_; }
+  bool has_link() const { return link_ != nullptr; }
+
+ private:
+  void Transition(bool open);
+
+  fw::Application& app_;
+  Platform& platform_;
+  FrameHandler on_frame_;
+  std::unique_ptr<link::USBThread> link_;
+  std::chrono::milliseconds link_exit_wait_ = kLinkExitWait;
+  std::vector<std::function<void(bool)>> listeners_;
+  // Posted notices check it: one that arrives after the owner has gone does nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The link thread's way to the support log. Shared with the thread, so that
+  // a thread the end of the program leaves behind finds it closed instead of
+  // reaching a platform that is gone.
+  struct LinkLog {
+    std::mutex mutex;
+    Platform* platform = nullptr;
+  };
+  std::shared_ptr<LinkLog> link_log_;
+};
+
+}  // namespace zx

@@ -1,0 +1,73 @@
+// What every part of the program agrees on: its names, its registry key, the
+// tray images, and the small interfaces through which the components meet.
+// The main window (shell/) creates the components and passes each the
+// interfaces it needs; no component knows another.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "settings/settings.h"
+
+namespace zx {
+
+constexpr wchar_t kSettingsKey[] = L"Software\\Velmora\\Zarvex Adapter";
+constexpr char kInstanceMutexName[] = "Zarvex Interface";
+constexpr wchar_t kProgramVersion[] = L"4.02";
+constexpr wchar_t kProgramTitle[] = L"Zarvex Interface";
+constexpr wchar_t kMainCaption[] = L"Настройка Zarvex interface";
+
+// Tray images, in the image list's order.
+enum TrayImage : int { kTrayGreen = 0, kTrayYellow = 1, kTrayRed = 2 };
+
+// The adapter as the rest of the program sees it: the request path to it and
+// the link's two flags. Main thread only.
+class Adapter {
+ public:
+  virtual ~Adapter() = default;
+  // Queues a two-byte request; it leaves with the link's next send.
+  virtual void PlaceRequest(std::uint8_t code, std::uint8_t arg) = 0;
+  // Whether the link thread holds the adapter open now.
+  virtual bool IsOpen() const = 0;
+  // Whether the link may open and hold the adapter (the client's release).
+  virtual void SetLinkEnabled(bool enabled) = 0;
+
+  // A beep; `text` in the run-time integer syntax ("$01", "2"). A text that is
+  // not a number raises ConvertError and places nothing.
+  void Beep(const std::string& text);
+};
+
+// Synthesised keyboard and mouse input. The one implementation (input/) knows
+// what it holds pressed and lets go of all of it in ReleaseAll.
+class Input {
+ public:
+  virtual ~Input() = default;
+  virtual void KeyDown(std::uint8_t vk) = 0;
+  virtual void KeyUp(std::uint8_t vk) = 0;
+  // The pause between held modifiers and the key.
+  virtual void Pause(std::uint32_t ms) = 0;
+  virtual void MoveTo(int x, int y) = 0;
+  virtual void LeftDown() = 0;
+  virtual void LeftUp() = 0;
+  // Right button down and up.
+  virtual void RightClick() = 0;
+  // Lets go of every held key and button; then every listener added here runs,
+  // so that state built on the held input (a touch in progress, an armed hold
+  // timer) starts clean.
+  virtual void ReleaseAll(const char* why) = 0;
+  virtual void OnRelease(std::function<void()> listener) = 0;
+};
+
+// The settings record and its registry store. The record is the one the
+// running program consults; components change it in place.
+class Settings {
+ public:
+  virtual ~Settings() = default;
+  virtual SettingsRecord& record() = 0;
+  // Load and save against the program's registry key; errors raise.
+  virtual void LoadSetting(const std::wstring& key) = 0;
+  virtual void SaveSetting(const std::wstring& key) = 0;
+};
+
+}  // namespace zx

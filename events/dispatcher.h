@@ -1,0 +1,40 @@
+// ThreadMessage: what the adapter reports, frame by frame, handed to the part
+// of the program that acts on it.
+//
+// Runs on the main thread while the link thread waits in its hand-over, so the
+// body cannot change underneath and calls never overlap. The body is read at
+// fixed positions without a length check: the link zeroes its buffer before
+// every frame, so positions a short frame did not fill read as 0.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "framework/forms.h"
+
+namespace zx {
+
+class Dispatcher {
+ public:
+  // What the reports go to; the main window wires them.
+  struct Targets {
+    std::function<void(std::uint8_t raw_x, std::uint8_t raw_y)> touch;
+    std::function<void(std::uint8_t group, std::uint8_t code)> button;
+    // The client's copy of a report.
+    std::function<void(std::span<const std::uint8_t> body)> forward;
+    // The adapter's version report: major, minor and its mode character.
+    std::function<void(std::uint8_t major, std::uint8_t minor, std::uint8_t mode)> version;
+  };
+
+  Dispatcher(fw::Application& app, Targets targets) : app_(app), targets_(std::move(targets)) {}
+
+  // One frame body (type first), the whole receive buffer.
+  void ThreadMessage(std::span<const std::uint8_t> body);
+
+ private:
+  fw::Application& app_;
+  Targets targets_;
+};
+
+}  // namespace zx

@@ -1,0 +1,58 @@
+#include "input/input_injector.h"
+
+#include <algorithm>
+#include <string>
+
+namespace zx {
+
+void InputInjector::KeyDown(std::uint8_t vk) {
+  platform_.KeybdEvent(vk, 0, 0, 0);
+  if (std::find(held_keys_.begin(), held_keys_.end(), vk) == held_keys_.end()) held_keys_.push_back(vk);
+}
+
+void InputInjector::KeyUp(std::uint8_t vk) {
+  platform_.KeybdEvent(vk, 0, kKeyEventKeyUp, 0);
+  held_keys_.erase(std::remove(held_keys_.begin(), held_keys_.end(), vk), held_keys_.end());
+}
+
+void InputInjector::Pause(std::uint32_t ms) { platform_.Sleep(ms); }
+
+void InputInjector::MoveTo(int x, int y) { platform_.SetCursorPos(x, y); }
+
+void InputInjector::LeftDown() {
+  platform_.MouseEvent(kMouseLeftDown);
+  left_held_ = true;
+}
+
+void InputInjector::LeftUp() {
+  // Sent whether or not we hold it: a release report with no touch in
+  // progress still lets go of a button a lost report left down.
+  platform_.MouseEvent(kMouseLeftUp);
+  left_held_ = false;
+}
+
+void InputInjector::RightClick() {
+  platform_.MouseEvent(kMouseRightDown);
+  platform_.MouseEvent(kMouseRightUp);
+}
+
+void InputInjector::ReleaseAll(const char* why) {
+  std::string released;
+  // In the order they went down, as a binding's own release does.
+  for (std::uint8_t vk : held_keys_) {
+    platform_.KeybdEvent(vk, 0, kKeyEventKeyUp, 0);
+    released += (released.empty() ? "key " : ", key ") + std::to_string(vk);
+  }
+  held_keys_.clear();
+  if (left_held_) {
+    platform_.MouseEvent(kMouseLeftUp);
+    left_held_ = false;
+    released += released.empty() ? "left button" : ", left button";
+  }
+  if (!released.empty()) platform_.Log(std::string("input released (") + why + "): " + released);
+  for (const auto& listener : listeners_) listener();
+}
+
+void InputInjector::OnRelease(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+
+}  // namespace zx

@@ -1,0 +1,126 @@
+// The touch pointer: reports, the hold timer's right click and AdjustTouch.
+//
+// A touch that stays less than kHoldWindow pixels from the anchor in both axes
+// for the hold time gives a right click; the anchor moves only when a report
+// leaves that window, so slow drift inside it does not restart the period.
+#include "touch/touch_pointer.h"
+
+#include "touch/touch.h"
+
+namespace zx {
+
+namespace {
+constexpr wchar_t kCalibrationFailed[] =
+    L"Юстировка не выполнена: две точки касания совпали по горизонтали или по вертикали. "
+    L"Настройки не изменены. Повторите юстировку.";
+}  // namespace
+
+TouchPointer::TouchPointer(fw::Application& app, Platform& platform, Settings& settings, Adapter& adapter,
+                           Input& input)
+    : Timer2(app, "Timer2"),
+      Form4(app, platform, settings.record(), CalibStep),
+      app_(app),
+      platform_(platform),
+      settings_(settings),
+      adapter_(adapter),
+      input_(input) {
+  Timer2.SetInterval(3000);
+  Timer2.OnTimer = [this] { Timer2Timer(); };
+  input_.OnRelease([this] { Released(); });
+}
+
+void TouchPointer::HandleTouch(std::uint8_t raw_x, std::uint8_t raw_y) {
+  // The first report of a touch on the calibration screen, the release
+  // report included, is a point and nothing else.
+  if (Form4.Calibrating && !TouchDown) {
+    AdjustTouch(raw_x, raw_y);
+    adapter_.Beep("$01");
+    TouchDown = true;
+    return;
+  }
+  if (raw_x == 0 && raw_y == 0) {
+    // After a right click the left button is already up. A release with no
+    // touch in progress still sends one: a button left down by a lost report
+    // comes up.
+    if (!RightClicked) input_.LeftUp();
+    Timer2.SetEnabled(false);
+    RightClicked = false;
+    TouchDown = false;
+    return;
+  }
+  const SettingsRecord& s = settings_.record();
+  const TouchMapping mapping{s.XRez, s.YRez, s.XError, s.YError};
+  const ScreenPoint p = MapTouch(raw_x, raw_y, mapping, SelectedMonitor(platform_.Monitors(), s.MCount));
+  input_.MoveTo(p.x, p.y);
+  // Tested against the anchor the previous touch left, before the press.
+  if (InHoldWindow({HoldX, HoldY}, p)) {
+    if (s.RB_Enable) Timer2.SetEnabled(true);
+  } else {
+    Timer2.SetEnabled(false);
+    HoldX = p.x;
+    HoldY = p.y;
+  }
+  if (!TouchDown) {
+    input_.LeftDown();
+    adapter_.Beep("$01");
+    HoldX = p.x;
+    HoldY = p.y;
+    TouchDown = true;
+  }
+}
+
+void TouchPointer::Timer2Timer() {
+  Timer2.SetEnabled(false);
+  adapter_.Beep("$02");
+  input_.LeftUp();
+  RightClicked = true;
+  input_.RightClick();
+}
+
+void TouchPointer::SetHoldTime(std::int32_t seconds) { Timer2.SetInterval(HoldInterval(seconds)); }
+
+void TouchPointer::StartCalibration() { Form4.Show(); }
+
+void TouchPointer::Released() {
+  Timer2.SetEnabled(false);
+  TouchDown = false;
+  RightClicked = false;
+}
+
+void TouchPointer::AdjustTouch(std::uint8_t raw_x, std::uint8_t raw_y) {
+  switch (CalibStep) {
+    case 0:
+      CalX1 = raw_x;
+      CalY1 = InvertedY(raw_y);
+      Form4.DrawXX(Form4.Cross1X, Form4.Cross1Y, 5, 80, fw::kClWhite);
+      Form4.DrawXX(Form4.Cross2X, Form4.Cross2Y, 5, 80, fw::kClRed);
+      CalibStep = 1;
+      return;
+    case 1: {
+      Form4.DrawXX(Form4.Cross2X, Form4.Cross2Y, 5, 80, fw::kClWhite);
+      Form4.Close();
+      CalX2 = raw_x;
+      CalY2 = InvertedY(raw_y);
+      const auto mapping = Calibrate({Form4.Cross1X, Form4.Cross1Y}, {Form4.Cross2X, Form4.Cross2Y},
+                                     {CalX1, CalY1}, {CalX2, CalY2});
+      CalibStep = 0;
+      if (!mapping) {
+        // Shown once the adapter's hand-over has returned, so touches keep
+        // working (and can press the box's button) while it is up.
+        app_.Post([this] { app_.backend().ShowError(app_.title(), kCalibrationFailed); });
+        return;
+      }
+      SettingsRecord& s = settings_.record();
+      s.XRez = mapping->XRez;
+      s.YRez = mapping->YRez;
+      s.XError = mapping->XError;
+      s.YError = mapping->YError;
+      settings_.SaveSetting(kSettingsKey);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace zx

@@ -1,0 +1,44 @@
+// The tray icon and the status poll: the icon's three status images and its
+// menu, and every two seconds the adapter's status asked while it is open.
+#pragma once
+
+#include <vector>
+
+#include "core/program.h"
+#include "framework/forms.h"
+
+namespace zx {
+
+class TrayStatus {
+ public:
+  // The icon goes into the notification area at once, while the main window
+  // is being built: its start-up event keeps the application from showing
+  // `window` when the loop starts.
+  TrayStatus(fw::Application& app, fw::Form& window, Adapter& adapter);
+  ~TrayStatus();
+
+  void AVC_LANStartup(bool& ShowMainForm);
+  void N1Click();  // "Настройка"
+  void N3Click();  // "Выход"
+  void Timer1Timer();
+  // The start-up's part: red, and the poll running.
+  void Start();
+  // No tick may reach the poll once the program is ending.
+  void Stop();
+  // The adapter has reported its version.
+  void Answered();
+
+  fw::TrayIcon AVC_LAN;
+  fw::MenuItem N1;
+  fw::MenuItem N3;
+  fw::Timer Timer1;
+
+ private:
+  fw::Form& window_;
+  Adapter& adapter_;
+};
+
+// Draws the three tray images: green, yellow and red balls, 16 x 16.
+std::vector<fw::Bitmap> TrayImages();
+
+}  // namespace zx
