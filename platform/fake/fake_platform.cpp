@@ -77,7 +77,10 @@ void FakePlatform::SetCursorPos(int x, int y) {
   input.push_back({InputEvent::Kind::kCursor, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)});
 }
 
-void FakePlatform::Sleep(std::uint32_t ms) { input.push_back({InputEvent::Kind::kSleep, ms}); }
+void FakePlatform::Sleep(std::uint32_t ms) {
+  input.push_back({InputEvent::Kind::kSleep, ms});
+  if (on_sleep) on_sleep();
+}
 
 MutexResult FakePlatform::CreateOwnedMutex(const std::string& name) {
   mutex_calls.push_back(name);

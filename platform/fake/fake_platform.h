@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -85,6 +86,7 @@ class FakePlatform : public Platform {
   FakeRegistry registry;
   wchar_t decimal_separator = L'.';
   std::vector<InputEvent> input;
+  std::function<void()> on_sleep;  // runs inside every Sleep, after it is recorded
   std::vector<MonitorRect> monitors{{0, 0, 800, 480}};
   d2xx::Functions driver{};  // empty: no driver installed
   std::string driver_report = "driver: FTD2XX.DLL not found";
