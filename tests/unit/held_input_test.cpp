@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/keys.h"
@@ -196,7 +197,7 @@ class BoxBackend : public fw::HeadlessBackend {
     fw::HeadlessBackend::ShowError(caption, text);
     shown_inside_hand_over = shown_inside_hand_over || handling;
     // The box is up: the link must hand over its next frame meanwhile.
-    if (while_up) while_up();
+    if (auto up = std::exchange(while_up, nullptr)) up();
   }
   bool handling = false;
   bool shown_inside_hand_over = false;
@@ -232,7 +233,6 @@ TEST(HandOverErrors, ABoxRaisedByAFrameComesAfterTheHandOverAndTheLinkReadsOnMea
 
   bool next_frame = false;
   backend.while_up = [&] {
-    backend.while_up = nullptr;
     next_frame = frame({0xA3, 0x07});
   };
   ASSERT_TRUE(Eventually([&] {
