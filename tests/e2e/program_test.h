@@ -116,6 +116,9 @@ class ProgramTest : public ::testing::Test {
     EXPECT_EQ(gone.status, 0) << "the error box stayed: " << gone.Text();
   }
 
+  // The copy started last, or null.
+  Child* LastProgram() { return programs_.empty() ? nullptr : programs_.back().get(); }
+
   // Runs `tray ITEM` and expects the item to have been picked.
   void PickTrayItem(const std::string& item) {
     const auto r = session_->Probe({"tray", item});

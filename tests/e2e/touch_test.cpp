@@ -173,6 +173,23 @@ TEST_F(PointerTest, TouchHeldStillGivesARightClickAndItsReleaseNoLeftUp) {
   EXPECT_EQ(Buttons(from).size(), 4u) << "the release after the right click:" << Describe(Buttons(from));
 }
 
+// A program that ends with the finger still down lets go of the button: the
+// next program would otherwise see every move as a drag.
+TEST_F(PointerTest, ExitDuringATouchReleasesTheLeftButtonBeforeTheProgramEnds) {
+  auto values = kCalibrated;
+  values.push_back({"sz", "RB_Enable", "0"});
+  ASSERT_NO_FATAL_FAILURE(Start(values));
+  const size_t from = watch_->Lines().size();
+  sim().SendFrame({0xA0, 128, 128});
+  ExpectButtons(WaitButtons(from, 1, 10s), {{"ldown", 410, 253, true}});
+  // As the installer ends a running copy: WM_CLOSE to the main window, so no
+  // click of the test's own comes between.
+  const auto closed = session().Probe({"close-window", kMainClass, kMainCaption});
+  ASSERT_EQ(closed.status, 0) << closed.Text();
+  ASSERT_TRUE(LastProgram()->WaitExit(10s)) << "zarvex.exe still runs 10 s after WM_CLOSE";
+  ExpectButtons(WaitButtons(from, 2, 5s), {{"ldown", 410, 253, true}, {"lup", 410, 253, true}});
+}
+
 TEST_F(PointerTest, CalibrationScreenTakesTwoPointsAndStoresTheMapping) {
   ASSERT_NO_FATAL_FAILURE(Start({{"sz", "RB_Enable", "0"}}));
   ASSERT_NO_FATAL_FAILURE(OpenCalibrationScreen());
