@@ -1,14 +1,18 @@
-// The keystroke a binding injects, and the display texts of key codes and
-// modifier bits.
+// The key bindings on their own (the input injector over the fake platform,
+// fakes for the adapter and the settings): the keystroke a binding injects and
+// the buttons that press it; and the display texts of key codes and modifier
+// bits.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/keys.h"
-#include "framework/headless.h"
+#include "input/input_injector.h"
+#include "keys/key_bindings.h"
+#include "link/messages.h"
 #include "platform/fake/fake_platform.h"
-#include "shell/main_form.h"
+#include "tests/unit/component_fakes.h"
 
 namespace zx {
 namespace {
@@ -27,18 +31,22 @@ struct StrokeCase {
   std::vector<Event> expected;
 };
 
-class PressBindingTest : public ::testing::TestWithParam<StrokeCase> {
+class KeysFixture {
  protected:
   FakePlatform platform;
-  fw::HeadlessBackend backend;
-  fw::Application app{backend};
-  TForm1 form{app, platform};
+  InputInjector input{platform};
+  test::FakeSettings settings;
+  test::FakeAdapter adapter;
+  KeyBindings keys{settings, adapter, input};
 };
+
+class PressBindingTest : public KeysFixture, public ::testing::TestWithParam<StrokeCase> {};
 
 TEST_P(PressBindingTest, ModifiersPauseKeyThenModifiersInPressOrder) {
   const StrokeCase& c = GetParam();
-  form.keys().PressBinding(c.mods, c.key);
+  keys.PressBinding(c.mods, c.key);
   EXPECT_EQ(platform.input, c.expected);
+  EXPECT_TRUE(input.held_keys().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,6 +67,24 @@ INSTANTIATE_TEST_SUITE_P(
         // A binding whose key was never set still injects code 0.
         StrokeCase{2, 0, {Down(kShift), Pause(), Down(0), Up(0), Up(kShift)}},
         StrokeCase{0, 0xFF, {Pause(), Down(0xFF), Up(0xFF)}}));
+
+class PressButtonTest : public KeysFixture, public ::testing::Test {};
+
+// MENU (84 01) and MAINT (80 01) share a code byte; the CD buttons act
+// without a beep.
+TEST_F(PressButtonTest, EachEnabledRowOfItsGroupAndCodePressesAndTheFunctionButtonsBeep) {
+  auto& b = settings.record().bindings;
+  b[MENU] = {1, 0x4D, 0};
+  b[MAINT] = {1, 0x54, 0};
+  b[FF] = {1, 0xB0, 0};
+  b[DEST] = {0, 0x44, 0};
+  keys.PressButton(0x84, 0x01);
+  keys.PressButton(0x40, 0x94);
+  keys.PressButton(0x84, 0x04);  // DEST, switched off
+  keys.PressButton(0x84, 0x99);  // no such button
+  EXPECT_EQ(platform.input, (std::vector<Event>{Pause(), Down(0x4D), Up(0x4D), Pause(), Down(0xB0), Up(0xB0)}));
+  EXPECT_EQ(adapter.requests, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{CmdBeep, 0x01}}));
+}
 
 TEST(KeyNameTest, NamesExactlyTheBindableCodes) {
   std::vector<std::wstring> expected(256);
