@@ -101,7 +101,12 @@ void LoadValue(const StoredValue& v, const std::wstring* text, wchar_t separator
   StoredField field = v.field(record);
   if (v.kind == StoredKind::kReal) {
     const std::wstring real_text = text ? *text : L"0";
+    // Either separator is taken: a calibration written under a comma locale
+    // must survive a change to a point locale and back. A number has one
+    // separator at most and the store writes no grouping, so the other one
+    // cannot be misread.
     std::optional<double> value = ParseRealText(real_text, separator);
+    if (!value) value = ParseRealText(real_text, separator == L',' ? L'.' : L',');
     if (!value) {
       damaged.push_back(Quoted(real_text) + " is not a valid floating point value");
       value = 0.0;

@@ -178,8 +178,8 @@ FakeRegistry::Value Dword() { return {RegValue::Type::kOther, L""}; }
 const DamageCase kDamageCases[] = {
     {"DWORD where text belongs", L'.', {{L"RBTime", Dword()}}, "Invalid data type for 'RBTime'"},
     {"DWORD real", L'.', {{L"XRez", Dword()}}, "Invalid data type for 'XRez'"},
-    {"point under a comma", L',', {{L"XRez", Sz(L"2.5")}}, "'2.5' is not a valid floating point value"},
-    {"comma under a point", L'.', {{L"YRez", Sz(L"2,5")}}, "'2,5' is not a valid floating point value"},
+    {"both separators under a comma", L',', {{L"XRez", Sz(L"1,2.5")}}, "'1,2.5' is not a valid floating point value"},
+    {"grouping under a point", L'.', {{L"YRez", Sz(L"1,000.5")}}, "'1,000.5' is not a valid floating point value"},
     {"empty real", L'.', {{L"XRez", Sz(L"")}}, "'' is not a valid floating point value"},
     {"text kept in the message", L'.', {{L"YRez", Sz(L"\u0436")}},
      "'\xD0\xB6' is not a valid floating point value"},
@@ -284,6 +284,25 @@ TEST_F(SettingsStore, RoundTripSettlesOnFourDecimals) {
     EXPECT_EQ(Text(L"YRez"), L"0" + sep + L"1333");
     ASSERT_EQ(Load(), "");
     EXPECT_EQ(record, first);
+  }
+}
+
+// A calibration saved under one regional separator loads under the other, and
+// the next save writes it in the separator now in force.
+TEST_F(SettingsStore, CalibrationSurvivesAChangeOfTheDecimalSeparator) {
+  for (const auto& [written, read] : {std::pair{L',', L'.'}, std::pair{L'.', L','}}) {
+    fake.decimal_separator = written;
+    record = NonDefaultRecord();
+    record.XRez = 3.1373;
+    record.YRez = -0.5;
+    ASSERT_EQ(Save(), "");
+    fake.decimal_separator = read;
+    record = {};
+    ASSERT_EQ(Load(), "") << "written with '" << char(written) << "'";
+    EXPECT_EQ(record.XRez, 3.1373);
+    EXPECT_EQ(record.YRez, -0.5);
+    ASSERT_EQ(Save(), "");
+    EXPECT_EQ(Text(L"XRez"), std::wstring(L"3") + read + L"1373");
   }
 }
 
