@@ -118,9 +118,9 @@ TEST_F(RegistryTest, StoredValuesLoadAndAreWrittenBackInTheirStoredForm) {
   EXPECT_EQ(saved.values.at("Unrelated").data, "kept");
 }
 
-TEST_F(RegistryTest, RealNumbersFollowTheRegionalDecimalComma) {
-  // Under a decimal comma "2,5" is a number and "2.5" is not: the load reports
-  // it, takes 0 for it and reads everything else; the save writes commas.
+TEST_F(RegistryTest, RealNumbersFollowTheRegionalDecimalCommaAndLoadFromEitherSeparator) {
+  // A calibration written under a decimal point ("2.5") still loads under a
+  // decimal comma, without a box; the save writes commas.
   ASSERT_TRUE(session().UseRussianLocale()) << session().error();
   std::string out;
   ASSERT_TRUE(session().RegSet(kKey, {{{"sz", "XRez", "0,123456"}, {"sz", "YRez", "2.5"}, {"sz", "RBTime", "4"}}},
@@ -128,14 +128,13 @@ TEST_F(RegistryTest, RealNumbersFollowTheRegionalDecimalComma) {
       << out;
   ASSERT_NE(StartProgram(), nullptr);
 
-  DismissErrorBox("'2.5' is not a valid floating point value");
-  if (HasFatalFailure()) return;
-
   ShowAndClose();
+  const auto box = session().Probe({"find-window", "#32770", "-", "0"});
+  EXPECT_NE(box.status, 0) << "a box came up: " << box.Text();
   const RegKey saved = session().RegQuery(kKey);
   auto want = DefaultValues();
   want["XRez"] = "0,1235";
-  want["YRez"] = "0";
+  want["YRez"] = "2,5";
   want["RBTime"] = "4";
   ExpectValues(saved, want);
 }
