@@ -59,6 +59,7 @@ enum class SendResult {
 };
 
 constexpr std::uint32_t kErrorAlreadyExists = 183;
+constexpr std::uint32_t kErrorAccessDenied = 5;
 constexpr std::uint32_t kKeyEventKeyUp = 0x0002;  // KEYEVENTF_KEYUP
 // mouse_event button flags (MOUSEEVENTF_*); one at a time, never a movement.
 constexpr std::uint32_t kMouseLeftDown = 0x0002;

@@ -53,17 +53,25 @@ TForm1::~TForm1() {
 void TForm1::CreateCalibrationScreen() { touch_.Form4.Create(); }
 
 void TForm1::FormCreate() {
-  platform_.Log("start, version " + fw::Narrow(kProgramVersion));
-  MutexResult mutex = platform_.CreateOwnedMutex(kInstanceMutexName);
-  if (mutex.last_error == kErrorAlreadyExists) {
-    // Another copy runs: let go of the name and end at the message loop, after
-    // the rest of the start-up, without showing anything.
+  // A window made again (a test's) keeps the name it holds.
+  MutexResult mutex;
+  if (!instance_mutex_) mutex = platform_.CreateOwnedMutex(kInstanceMutexName);
+  // Refused access to the name is another copy too: one that runs elevated,
+  // or in another session of the same user.
+  if (mutex.last_error == kErrorAlreadyExists || mutex.last_error == kErrorAccessDenied) {
+    // Let go of the name and end at the message loop. Nothing else of the
+    // start-up runs: a link thread of ours could open or reset the adapter
+    // the first copy holds or a client has released, and an icon would be a
+    // second one in the tray.
     platform_.Log("another copy is already running; this one ends");
     mutex.handle.reset();
+    second_copy_ = true;
+    tray_.AVC_LAN.Hide();
     app().Terminate();
-  } else {
-    instance_mutex_ = std::move(mutex.handle);
+    return;
   }
+  if (mutex.handle) instance_mutex_ = std::move(mutex.handle);
+  platform_.Log("start, version " + fw::Narrow(kProgramVersion));
 
   tray_.Start();
   window_.about.Label7.SetCaption(kProgramVersion);
@@ -86,6 +94,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
+  if (second_copy_) return;
   platform_.Log("end");
   // No tick may reach a handler whose objects are going.
   tray_.Stop();

@@ -70,6 +70,7 @@ class TForm1 : public fw::Form, public Settings {
   Platform& platform_;
   SettingsRecord settings_;
   std::unique_ptr<OwnedHandle> instance_mutex_;
+  bool second_copy_ = false;  // another copy runs: this one only ends
 
   // In this order: what a component is given exists before it.
   AdapterLink adapter_;

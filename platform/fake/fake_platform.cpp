@@ -85,6 +85,10 @@ void FakePlatform::Sleep(std::uint32_t ms) {
 MutexResult FakePlatform::CreateOwnedMutex(const std::string& name) {
   mutex_calls.push_back(name);
   MutexResult result;
+  if (mutex_access_denied) {
+    result.last_error = kErrorAccessDenied;  // and no handle, as the system gives
+    return result;
+  }
   result.last_error = mutexes.count(name) ? kErrorAlreadyExists : 0;
   result.handle = std::make_unique<FakeMutexHandle>(mutexes, name);
   return result;

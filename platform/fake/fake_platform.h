@@ -96,6 +96,7 @@ class FakePlatform : public Platform {
   // Mutexes by name; a second create of a held name reports 183.
   std::map<std::string, int> mutexes;
   std::vector<std::string> mutex_calls;
+  bool mutex_access_denied = false;  // the name is held by a copy we may not open
 
   // Every registration's name in call order; a name's number is 0xC000 plus
   // the place of its first registration.

@@ -87,12 +87,23 @@ TEST_F(SpineTest, SecondCopyEndsByItselfWhileTheFirstKeepsPolling) {
   ASSERT_EQ(ExpectOpenAndConfigure(sim(), 20s), "");
   ASSERT_TRUE(NextWrite(StatusWrite(), 5s));
 
-  // The second copy runs without the driver double, so whatever it does
-  // cannot disturb the first copy's connection to the simulator.
-  Child* second = StartProgramWithoutDriver();
-  ASSERT_NE(second, nullptr);
+  // The second copy has the driver double beside it, as an installed copy
+  // has the driver: it must never load it, let alone open the adapter.
+  const std::size_t events_before = sim().Events().size();
+  std::unique_ptr<Child> second = session().StartProgram();
+  ASSERT_NE(second, nullptr) << session().error();
   auto status = second->WaitExit(20s);
   EXPECT_TRUE(status) << "the second copy is still running";
+  const auto events = sim().Events();
+  for (std::size_t i = events_before; i < events.size(); ++i) {
+    EXPECT_NE(events[i].kind, Kind::kConnected) << "the second copy loaded the driver";
+    EXPECT_NE(events[i].kind, Kind::kOpen) << "the adapter was opened again";
+  }
+  // One icon in the tray: the first copy's.
+  const auto icons = session().Probe({"tray-icons", "5"});
+  int count = 0;
+  for (const auto& line : icons.lines) count += line.rfind("icon", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(count, 1) << icons.Text();
 
   // The first copy goes on unchanged: adapter held, polls every 2 s.
   auto writes = StatusWrites(3);
@@ -152,6 +163,8 @@ TEST_P(ExitTest, TrayExitEndsTheProgram) {
   PickTrayItem("Выход");
   auto status = program->WaitExit(5s);
   EXPECT_TRUE(status) << "zarvex.exe still runs 5 s after \"Выход\"";
+  // The program let go of the adapter itself, before its process went.
+  if (attached) EXPECT_TRUE(NextOf(Kind::kClose, 5s)) << "the program ended without FT_Close";
   EXPECT_TRUE(NextOf(Kind::kDisconnected, 5s)) << "the driver double stayed connected";
 }
 

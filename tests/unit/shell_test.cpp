@@ -77,20 +77,43 @@ TEST_F(ShellTest, StartsHiddenInTheTrayWithTheLinkAllowed) {
   EXPECT_TRUE(platform.registry.keys[kSettingsKey].values.empty());
 }
 
-TEST_F(ShellTest, SecondCopyLetsGoOfTheMutexAndEndsAfterItsStartUp) {
-  Start();
-  fw::HeadlessBackend backend2;
-  fw::Application app2{backend2};
-  TForm1 second(app2, platform);
-  second.Create();
-
-  EXPECT_EQ(backend2.quit_requests(), 1);
-  EXPECT_EQ(platform.mutexes["Zarvex Interface"], 1);  // only the first copy holds it
-  // The rest of the start-up ran all the same.
-  EXPECT_EQ(second.window().about.Label7.caption(), L"4.02");
-  EXPECT_EQ(second.adapter().Link().LinkEnabled.load(), 1);
-  EXPECT_EQ(backend.quit_requests(), 0);
-  second.Destroy();
+// Found existing, or refused (the first copy runs elevated, or in another
+// session): the second copy lets go, ends at its loop, and starts nothing
+// that could reach the adapter; its only log line says why it ended.
+TEST_F(ShellTest, SecondCopyLetsGoOfTheMutexAndEndsWithoutTouchingTheAdapter) {
+  for (bool denied : {false, true}) {
+    SCOPED_TRACE(denied ? "access denied" : "already exists");
+    platform.mutexes.clear();
+    Start();
+    driver.Attach("Zarvex adapter");
+    ASSERT_TRUE(Eventually([&] { return form->adapter().IsOpen(); }));
+    platform.mutex_access_denied = denied;
+    const auto closes = [&] {
+      const auto calls = driver.calls();
+      return std::count(calls.begin(), calls.end(), "FT_Close()");
+    };
+    const auto closes_before = closes();
+    const std::size_t lines_before = platform.LogLines().size();
+    fw::HeadlessBackend backend2;
+    fw::Application app2{backend2};
+    {
+      TForm1 second(app2, platform);
+      second.Create();
+      EXPECT_EQ(backend2.quit_requests(), 1);
+      if (!denied) EXPECT_EQ(platform.mutexes["Zarvex Interface"], 1);  // only the first copy holds it
+      EXPECT_FALSE(second.adapter().has_link());
+      EXPECT_FALSE(second.tray().AVC_LAN.shown());
+      second.Destroy();
+    }
+    const std::vector<std::string> lines = platform.LogLines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(lines_before), lines.end()),
+              std::vector<std::string>{"another copy is already running; this one ends"});
+    EXPECT_EQ(closes(), closes_before);
+    EXPECT_EQ(backend.quit_requests(), 0);
+    platform.mutex_access_denied = false;
+    form->Destroy();
+    form.reset();
+  }
 }
 
 TEST_F(ShellTest, PollShowsRedAndAsksNothingWhileNoAdapterIsOpen) {
