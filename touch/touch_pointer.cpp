@@ -45,6 +45,7 @@ void TouchPointer::HandleTouch(std::uint8_t raw_x, std::uint8_t raw_y) {
     if (!RightClicked) input_.LeftUp();
     Timer2.SetEnabled(false);
     RightClicked = false;
+    HoldSpent = false;
     TouchDown = false;
     return;
   }
@@ -53,10 +54,13 @@ void TouchPointer::HandleTouch(std::uint8_t raw_x, std::uint8_t raw_y) {
   const ScreenPoint p = MapTouch(raw_x, raw_y, mapping, SelectedMonitor(platform_.Monitors(), s.MCount));
   input_.MoveTo(p.x, p.y);
   // Tested against the anchor the previous touch left, before the press.
+  // A hold that has given its right click gives no other: holding on does
+  // not click again after every period. Leaving the window starts a new hold.
   if (InHoldWindow({HoldX, HoldY}, p)) {
-    if (s.RB_Enable) Timer2.SetEnabled(true);
+    if (s.RB_Enable && !HoldSpent) Timer2.SetEnabled(true);
   } else {
     Timer2.SetEnabled(false);
+    HoldSpent = false;
     HoldX = p.x;
     HoldY = p.y;
   }
@@ -74,6 +78,7 @@ void TouchPointer::Timer2Timer() {
   adapter_.Beep("$02");
   input_.LeftUp();
   RightClicked = true;
+  HoldSpent = true;
   input_.RightClick();
 }
 
@@ -85,6 +90,7 @@ void TouchPointer::Released() {
   Timer2.SetEnabled(false);
   TouchDown = false;
   RightClicked = false;
+  HoldSpent = false;
 }
 
 void TouchPointer::AdjustTouch(std::uint8_t raw_x, std::uint8_t raw_y) {

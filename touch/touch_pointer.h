@@ -43,6 +43,7 @@ class TouchPointer {
   // Touch state.
   bool TouchDown = false;
   bool RightClicked = false;
+  bool HoldSpent = false;  // this hold has given its right click
   std::int32_t HoldX = 0;
   std::int32_t HoldY = 0;
   std::uint8_t CalibStep = 0;
