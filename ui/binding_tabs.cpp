@@ -158,11 +158,11 @@ void SettingsWindow::Button1Click() {
 
 void SettingsWindow::Button2Click() {
   // A load that fails on a damaged value ends here: the error box tells the
-  // user, and the controls go on showing what they showed.
+  // user, and the controls go on showing what they showed. Otherwise every
+  // tab shows again what is in force, the touch tab's too: a tick left
+  // showing would be stored by the next "Закрыть".
   settings_.LoadSetting(kSettingsKey);
-  TickBindings();
-  ShowBindingTexts();
-  EnableBindingEdits();
+  FillControls();
 }
 
 // --- key capture ---

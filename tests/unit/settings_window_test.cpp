@@ -212,6 +212,21 @@ TEST_F(SettingsWindowTest, SwitchTakesEffectAtOnceAndIsStoredOnlyBySave) {
   EXPECT_FALSE(f.visible());
 }
 
+// Each row's box switches its own edit and flag and no other row's.
+TEST_F(SettingsWindowTest, EachBoxSwitchesItsOwnRowOnly) {
+  TForm1& f = Start();
+  for (int row = 0; row < kBindingCount; ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    Check(static_cast<Binding>(row)).Click();
+    for (int other = 0; other < kBindingCount; ++other) {
+      const bool on = other == row;
+      EXPECT_EQ(EditOf(static_cast<Binding>(other)).enabled(), on) << "row " << other;
+      EXPECT_EQ(f.settings().bindings[other].enabled, on ? 1 : 0) << "row " << other;
+    }
+    Check(static_cast<Binding>(row)).Click();
+  }
+}
+
 TEST_F(SettingsWindowTest, SaveCopiesTheTicksIntoTheFlags) {
   TForm1& f = Start();
   f.window().bindings.CheckBox3.Click();
@@ -226,18 +241,23 @@ TEST_F(SettingsWindowTest, SaveCopiesTheTicksIntoTheFlags) {
   EXPECT_EQ(StoredText(L"RS_Enable"), L"0");
 }
 
-TEST_F(SettingsWindowTest, CancelRestoresTheBindingsOnlyAndLeavesTheRestAsItWas) {
+TEST_F(SettingsWindowTest, CancelPutsEveryTabBackToTheStoredRecord) {
   SeedBinding(MAP, 1, 0x41, 3);
   Seed(L"RBTime", L"2");
+  Seed(L"MCount", L"0");
+  platform.monitors = {{0, 0, 800, 480}, {800, 0, 800, 480}};
   TForm1& f = Start();
 
-  // A capture, a switch and a touch setting changed since the last save.
+  // A capture, a switch and every touch setting changed since the last save.
   f.window().bindings.Edit1.SetFocus();
   Press(0x74);
   ASSERT_EQ(f.window().bindings.Edit1.text(), L"F5");
   f.window().bindings.CheckBox2.Click();
-  f.settings().RBTime = 4;
-  f.touch().Timer2.SetInterval(4000);
+  TouchTab& t = f.window().touch;
+  t.CheckBox7.Click();
+  t.ScrollBar1.SetPosition(4);
+  t.ComboBox1.Select(1);
+  ASSERT_EQ(f.touch().Timer2.interval(), 4000u);
   const int page = 1;
   f.window().PageControl1.SetActivePage(page);
 
@@ -250,10 +270,21 @@ TEST_F(SettingsWindowTest, CancelRestoresTheBindingsOnlyAndLeavesTheRestAsItWas)
     EXPECT_FALSE(f.window().bindings.CheckBox2.checked());
     EXPECT_FALSE(f.window().bindings.Edit2.enabled());
     EXPECT_EQ(f.settings().bindings[DEST].enabled, 0);
-    // The record is reloaded whole, but the hold timer keeps what the bar gave it.
+    // The touch tab shows, and the program uses, what is stored.
+    EXPECT_FALSE(t.CheckBox7.checked());
+    EXPECT_EQ(f.settings().RB_Enable, 0);
+    EXPECT_FALSE(t.ScrollBar1.enabled());
+    EXPECT_FALSE(t.Label11.enabled());
+    EXPECT_EQ(t.ScrollBar1.position(), 2);
+    EXPECT_EQ(t.Label11.caption(), L"2");
     EXPECT_EQ(f.settings().RBTime, 2);
-    EXPECT_EQ(f.touch().Timer2.interval(), 4000u);
+    EXPECT_EQ(f.touch().Timer2.interval(), 2000u);
+    EXPECT_EQ(t.ComboBox1.item_index(), 0);
+    EXPECT_EQ(f.settings().MCount, 0);
     EXPECT_EQ(f.window().PageControl1.active_page(), page);
+    // Changed again before the second tab's "Отменить".
+    t.CheckBox7.Click();
+    t.ComboBox1.Select(1);
   }
   EXPECT_TRUE(backend.errors().empty());
 }

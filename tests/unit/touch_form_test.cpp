@@ -449,6 +449,8 @@ TEST_F(TouchTest, TwoMonitorsOfferTheChoiceAndAStrayIndexSelectsNothing) {
   EXPECT_EQ(form.settings().MCount, 1);
   form.window().touch.ComboBox1.Select(-1);
   EXPECT_EQ(form.settings().MCount, 1);
+  form.window().touch.ComboBox1.Select(0);
+  EXPECT_EQ(form.settings().MCount, 0);
 }
 
 TEST_F(TouchTest, SwitchAndBarChangeTheRecordAndTheTimerAtOnce) {
