@@ -16,14 +16,15 @@ namespace {
 // as an upper-case 'C'; the lower-case 'a' is not a mode.
 struct ModeRow {
   std::uint8_t character;
+  std::uint8_t mode;
   fw::RadioButton DeviceTab::*button;
 };
 constexpr std::array<ModeRow, 5> kModeTable{{
-    {0x43, &DeviceTab::RadioButton1},
-    {0x62, &DeviceTab::RadioButton2},
-    {0x63, &DeviceTab::RadioButton3},
-    {0x64, &DeviceTab::RadioButton4},
-    {0x65, &DeviceTab::RadioButton5},
+    {0x43, 1, &DeviceTab::RadioButton1},
+    {0x62, 2, &DeviceTab::RadioButton2},
+    {0x63, 3, &DeviceTab::RadioButton3},
+    {0x64, 4, &DeviceTab::RadioButton4},
+    {0x65, 5, &DeviceTab::RadioButton5},
 }};
 
 }  // namespace
@@ -37,12 +38,15 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
       TabSheet4(&PageControl1, "TabSheet4"),
       TabSheet5(&PageControl1, "TabSheet5"),
       Button4(&window, "Button4"),
+      Timer4(window.app(), "Timer4"),
       window_(window),
       platform_(platform),
       settings_(settings),
       adapter_(adapter),
       touch_links_(std::move(touch)) {
   BuildControls();
+  Timer4.SetInterval(kModeChoiceHoldMs);
+  Timer4.OnTimer = [this] { Timer4Timer(); };
 }
 
 void SettingsWindow::BuildControls() {
@@ -106,20 +110,47 @@ void SettingsWindow::ShowAdapterVersion(std::uint8_t major, std::uint8_t minor) 
   about.Label14.SetCaption(std::to_wstring(major) + L"." + std::to_wstring(minor));
 }
 
-void SettingsWindow::SelectMode(std::uint8_t mode) {
-  // Selecting runs the button's click handler, which echoes the mode back to
-  // the adapter, only when the selection changes; a repeated report is quiet.
-  // A report that differs from a mode the user has just clicked wins: the
-  // adapter had not yet taken the click.
+void SettingsWindow::SelectMode(std::uint8_t character) {
   for (const ModeRow& row : kModeTable) {
-    if (row.character == mode) (device.*row.button).SetChecked(true);
+    if (row.character != character) continue;
+    if (chosen_mode_ != 0) {
+      // While the user's choice stands, a report that still names the mode it
+      // replaced is the answer to an earlier poll: it neither selects that mode
+      // again nor sends it back. The chosen mode itself, or a third one, ends
+      // the wait.
+      if (row.mode == replaced_mode_ && row.mode != chosen_mode_) return;
+      chosen_mode_ = 0;
+      Timer4.SetEnabled(false);
+    }
+    // Selecting runs the button's click handler, which echoes the mode back
+    // to the adapter, only when the selection changes; a repeated report is
+    // quiet.
+    reporting_ = true;
+    (device.*row.button).SetChecked(true);
+    reporting_ = false;
   }
 }
 
-void SettingsWindow::RadioButton1Click() { adapter_.PlaceRequest(CmdMode, 1); }
-void SettingsWindow::RadioButton2Click() { adapter_.PlaceRequest(CmdMode, 2); }
-void SettingsWindow::RadioButton3Click() { adapter_.PlaceRequest(CmdMode, 3); }
-void SettingsWindow::RadioButton4Click() { adapter_.PlaceRequest(CmdMode, 4); }
-void SettingsWindow::RadioButton5Click() { adapter_.PlaceRequest(CmdMode, 5); }
+void SettingsWindow::ModeSelected(std::uint8_t mode) {
+  if (!reporting_) {
+    chosen_mode_ = mode;
+    replaced_mode_ = mode_;
+    Timer4.SetEnabled(false);
+    Timer4.SetEnabled(true);
+  }
+  mode_ = mode;
+  adapter_.PlaceRequest(CmdMode, mode);
+}
+
+void SettingsWindow::Timer4Timer() {
+  Timer4.SetEnabled(false);
+  chosen_mode_ = 0;
+}
+
+void SettingsWindow::RadioButton1Click() { ModeSelected(1); }
+void SettingsWindow::RadioButton2Click() { ModeSelected(2); }
+void SettingsWindow::RadioButton3Click() { ModeSelected(3); }
+void SettingsWindow::RadioButton4Click() { ModeSelected(4); }
+void SettingsWindow::RadioButton5Click() { ModeSelected(5); }
 
 }  // namespace zx

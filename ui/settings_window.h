@@ -59,6 +59,11 @@ class SettingsWindow {
   void RadioButton3Click();
   void RadioButton4Click();
   void RadioButton5Click();
+  // The end of the time a user's mode choice stands against earlier reports.
+  void Timer4Timer();
+  // How long a clicked mode stands against reports that still name the mode
+  // before it: the adapter's answer to a poll already on its way.
+  static constexpr std::uint32_t kModeChoiceHoldMs = 2000;
   // The touch tab.
   void CheckBox7Click();
   void ScrollBar1Change();
@@ -72,6 +77,7 @@ class SettingsWindow {
   fw::TabSheet TabSheet4;
   fw::TabSheet TabSheet5;
   fw::Button Button4;
+  fw::Timer Timer4;
 
   // The tabs' controls, each group on its sheet.
   BindingTabs bindings{TabSheet1, TabSheet4};
@@ -92,12 +98,20 @@ class SettingsWindow {
   // The touch tab's steps of the filling.
   void FillMonitorChoice();
   void FillRightClick();
+  // A mode button became selected: its request, and a user's choice held.
+  void ModeSelected(std::uint8_t mode);
 
   fw::Form& window_;
   Platform& platform_;
   Settings& settings_;
   Adapter& adapter_;
   TouchLinks touch_links_;
+  // The changer mode: the one selected (0: none yet), and while a user's
+  // choice stands, that choice and the mode it replaced.
+  std::uint8_t mode_ = 0;
+  std::uint8_t chosen_mode_ = 0;
+  std::uint8_t replaced_mode_ = 0;
+  bool reporting_ = false;  // the selection is the adapter's report, not a click
 };
 
 }  // namespace zx

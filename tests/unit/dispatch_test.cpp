@@ -185,13 +185,42 @@ TEST_F(DispatchTest, ModeReportSelectsAndEchoesOnlyOnAChange) {
   EXPECT_EQ(Slot(), (Bytes{0xFA, 0x05}));
 }
 
-TEST_F(DispatchTest, ReportOfAnotherModeUndoesTheUsersClick) {
-  form.window().device.RadioButton2.Click();
-  EXPECT_EQ(Slot(), (Bytes{0xFA, 0x02}));
-  // The adapter answers before it has taken the click.
-  Deliver({0xAF, 0x01, 0x05, 0x43});
-  EXPECT_EQ(SelectedMode(), 1);
-  EXPECT_EQ(Slot(), (Bytes{0xFA, 0x01}));
+// A report still naming the mode before the user's click is the answer to an
+// earlier poll: the click stands until the adapter reports it, a third mode
+// comes, or the hold time is over.
+TEST_F(DispatchTest, UsersModeChoiceIsNotUndoneByAReportOfTheModeBefore) {
+  struct Case {
+    const char* what;
+    std::uint8_t next_report;  // after the stale one
+    bool timer_expires_first;
+    int selected_after;
+    Bytes echo;
+  };
+  const Case cases[] = {
+      {"the adapter reports the chosen mode", 0x62, false, 2, {}},
+      {"a third mode", 0x64, false, 4, {0xFA, 0x04}},
+      {"the mode before, after the hold time", 0x43, true, 1, {0xFA, 0x01}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Deliver({0xAF, 0x01, 0x05, 0x43});  // the adapter runs CD CH
+    Sent();
+    form.window().device.RadioButton2.Click();
+    EXPECT_EQ(Slot(), (Bytes{0xFA, 0x02}));
+    Sent();
+    ASSERT_TRUE(form.window().Timer4.enabled());
+    EXPECT_EQ(form.window().Timer4.interval(), 2000u);
+    // The answer to the poll before the click.
+    Deliver({0xAF, 0x01, 0x05, 0x43});
+    EXPECT_EQ(SelectedMode(), 2);
+    EXPECT_EQ(Slot(), Bytes{});
+    if (c.timer_expires_first) form.window().Timer4.Fire();
+    Deliver({0xAF, 0x01, 0x05, c.next_report});
+    EXPECT_EQ(SelectedMode(), c.selected_after);
+    EXPECT_EQ(Slot(), c.echo);
+    EXPECT_FALSE(form.window().Timer4.enabled());
+    Sent();
+  }
 }
 
 TEST_F(DispatchTest, CharacterOutsideTheModeTableKeepsTheSelection) {
