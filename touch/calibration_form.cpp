@@ -54,7 +54,11 @@ void TForm4::FormShow() {
 void TForm4::FormPaint() {
   const MonitorRect m = Monitor();
   PlaceCrosses(m);
-  DrawXX(Cross1X, Cross1Y, kCrossPen, kCrossSize, fw::kClRed);
+  // The cross the screen waits for: after the first point, the second.
+  if (calib_step_ == 1)
+    DrawXX(Cross2X, Cross2Y, kCrossPen, kCrossSize, fw::kClRed);
+  else
+    DrawXX(Cross1X, Cross1Y, kCrossPen, kCrossSize, fw::kClRed);
   // The frame takes the pen and the clear brush the cross left.
   canvas().Rectangle(kFrameInset, kFrameInset, m.width - kFrameInset, m.height - kFrameInset);
 }

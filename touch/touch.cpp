@@ -67,6 +67,32 @@ std::optional<TouchMapping> Calibrate(ScreenPoint cross1, ScreenPoint cross2, Ra
   return m;
 }
 
+CheckedCalibration CalibrateChecked(ScreenPoint cross1, ScreenPoint cross2, RawPoint p1, RawPoint p2, int width,
+                                    int height) {
+  CheckedCalibration result;
+  if (p2.x == p1.x || p2.y == p1.y) {
+    result.fault = CalibrationFault::kSharedAxis;
+    return result;
+  }
+  if (p2.x - p1.x < kMinCalibrationSpan || p2.y - p1.y < kMinCalibrationSpan) {
+    result.fault = CalibrationFault::kNotLowerRight;
+    return result;
+  }
+  const std::optional<TouchMapping> mapping = Calibrate(cross1, cross2, p1, p2);
+  const MonitorRect monitor{0, 0, width, height};
+  const auto on_monitor = [&](RawPoint p) {
+    if (!mapping) return false;
+    const ScreenPoint s = MapTouch(static_cast<std::uint8_t>(p.x), static_cast<std::uint8_t>(255 - p.y), *mapping, monitor);
+    return s.x >= 0 && s.x < width && s.y >= 0 && s.y < height;
+  };
+  if (!on_monitor(p1) || !on_monitor(p2)) {
+    result.fault = CalibrationFault::kOffMonitor;
+    return result;
+  }
+  result.mapping = mapping;
+  return result;
+}
+
 CrossGeometry CrossOf(int size) {
   return {RoundHalfEven(static_cast<double>(size) / 2.0), RoundHalfEven(static_cast<double>(size) / 4.7)};
 }

@@ -67,6 +67,28 @@ struct RawPoint {
 // 32-bit integer: such a calibration cannot be used.
 std::optional<TouchMapping> Calibrate(ScreenPoint cross1, ScreenPoint cross2, RawPoint p1, RawPoint p2);
 
+// Why a calibration is refused.
+enum class CalibrationFault {
+  kNone,
+  kSharedAxis,     // the two points share an x or a y
+  kNotLowerRight,  // the second point is not clearly to the lower right of the first
+  kOffMonitor,     // the mapping would put a cross off the monitor
+};
+// How far apart, in raw units on each axis, the two points must lie: a
+// quarter of the panel's range. Closer points come from a touch beside the
+// crosses and would give a mapping that throws the pointer off the screen.
+constexpr int kMinCalibrationSpan = 64;
+
+struct CheckedCalibration {
+  std::optional<TouchMapping> mapping;  // set exactly when fault is kNone
+  CalibrationFault fault = CalibrationFault::kNone;
+};
+// Calibrate, and the checks that keep an implausible mapping from being
+// stored: the second point clearly to the lower right of the first, and both
+// crosses mapped onto a monitor of `width` x `height`.
+CheckedCalibration CalibrateChecked(ScreenPoint cross1, ScreenPoint cross2, RawPoint p1, RawPoint p2, int width,
+                                    int height);
+
 // Half the arm and radius of the circle of a target cross of `size` pixels.
 struct CrossGeometry {
   int half = 0;

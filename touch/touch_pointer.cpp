@@ -10,9 +10,24 @@
 namespace zx {
 
 namespace {
-constexpr wchar_t kCalibrationFailed[] =
-    L"Юстировка не выполнена: две точки касания совпали по горизонтали или по вертикали. "
-    L"Настройки не изменены. Повторите юстировку.";
+
+const wchar_t* FaultText(CalibrationFault fault) {
+  switch (fault) {
+    case CalibrationFault::kSharedAxis:
+      return L"Юстировка не выполнена: две точки касания совпали по горизонтали или по вертикали. "
+             L"Настройки не изменены. Повторите юстировку.";
+    case CalibrationFault::kNotLowerRight:
+      return L"Юстировка не выполнена: вторая точка касания должна лежать правее и ниже первой, "
+             L"у второго перекрестья. Настройки не изменены. Повторите юстировку.";
+    case CalibrationFault::kOffMonitor:
+      return L"Юстировка не выполнена: по этим точкам касания указатель уходил бы за пределы монитора. "
+             L"Настройки не изменены. Повторите юстировку.";
+    case CalibrationFault::kNone:
+      break;
+  }
+  return L"";
+}
+
 }  // namespace
 
 TouchPointer::TouchPointer(fw::Application& app, Platform& platform, Settings& settings, Adapter& adapter,
@@ -107,13 +122,17 @@ void TouchPointer::AdjustTouch(std::uint8_t raw_x, std::uint8_t raw_y) {
       Form4.Close();
       CalX2 = raw_x;
       CalY2 = InvertedY(raw_y);
-      const auto mapping = Calibrate({Form4.Cross1X, Form4.Cross1Y}, {Form4.Cross2X, Form4.Cross2Y},
-                                     {CalX1, CalY1}, {CalX2, CalY2});
+      const MonitorRect m = Form4.Monitor();
+      const CheckedCalibration checked = CalibrateChecked({Form4.Cross1X, Form4.Cross1Y},
+                                                          {Form4.Cross2X, Form4.Cross2Y}, {CalX1, CalY1},
+                                                          {CalX2, CalY2}, m.width, m.height);
       CalibStep = 0;
+      const std::optional<TouchMapping>& mapping = checked.mapping;
       if (!mapping) {
         // Shown once the adapter's hand-over has returned, so touches keep
         // working (and can press the box's button) while it is up.
-        app_.Post([this] { app_.backend().ShowError(app_.title(), kCalibrationFailed); });
+        const wchar_t* text = FaultText(checked.fault);
+        app_.Post([this, text] { app_.ShowError(text); });
         return;
       }
       SettingsRecord& s = settings_.record();

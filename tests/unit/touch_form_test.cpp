@@ -255,6 +255,20 @@ TEST_F(TouchTest, ShowingCoversTheMonitorAndPaintsTheFirstCrossAndTheFrame) {
   EXPECT_EQ(form.touch().Form4.Cross2Y, 350);
 }
 
+// A repaint while the screen waits for the second point shows the second
+// cross: drawing the first again would send the user back to it.
+TEST_F(TouchTest, RepaintAfterTheFirstPointDrawsTheSecondCross) {
+  Start();
+  form.window().touch.Button3.Click();
+  form.touch().Form4.Paint();
+  Touch(20, 235);
+  TakeDrawn();
+  form.touch().Form4.Paint();
+  auto want = After(Cross(750, 430, fw::kClRed), {fw::kClRed, fw::BrushStyle::kClear});
+  want.push_back({Op::kRectangle, 5, 5, 795, 475, {fw::kClRed, 5}, {fw::kClRed, fw::BrushStyle::kClear}});
+  EXPECT_EQ(TakeDrawn(), want);
+}
+
 TEST_F(TouchTest, TwoPointsCloseTheScreenAndStoreTheMapping) {
   Start();
   form.window().touch.Button3.Click();
@@ -316,11 +330,13 @@ TEST_F(TouchTest, OnlyTheFirstReportOfATouchIsAPointEvenTheRelease) {
   EXPECT_EQ(platform.input[1].kind, Event::Kind::kCursor);
 }
 
-TEST_F(TouchTest, PointsSharingAnAxisChangeNothingAndSayWhy) {
+TEST_F(TouchTest, ImplausiblePointsChangeNothingAndSayWhy) {
   Start({{L"XRez", L"2"}, {L"YRez", L"1.5"}, {L"XError", L"3"}, {L"YError", L"4"}});
   const SettingsRecord before = form.settings();
   const auto stored_before = Stored();
-  for (std::pair<int, int> second : {std::pair{20, 35}, std::pair{230, 235}}) {
+  // A shared x, a shared y, too little to the right, above the first point.
+  for (std::pair<int, int> second :
+       {std::pair{20, 35}, std::pair{230, 235}, std::pair{60, 35}, std::pair{230, 240}}) {
     const size_t errors = backend.errors().size();
     form.window().touch.Button3.Click();
     form.touch().Form4.Paint();

@@ -108,6 +108,32 @@ TEST(CalibrateTest, ASharedXOrYIsRefused) {
   EXPECT_FALSE(Calibrate({50, 50}, {750, 430}, {20, 20}, {20, 20}));
 }
 
+TEST(CalibrateTest, ImplausiblePointsAreRefusedWithTheirReason) {
+  using F = CalibrationFault;
+  struct Case {
+    const char* what;
+    RawPoint p1, p2;
+    int width, height;
+    F fault;
+  };
+  const Case cases[] = {
+      {"a good pair", {20, 20}, {230, 220}, 800, 480, F::kNone},
+      {"just a quarter apart", {20, 20}, {84, 84}, 800, 480, F::kNone},
+      {"a shared x", {20, 20}, {20, 220}, 800, 480, F::kSharedAxis},
+      {"a shared y", {20, 20}, {230, 20}, 800, 480, F::kSharedAxis},
+      {"the points swapped", {230, 220}, {20, 20}, 800, 480, F::kNotLowerRight},
+      {"the second above the first", {20, 220}, {230, 20}, 800, 480, F::kNotLowerRight},
+      {"one short of a quarter in x", {20, 20}, {83, 220}, 800, 480, F::kNotLowerRight},
+      {"one short of a quarter in y", {20, 20}, {230, 83}, 800, 480, F::kNotLowerRight},
+      {"crosses beyond a smaller monitor", {20, 20}, {230, 220}, 600, 400, F::kOffMonitor},
+  };
+  for (const Case& c : cases) {
+    const CheckedCalibration r = CalibrateChecked({50, 50}, {750, 430}, c.p1, c.p2, c.width, c.height);
+    EXPECT_EQ(r.fault, c.fault) << c.what;
+    EXPECT_EQ(r.mapping.has_value(), c.fault == F::kNone) << c.what;
+  }
+}
+
 TEST(CrossOfTest, HalfAndRadiusRoundHalfToEven) {
   EXPECT_EQ(CrossOf(80), (CrossGeometry{40, 17}));
   EXPECT_EQ(CrossOf(5), (CrossGeometry{2, 1}));    // 2.5 -> 2, 1.06 -> 1
