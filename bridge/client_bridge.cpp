@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "link/messages.h"
+#include "settings/convert.h"
 
 namespace zx {
 
@@ -25,7 +26,15 @@ ClientMessages RegisterClientMessages(Platform& platform) {
 
 ClientBridge::ClientBridge(Platform& platform, Adapter& adapter, const ClientMessages& messages,
                            const fw::Form& window)
-    : platform_(platform), adapter_(adapter), messages_(messages), window_(window) {}
+    : Timer3(window.app(), "Timer3"),
+      platform_(platform),
+      adapter_(adapter),
+      messages_(messages),
+      window_(window),
+      app_(window.app()) {
+  Timer3.SetInterval(kReleaseWatchMs);
+  Timer3.OnTimer = [this] { Timer3Timer(); };
+}
 
 bool ClientBridge::WndProc(const fw::WindowMessage& message) {
   // 0 is what a failed registration gives; it must not swallow WM_NULL.
@@ -50,18 +59,61 @@ void ClientBridge::ClientMessage(const fw::CopyData& block) {
   using Kind = bridge::ClientCommand::Kind;
   switch (command.kind) {
     case Kind::kBeep:
-      // A text that is not a number raises the conversion error to the
-      // window's standard handling (the error box); the client's send returns
-      // once the box is closed.
-      adapter_.Beep(command.beep_text);
+      try {
+        adapter_.Beep(command.beep_text);
+      } catch (const ConvertError&) {
+        ReportBadText(std::current_exception());
+      }
       break;
-    case Kind::kLinkOff: adapter_.SetLinkEnabled(false); break;
-    case Kind::kLinkOn: adapter_.SetLinkEnabled(true); break;
+    case Kind::kLinkOff:
+      // Held until the client takes it back, or until its window has gone: a
+      // client that ends without "B0 01" must not keep the adapter from us.
+      releasing_client_ = client_.ClientWnd;
+      adapter_.SetLinkEnabled(false);
+      Timer3.SetEnabled(true);
+      break;
+    case Kind::kLinkOn:
+      releasing_client_ = 0;
+      Timer3.SetEnabled(false);
+      adapter_.SetLinkEnabled(true);
+      break;
     case Kind::kStatus:
       if (adapter_.IsOpen()) adapter_.PlaceRequest(CmdStatus, 0x01);
       break;
     case Kind::kNone: break;
   }
+}
+
+void ClientBridge::ReportBadText(std::exception_ptr error) {
+  // The standard error box, with its usual text; the client's send returns
+  // once it is closed. A flood of bad texts must not pile boxes up on the
+  // main thread's stack, so while one is up the rest are dropped.
+  if (client_box_) {
+    ++dropped_texts_;
+    return;
+  }
+  client_box_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  app_.HandleException(error, [this, alive] {
+    if (alive.expired()) return;
+    client_box_ = false;
+    if (dropped_texts_ == 0) return;
+    platform_.Log("client texts dropped while its error box was up: " + std::to_string(dropped_texts_));
+    dropped_texts_ = 0;
+  });
+}
+
+void ClientBridge::Timer3Timer() {
+  if (releasing_client_ == 0) {
+    Timer3.SetEnabled(false);
+    return;
+  }
+  if (platform_.WindowExists(releasing_client_)) return;
+  platform_.Log("client window " + WindowText(releasing_client_) +
+                " released the adapter and has gone; the adapter is taken back");
+  releasing_client_ = 0;
+  Timer3.SetEnabled(false);
+  adapter_.SetLinkEnabled(true);
 }
 
 void ClientBridge::SendToClient(std::uint8_t count) {

@@ -48,6 +48,13 @@ class ClientBridge {
   void ForwardToClient(std::span<const std::uint8_t> body);
   // The link has opened (true) or closed: the notice for the client.
   void LinkTransition(bool open);
+  // While a client has released the adapter: whether its window still
+  // exists. Once it has gone, the adapter is taken back.
+  void Timer3Timer();
+  // How often a release is looked at.
+  static constexpr std::uint32_t kReleaseWatchMs = 500;
+
+  fw::Timer Timer3;
 
   const bridge::ClientState& client() const { return client_; }
   const ClientMessages& client_messages() const { return messages_; }
@@ -65,6 +72,15 @@ class ClientBridge {
   bool client_stalled_ = false;
   std::uint64_t stall_count_ = 0;  // tells a stale "responsive again" apart
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The window whose "B0 00" holds the adapter released; 0: none.
+  std::uint32_t releasing_client_ = 0;
+  // An error box for a client's text is up (or waiting to come up); texts
+  // that would raise another one meanwhile are dropped and counted.
+  bool client_box_ = false;
+  std::uint64_t dropped_texts_ = 0;
+  // A text that is no number: its box, one at a time.
+  void ReportBadText(std::exception_ptr error);
+  fw::Application& app_;
 };
 
 }  // namespace zx

@@ -161,7 +161,7 @@ void Application::Synchronize(const std::function<void()>& task) {
   backend_.RunOnMainThread([this, &task] { Guard(task); });
 }
 
-void Application::HandleException(std::exception_ptr error) {
+void Application::HandleException(std::exception_ptr error, std::function<void()> closed) {
   std::wstring text;
   try {
     std::rethrow_exception(error);
@@ -171,15 +171,16 @@ void Application::HandleException(std::exception_ptr error) {
     text = L"Unknown error";
   }
   if (!text.empty() && text.back() > L'.') text += L'.';
-  ShowError(text);
+  ShowError(text, std::move(closed));
 }
 
-void Application::ShowError(const std::wstring& text) {
+void Application::ShowError(const std::wstring& text, std::function<void()> closed) {
   if (defer_depth_ > 0) {
-    deferred_.push_back(text);
+    deferred_.push_back({text, std::move(closed)});
     return;
   }
   backend_.ShowError(title_, text);
+  if (closed) closed();
 }
 
 Application::DeferredErrors::DeferredErrors(Application& app) : app_(app) { ++app_.defer_depth_; }
@@ -195,9 +196,12 @@ void Application::ShowDeferred() {
   // Taken inside a later scope (a hand-over's own ProcessMessages): that
   // scope's end posts this again.
   if (defer_depth_ > 0) return;
-  std::vector<std::wstring> texts = std::move(deferred_);
+  std::vector<Deferred> boxes = std::move(deferred_);
   deferred_.clear();
-  for (const std::wstring& text : texts) backend_.ShowError(title_, text);
+  for (const Deferred& box : boxes) {
+    backend_.ShowError(title_, box.text);
+    if (box.closed) box.closed();
+  }
 }
 
 void Application::Guard(const std::function<void()>& handler) {

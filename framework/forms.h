@@ -277,9 +277,10 @@ class Application {
   // The standard handling of an error raised by an event handler: the error
   // box, with a full stop appended to the message as the user expects.
   // Inside a DeferredErrors scope the box comes later (see there).
-  void HandleException(std::exception_ptr error);
+  // `closed`, when given, runs once the user has closed the box.
+  void HandleException(std::exception_ptr error, std::function<void()> closed = {});
   // The error box with this text, under the same rule.
-  void ShowError(const std::wstring& text);
+  void ShowError(const std::wstring& text, std::function<void()> closed = {});
   // While one of these lives, error boxes wait: they are shown from the
   // message loop once the outermost scope has ended, in the order raised. A
   // worker blocked in its hand-over must never wait behind a modal box, which
@@ -307,7 +308,11 @@ class Application {
   // Shows what waited, unless a new scope has begun meanwhile.
   void ShowDeferred();
   int defer_depth_ = 0;
-  std::vector<std::wstring> deferred_;
+  struct Deferred {
+    std::wstring text;
+    std::function<void()> closed;
+  };
+  std::vector<Deferred> deferred_;
 };
 
 }  // namespace fw

@@ -108,6 +108,8 @@ class Platform {
   // runs on this thread, from its message loop, once it has. Never runs when
   // the window is gone or the request could not be made (false).
   virtual bool NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) = 0;
+  // Whether `window` names a window that still exists.
+  virtual bool WindowExists(std::uint64_t window) = 0;
 
   // The adapter driver's functions; an incomplete table when the DLL or one
   // of its functions is missing.

@@ -98,6 +98,7 @@ void TForm1::FormDestroy() {
   platform_.Log("end");
   // No tick may reach a handler whose objects are going.
   tray_.Stop();
+  bridge_.Timer3.SetEnabled(false);
   // Nothing the program pressed stays pressed after it.
   injector_.ReleaseAll("the program is ending");
   adapter_.Stop();

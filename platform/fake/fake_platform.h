@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ class FakePlatform : public Platform {
   SendResult SendCopyData(std::uint64_t window, std::uint64_t from, const std::string& data,
                           std::uint32_t timeout_ms) override;
   bool NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) override;
+  bool WindowExists(std::uint64_t window) override { return !gone_windows.count(window); }
 
   FakeRegistry registry;
   wchar_t decimal_separator = L'.';
@@ -109,6 +111,8 @@ class FakePlatform : public Platform {
   std::function<void(const CopySent&)> on_copy;
   // Pending NotifyWhenResponsive requests: the window and what runs when it answers.
   std::vector<std::pair<std::uint64_t, std::function<void()>>> responsive_waits;
+  // Windows that no longer exist; every other number names a window.
+  std::set<std::uint64_t> gone_windows;
 
  private:
   mutable std::mutex log_mutex_;  // the link thread logs too

@@ -279,6 +279,10 @@ bool Win32Platform::NotifyWhenResponsive(std::uint64_t window, std::function<voi
   return true;
 }
 
+bool Win32Platform::WindowExists(std::uint64_t window) {
+  return NamesOneWindow(WindowOf(window)) && IsWindow(WindowOf(window));
+}
+
 const d2xx::Functions& Win32Platform::Driver() {
   if (driver_loaded_) return driver_;
   driver_loaded_ = true;

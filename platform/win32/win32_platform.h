@@ -49,6 +49,7 @@ class Win32Platform : public Platform {
   SendResult SendCopyData(std::uint64_t window, std::uint64_t from, const std::string& data,
                           std::uint32_t timeout_ms) override;
   bool NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) override;
+  bool WindowExists(std::uint64_t window) override;
   const d2xx::Functions& Driver() override;
   std::string DriverReport() override;
   void Log(std::string_view line) override;

@@ -182,6 +182,21 @@ TEST_F(ClientProgramTest, ClientCommandsRequestBeepsAndStatusAndReleaseAndTakeTh
   ExpectNextText(*client, from, "03A501");
 }
 
+// A client that released the adapter and ended without "B0 01" does not keep
+// it: once its window is gone the program opens the adapter again.
+TEST_F(ClientProgramTest, AdapterReleasedByAClientThatEndsIsTakenBack) {
+  StartOpen();
+  auto client = Client();
+  ASSERT_NE(client, nullptr);
+  Send(*client, "send 03B000");
+  sim().SendFrame({0xA3, 0x01});
+  ASSERT_TRUE(NextOf(Kind::kClose, 10s)) << "the adapter was not released";
+  client->CloseStdin();
+  ASSERT_TRUE(client->WaitExit(10s)) << "the client did not end";
+  EXPECT_TRUE(NextOf(Kind::kOpen, 10s)) << "the adapter was not taken back";
+  EXPECT_TRUE(session().WaitSupportLog("released the adapter and has gone", 5s)) << "no line in the support log";
+}
+
 TEST_F(ClientProgramTest, BadBeepNumberShowsTheErrorBoxAndTheProgramGoesOn) {
   StartOpen();
   auto client = Client();

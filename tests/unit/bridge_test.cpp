@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bridge/client_text.h"
@@ -342,6 +343,39 @@ TEST_F(BridgeTest, SupportLogNamesNewClientsAndStalls) {
                        "answers again"}));
 }
 
+// A client that released the adapter and ended without giving it back does not
+// keep it from us; another client's announcement cancels nothing meanwhile.
+TEST_F(BridgeTest, ReleasedAdapterIsTakenBackOnceTheReleasingClientsWindowHasGone) {
+  link::USBThread& l = form.adapter().Link();
+  Announce(kClient);
+  Send(kClient, "03B000");
+  EXPECT_EQ(l.LinkEnabled.load(), 0);
+  ASSERT_TRUE(form.bridge().Timer3.enabled());
+  EXPECT_LE(form.bridge().Timer3.interval(), 500u);
+  form.bridge().Timer3.Fire();
+  EXPECT_EQ(l.LinkEnabled.load(), 0) << "its window still exists";
+
+  Announce(0x5678);
+  platform.gone_windows.insert(0x5678);
+  form.bridge().Timer3.Fire();
+  EXPECT_EQ(l.LinkEnabled.load(), 0) << "the window that released it still exists";
+
+  platform.gone_windows.insert(kClient);
+  form.bridge().Timer3.Fire();
+  EXPECT_EQ(l.LinkEnabled.load(), 1);
+  EXPECT_FALSE(form.bridge().Timer3.enabled());
+  const std::vector<std::string> log = platform.LogLines();
+  EXPECT_EQ(log.back(), "client window 0x41234 released the adapter and has gone; the adapter is taken back");
+
+  // "B0 01" ends the watch as well.
+  platform.gone_windows.clear();
+  Announce(kClient);
+  Send(kClient, "03B000");
+  Send(kClient, "03B001");
+  EXPECT_EQ(l.LinkEnabled.load(), 1);
+  EXPECT_FALSE(form.bridge().Timer3.enabled());
+}
+
 TEST_F(BridgeTest, ClientWindowThatHasGoneIsStillSentEveryText) {
   Announce(kClient);
   platform.send_result = SendResult::kFailed;
@@ -350,6 +384,45 @@ TEST_F(BridgeTest, ClientWindowThatHasGoneIsStillSentEveryText) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{"03A301", "03A302"}));
   EXPECT_TRUE(platform.responsive_waits.empty());
   EXPECT_EQ(form.bridge().client().ClientConnected, 1);
+}
+
+// While the box for a client's bad text is up, the client's further texts are
+// taken by the box's message loop: they must not raise boxes of their own.
+class NestingBackend : public fw::HeadlessBackend {
+ public:
+  void ShowError(const std::wstring& caption, const std::wstring& text) override {
+    fw::HeadlessBackend::ShowError(caption, text);
+    if (while_up) std::exchange(while_up, nullptr)();
+  }
+  std::function<void()> while_up;
+};
+
+TEST(BridgeBoxes, OneBoxAtATimeForTheClientsBadTextsAndTheRestCounted) {
+  constexpr std::uint64_t kClient = 0x4321;
+  FakePlatform platform;
+  NestingBackend backend;
+  fw::Application app{backend};
+  TForm1 form{app, platform};
+  form.Create();
+  form.adapter().Link().Terminate();
+  const auto send = [&](const std::string& text) {
+    const fw::CopyData block{kClient, 0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    app.Guard([&] { form.ReceiveCopyData(block); });
+  };
+  EXPECT_TRUE(form.Message({form.bridge().client_messages().WM_AVC_Request, kClient, 0}));
+  backend.while_up = [&] {
+    send("03F0G2");
+    send("03F0G3");
+  };
+  send("03F0G1");
+  ASSERT_EQ(backend.errors().size(), 1u);
+  EXPECT_EQ(backend.errors()[0].text, L"'$G1' is not a valid integer value.");
+  EXPECT_EQ(platform.LogLines().back(), "client texts dropped while its error box was up: 2");
+  // Once the box is closed, the next bad text has its box again.
+  send("03F0G4");
+  EXPECT_EQ(backend.errors().size(), 2u);
+  EXPECT_EQ(form.adapter().Link().TxPending.load(), 0);
+  form.Destroy();
 }
 
 }  // namespace
