@@ -41,6 +41,7 @@ void AdapterLink::Start(FrameHandler on_frame) {
     });
   };
   const d2xx::Functions& driver = platform_.Driver();
+  driver_found_ = driver.complete();
   platform_.Log(platform_.DriverReport());
   link_ = std::make_unique<link::USBThread>(driver, std::move(hooks));
   link_->Start([this] { platform_.SetCurrentThreadBelowNormal(); });

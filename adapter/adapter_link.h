@@ -42,6 +42,7 @@ class AdapterLink : public Adapter {
   void PlaceRequest(std::uint8_t code, std::uint8_t arg) override;
   bool IsOpen() const override;
   void SetLinkEnabled(bool enabled) override;
+  bool DriverFound() const override { return driver_found_; }
 
   // How long the end of the program waits for the link thread to close the
   // adapter. The thread looks at the request at least every 10 ms; a driver
@@ -59,6 +60,7 @@ class AdapterLink : public Adapter {
   Platform& platform_;
   FrameHandler on_frame_;
   std::unique_ptr<link::USBThread> link_;
+  bool driver_found_ = false;
   std::chrono::milliseconds link_exit_wait_ = kLinkExitWait;
   std::vector<std::function<void(bool)>> listeners_;
   // Posted notices check it: one that arrives after the owner has gone does nothing.

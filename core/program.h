@@ -32,6 +32,8 @@ class Adapter {
   virtual bool IsOpen() const = 0;
   // Whether the link may open and hold the adapter (the client's release).
   virtual void SetLinkEnabled(bool enabled) = 0;
+  // Whether the adapter's driver was found at all.
+  virtual bool DriverFound() const = 0;
 
   // A beep; `text` in the run-time integer syntax ("$01", "2"). A text that is
   // not a number raises ConvertError and places nothing.

@@ -30,7 +30,7 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
                         [this](std::uint8_t major, std::uint8_t minor, std::uint8_t mode) {
                           window_.ShowAdapterVersion(major, minor);
                           window_.SelectMode(mode);
-                          tray_.Answered();
+                          tray_.Answered(major, minor);
                         }}) {
   OnCreate = [this] { FormCreate(); };
   OnDestroy = [this] { FormDestroy(); };
@@ -73,10 +73,12 @@ void TForm1::FormCreate() {
   if (mutex.handle) instance_mutex_ = std::move(mutex.handle);
   platform_.Log("start, version " + fw::Narrow(kProgramVersion));
 
-  tray_.Start();
   window_.about.Label7.SetCaption(kProgramVersion);
 
   adapter_.Start([this](std::span<const std::uint8_t> body) { dispatcher_.ThreadMessage(body); });
+  // Red, and the hint's reason: after the start, which knows whether the
+  // driver was found.
+  tray_.Start();
 
   touch_.CalibStep = 0;
   settings_.MCount = 0;

@@ -39,6 +39,13 @@ ScreenPoint MapTouch(std::uint8_t raw_x, std::uint8_t raw_y, const TouchMapping&
   return {Add(monitor.left, RoundHalfEven(x)), Add(monitor.top, RoundHalfEven(y))};
 }
 
+TouchMapping WholeMonitorMapping(const MonitorRect& monitor) {
+  TouchMapping m;
+  m.XRez = monitor.width > 1 ? (monitor.width - 1) / 255.0 : 0.0;
+  m.YRez = monitor.height > 1 ? (monitor.height - 1) / 255.0 : 0.0;
+  return m;
+}
+
 MonitorRect SelectedMonitor(const std::vector<MonitorRect>& monitors, std::int32_t index) {
   if (monitors.empty()) return {};
   if (index < 0 || static_cast<std::size_t>(index) >= monitors.size()) return monitors.front();

@@ -35,6 +35,11 @@ int RoundHalfEven(double v);
 // The panel's y axis runs the other way from the screen's.
 constexpr int InvertedY(std::uint8_t raw_y) { return 255 - raw_y; }
 
+// Before any calibration has been stored: the panel laid linearly over the
+// whole of `monitor`, so that a touch lands roughly where it was made and a
+// touch-only user can reach the calibration.
+TouchMapping WholeMonitorMapping(const MonitorRect& monitor);
+
 // Desktop position of raw (x, y) on `monitor`.
 ScreenPoint MapTouch(std::uint8_t raw_x, std::uint8_t raw_y, const TouchMapping& mapping,
                      const MonitorRect& monitor);

@@ -65,8 +65,13 @@ void TouchPointer::HandleTouch(std::uint8_t raw_x, std::uint8_t raw_y) {
     return;
   }
   const SettingsRecord& s = settings_.record();
-  const TouchMapping mapping{s.XRez, s.YRez, s.XError, s.YError};
-  const ScreenPoint p = MapTouch(raw_x, raw_y, mapping, SelectedMonitor(platform_.Monitors(), s.MCount));
+  const MonitorRect monitor = SelectedMonitor(platform_.Monitors(), s.MCount);
+  // Scales of 0 are the defaults of a program never calibrated: every touch
+  // would land in the corner, out of reach of the calibration's own button.
+  const bool calibrated = s.XRez != 0 || s.YRez != 0;
+  const TouchMapping mapping =
+      calibrated ? TouchMapping{s.XRez, s.YRez, s.XError, s.YError} : WholeMonitorMapping(monitor);
+  const ScreenPoint p = MapTouch(raw_x, raw_y, mapping, monitor);
   input_.MoveTo(p.x, p.y);
   // Tested against the anchor the previous touch left, before the press.
   // A hold that has given its right click gives no other: holding on does

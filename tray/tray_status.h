@@ -2,6 +2,8 @@
 // menu, and every two seconds the adapter's status asked while it is open.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/program.h"
@@ -26,7 +28,7 @@ class TrayStatus {
   // No tick may reach the poll once the program is ending.
   void Stop();
   // The adapter has reported its version.
-  void Answered();
+  void Answered(std::uint8_t major, std::uint8_t minor);
 
   fw::TrayIcon AVC_LAN;
   fw::MenuItem N1;
@@ -34,8 +36,14 @@ class TrayStatus {
   fw::Timer Timer1;
 
  private:
+  // The hint: the program's name, then what the icon's colour means now.
+  void ShowState(const std::wstring& state);
+  // The red icon's reason.
+  void ShowAway();
+
   fw::Form& window_;
   Adapter& adapter_;
+  bool answered_ = false;  // a version report came since the adapter was opened
 };
 
 // Draws the three tray images: green, yellow and red balls, 16 x 16.

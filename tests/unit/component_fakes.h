@@ -18,10 +18,12 @@ class FakeAdapter : public Adapter {
   void PlaceRequest(std::uint8_t code, std::uint8_t arg) override { requests.push_back({code, arg}); }
   bool IsOpen() const override { return open; }
   void SetLinkEnabled(bool enabled) override { link_enabled = enabled; }
+  bool DriverFound() const override { return driver_found; }
 
   std::vector<std::pair<std::uint8_t, std::uint8_t>> requests;
   bool open = true;
   bool link_enabled = true;
+  bool driver_found = true;
 };
 
 class FakeSettings : public Settings {

@@ -51,7 +51,7 @@ TEST_F(ShellTest, StartsHiddenInTheTrayWithTheLinkAllowed) {
   EXPECT_FALSE(f.visible());
   EXPECT_TRUE(f.tray().AVC_LAN.shown());
   EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayRed);
-  EXPECT_EQ(f.tray().AVC_LAN.hint(), L"Zarvex Interface");
+  EXPECT_EQ(f.tray().AVC_LAN.hint(), L"Zarvex Interface — адаптер не подключён");
   ASSERT_EQ(f.tray().AVC_LAN.menu.size(), 2u);
   EXPECT_EQ(f.tray().AVC_LAN.menu[0]->caption, L"Настройка");
   EXPECT_EQ(f.tray().AVC_LAN.menu[1]->caption, L"Выход");
@@ -132,21 +132,38 @@ TEST_F(ShellTest, TrayFollowsTheAdapterThroughOpenVersionAndUnplug) {
 
   f.tray().Timer1.Fire();
   EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayYellow);
+  EXPECT_EQ(f.tray().AVC_LAN.hint(), L"Zarvex Interface — адаптер подключён, ожидается ответ");
   ASSERT_TRUE(Eventually([&] { return Wrote("0F 0F F5 01 0A 04 00"); }));
 
   // A version report turns the icon green during the hand-over.
   driver.Arrive(link::EncodeFrame(Hex("AF 01 05 43")));
   ASSERT_TRUE(backend.RunOneHandOver(20000));
   EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayGreen);
+  EXPECT_EQ(f.tray().AVC_LAN.hint(), L"Zarvex Interface — адаптер подключён, версия 1.5");
 
-  // Every poll goes back to yellow with a new status request.
+  // Every poll goes back to yellow with a new status request; the hint keeps
+  // the version it knows.
   f.tray().Timer1.Fire();
   EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayYellow);
+  EXPECT_EQ(f.tray().AVC_LAN.hint(), L"Zarvex Interface — адаптер подключён, версия 1.5");
 
   driver.Unplug();
   ASSERT_TRUE(Eventually([&] { return f.adapter().Link().DeviceOpen.load() == 0; }));
   f.tray().Timer1.Fire();
   EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayRed);
+  EXPECT_EQ(f.tray().AVC_LAN.hint(), L"Zarvex Interface — адаптер не подключён");
+}
+
+TEST(ShellWithoutDriver, HintSaysTheDriverWasNotFound) {
+  FakePlatform platform;  // no driver installed
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  TForm1 form(app, platform);
+  form.Create();
+  EXPECT_EQ(form.tray().AVC_LAN.hint(), L"Zarvex Interface — драйвер адаптера не найден");
+  form.tray().Timer1.Fire();
+  EXPECT_EQ(form.tray().AVC_LAN.hint(), L"Zarvex Interface — драйвер адаптера не найден");
+  form.Destroy();
 }
 
 TEST_F(ShellTest, SettingsItemShowsTheWindowAndCloseSavesAndHidesIt) {

@@ -193,6 +193,24 @@ INSTANTIATE_TEST_SUITE_P(
                      true}),
     [](const ::testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.name); });
 
+// Never calibrated (both scales 0, the defaults): the panel is laid over the
+// whole chosen monitor, and nothing is stored for it.
+TEST_F(TouchTest, UncalibratedTouchesSpanTheWholeMonitor) {
+  platform.monitors = {{0, 0, 800, 480}, {800, 0, 1024, 768}};
+  Start({{L"MCount", L"1"}});
+  Touch(0, 255);
+  Touch(128, 128);
+  Touch(255, 0);
+  EXPECT_EQ(platform.input, (std::vector<Event>{Cursor(800, 0), kLeftDown, Cursor(800 + 514, 382), Cursor(800 + 1023, 767)}));
+  EXPECT_EQ(Stored().count(L"XRez"), 0u);
+  // A stored calibration with one scale 0 is a calibration all the same.
+  form.settings().XRez = 0;
+  form.settings().YRez = 1;
+  platform.input.clear();
+  Touch(10, 245);
+  EXPECT_EQ(platform.input.front(), Cursor(800, 10));
+}
+
 TEST_F(TouchTest, ReportsGoToTheSelectedMonitorOrTheFirstWhenItIsGone) {
   platform.monitors = {{0, 0, 800, 480}, {800, 0, 1024, 768}};
   Start({{L"MCount", L"1"}});
@@ -278,7 +296,8 @@ TEST_F(TouchTest, TwoPointsCloseTheScreenAndStoreTheMapping) {
   const fw::Brush white_clear{fw::kClWhite, fw::BrushStyle::kClear};
 
   // The first point, and the rest of its touch: the later reports move the
-  // pointer with the mapping in force, the release lifts a button never pressed.
+  // pointer with the mapping in force (none stored yet: the panel over the
+  // whole monitor), the release lifts a button never pressed.
   Touch(20, 235);
   auto want = After(Cross(50, 50, fw::kClWhite), red_clear);
   for (const DrawCall& call : After(Cross(750, 430, fw::kClRed), white_clear)) want.push_back(call);
@@ -286,7 +305,7 @@ TEST_F(TouchTest, TwoPointsCloseTheScreenAndStoreTheMapping) {
   EXPECT_TRUE(form.touch().Form4.visible());
   Touch(21, 235);
   Touch(0, 0);
-  EXPECT_EQ(platform.input, (std::vector<Event>{Cursor(0, 0), kLeftUp}));
+  EXPECT_EQ(platform.input, (std::vector<Event>{Cursor(66, 38), kLeftUp}));
   EXPECT_TRUE(Stored().empty());
 
   platform.input.clear();
