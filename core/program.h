@@ -17,6 +17,8 @@ constexpr char kInstanceMutexName[] = "Zarvex Interface";
 constexpr wchar_t kProgramVersion[] = L"4.02";
 constexpr wchar_t kProgramTitle[] = L"Zarvex Interface";
 constexpr wchar_t kMainCaption[] = L"Настройка Zarvex interface";
+// Registered; a second start posts it to the running copy's main window.
+constexpr char kShowMessageName[] = "Zarvex Interface: show the settings window";
 
 // Tray images, in the image list's order.
 enum TrayImage : int { kTrayGreen = 0, kTrayYellow = 1, kTrayRed = 2 };

@@ -110,6 +110,11 @@ class Platform {
   virtual bool NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) = 0;
   // Whether `window` names a window that still exists.
   virtual bool WindowExists(std::uint64_t window) = 0;
+  // Posts `msg` to another process's top-level window of that class and
+  // caption (hidden ones too) and lets its process take the foreground, which ours may give
+  // while the user has just started us. False when there is no such window.
+  virtual bool PostToTopWindow(const std::wstring& window_class, const std::wstring& caption,
+                               std::uint32_t msg) = 0;
 
   // The adapter driver's functions; an incomplete table when the DLL or one
   // of its functions is missing.

@@ -34,7 +34,7 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
                         }}) {
   OnCreate = [this] { FormCreate(); };
   OnDestroy = [this] { FormDestroy(); };
-  OnMessage = [this](const fw::WindowMessage& message) { return bridge_.WndProc(message); };
+  OnMessage = [this](const fw::WindowMessage& message) { return WndProc(message); };
   OnCopyData = [this](const fw::CopyData& block) { bridge_.ClientMessage(block); };
 
   // When the adapter goes, whatever it was pressing is let go of: a touch cut
@@ -48,6 +48,15 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
 
 TForm1::~TForm1() {
   if (created()) Destroy();
+}
+
+bool TForm1::WndProc(const fw::WindowMessage& message) {
+  // 0 is what a failed registration gives; it must not swallow WM_NULL.
+  if (show_message_ != 0 && message.msg == show_message_) {
+    Show();
+    return true;
+  }
+  return bridge_.WndProc(message);
 }
 
 void TForm1::CreateCalibrationScreen() { touch_.Form4.Create(); }
@@ -67,9 +76,13 @@ void TForm1::FormCreate() {
     mutex.handle.reset();
     second_copy_ = true;
     tray_.AVC_LAN.Hide();
+    // The user started us to get at the program: the running copy shows its
+    // settings window instead.
+    platform_.PostToTopWindow(window_class(), kMainCaption, platform_.RegisterMessage(kShowMessageName));
     app().Terminate();
     return;
   }
+  show_message_ = platform_.RegisterMessage(kShowMessageName);
   if (mutex.handle) instance_mutex_ = std::move(mutex.handle);
   platform_.Log("start, version " + fw::Narrow(kProgramVersion));
 

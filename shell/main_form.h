@@ -18,6 +18,7 @@
 // Everything here runs on the main thread, except what the link thread does.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,9 @@ class TForm1 : public fw::Form, public Settings {
 
   void FormCreate();
   void FormDestroy();
+  // Every message of the window: the running copy's "show yourself" from a
+  // second start, then the client bridge's.
+  bool WndProc(const fw::WindowMessage& message);
   // Creates the calibration screen, hidden; after this window, as at start.
   void CreateCalibrationScreen();
 
@@ -71,6 +75,7 @@ class TForm1 : public fw::Form, public Settings {
   SettingsRecord settings_;
   std::unique_ptr<OwnedHandle> instance_mutex_;
   bool second_copy_ = false;  // another copy runs: this one only ends
+  std::uint32_t show_message_ = 0;  // registered: a second start asks us to show the window
 
   // In this order: what a component is given exists before it.
   AdapterLink adapter_;

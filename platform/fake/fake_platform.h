@@ -84,6 +84,19 @@ class FakePlatform : public Platform {
                           std::uint32_t timeout_ms) override;
   bool NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) override;
   bool WindowExists(std::uint64_t window) override { return !gone_windows.count(window); }
+  // Recorded in `posted` with the window 0; true while `top_window_exists`.
+  bool PostToTopWindow(const std::wstring& window_class, const std::wstring& caption, std::uint32_t msg) override {
+    posted_to_top.push_back({window_class, caption, msg});
+    return top_window_exists;
+  }
+  struct TopPost {
+    std::wstring window_class;
+    std::wstring caption;
+    std::uint32_t msg = 0;
+    bool operator==(const TopPost&) const = default;
+  };
+  std::vector<TopPost> posted_to_top;
+  bool top_window_exists = true;
 
   FakeRegistry registry;
   wchar_t decimal_separator = L'.';

@@ -283,6 +283,20 @@ bool Win32Platform::WindowExists(std::uint64_t window) {
   return NamesOneWindow(WindowOf(window)) && IsWindow(WindowOf(window));
 }
 
+bool Win32Platform::PostToTopWindow(const std::wstring& window_class, const std::wstring& caption,
+                                    std::uint32_t msg) {
+  // Another process's window: ours has the same class and caption.
+  HWND window = nullptr;
+  DWORD pid = 0;
+  while ((window = FindWindowExW(nullptr, window, window_class.c_str(), caption.c_str())) != nullptr) {
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != GetCurrentProcessId()) break;
+  }
+  if (!window) return false;
+  AllowSetForegroundWindow(pid);
+  return PostMessageW(window, msg, 0, 0) != 0;
+}
+
 const d2xx::Functions& Win32Platform::Driver() {
   if (driver_loaded_) return driver_;
   driver_loaded_ = true;

@@ -50,6 +50,7 @@ class Win32Platform : public Platform {
                           std::uint32_t timeout_ms) override;
   bool NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) override;
   bool WindowExists(std::uint64_t window) override;
+  bool PostToTopWindow(const std::wstring& window_class, const std::wstring& caption, std::uint32_t msg) override;
   const d2xx::Functions& Driver() override;
   std::string DriverReport() override;
   void Log(std::string_view line) override;

@@ -111,7 +111,8 @@ TEST_F(SpineTest, SecondCopyEndsByItselfWhileTheFirstKeepsPolling) {
   for (const auto& e : sim().Events())
     EXPECT_NE(e.kind, Kind::kClose) << "the first copy lost the adapter";
 
-  // Nothing of the second copy is left on the screen.
+  // Nothing of the second copy is left on the screen, and the first copy
+  // shows its settings window, as the user who started the program again wanted.
   const auto r = session().Probe({"list-windows"});
   for (const auto& line : r.lines) {
     const auto f = Fields(line);
@@ -119,13 +120,15 @@ TEST_F(SpineTest, SecondCopyEndsByItselfWhileTheFirstKeepsPolling) {
       EXPECT_NE(f[5], "#32770") << "a message box is showing: " << line;
     }
   }
-  const auto forms = session().Probe({"find-window", "TForm1", "-"});
-  for (const auto& line : forms.lines) {
+  const auto shown = session().Probe({"find-window", "TForm1", "Настройка Zarvex interface", "10"});
+  ASSERT_EQ(shown.status, 0) << shown.Text();
+  EXPECT_EQ(Fields(shown.lines.back())[3], "1") << "the running copy's window did not come up: " << shown.Text();
+  int main_windows = 0;
+  for (const auto& line : session().Probe({"list-windows"}).lines) {
     const auto f = Fields(line);
-    if (f[0] == "window") {
-      EXPECT_EQ(f[3], "0") << "a main window is showing: " << line;
-    }
+    if (f.size() >= 7 && f[0] == "window" && f[5] == "TForm1") ++main_windows;
   }
+  EXPECT_EQ(main_windows, 1) << "a second main window is left";
 }
 
 // Without the adapter's driver installed the program runs as if no adapter

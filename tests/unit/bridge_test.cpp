@@ -143,7 +143,11 @@ class BridgeTest : public ::testing::Test {
 };
 
 TEST_F(BridgeTest, RegistersRequestThenAnswerOnceAtStart) {
-  EXPECT_EQ(platform.registered, (std::vector<std::string>{"WM_AVC_Request", "WM_AVC_Answer"}));
+  ASSERT_GE(platform.registered.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(platform.registered.begin(), platform.registered.begin() + 2),
+            (std::vector<std::string>{"WM_AVC_Request", "WM_AVC_Answer"}));
+  EXPECT_EQ(std::count(platform.registered.begin(), platform.registered.end(), "WM_AVC_Request"), 1);
+  EXPECT_EQ(std::count(platform.registered.begin(), platform.registered.end(), "WM_AVC_Answer"), 1);
   EXPECT_NE(form.bridge().client_messages().WM_AVC_Request, form.bridge().client_messages().WM_AVC_Answer);
 }
 

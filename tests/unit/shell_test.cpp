@@ -103,6 +103,14 @@ TEST_F(ShellTest, SecondCopyLetsGoOfTheMutexAndEndsWithoutTouchingTheAdapter) {
       if (!denied) EXPECT_EQ(platform.mutexes["Zarvex Interface"], 1);  // only the first copy holds it
       EXPECT_FALSE(second.adapter().has_link());
       EXPECT_FALSE(second.tray().AVC_LAN.shown());
+      // The running copy is asked to show its window, and does.
+      ASSERT_EQ(platform.posted_to_top.size(), 1u);
+      EXPECT_EQ(platform.posted_to_top[0].window_class, L"TForm1");
+      EXPECT_EQ(platform.posted_to_top[0].caption, L"Настройка Zarvex interface");
+      EXPECT_FALSE(form->visible());
+      EXPECT_TRUE(form->Message({platform.posted_to_top[0].msg, 0, 0}));
+      EXPECT_TRUE(form->visible());
+      platform.posted_to_top.clear();
       second.Destroy();
     }
     const std::vector<std::string> lines = platform.LogLines();
