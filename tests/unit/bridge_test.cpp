@@ -151,9 +151,9 @@ class BridgeTest : public ::testing::Test {
     form.ThreadMessage();
   }
   Bytes Slot() {
-    link::USBThread& l = form.Link();
-    if (l.TxPending.load() == 0) return {};
-    return Bytes(l.TxBuf.begin(), l.TxBuf.begin() + l.TxLen);
+    const std::vector<link::Request> waiting = form.Link().WaitingRequests();
+    if (waiting.empty()) return {};
+    return Bytes{waiting.back().code, waiting.back().arg};
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;

@@ -43,7 +43,7 @@ class DispatchFixture {
  protected:
   DispatchFixture() {
     form.Create();
-    platform.on_key = [this] { pending_at_key.push_back(form.Link().TxPending.load()); };
+    platform.on_key = [this] { pending_at_key.push_back(form.Link().RequestWaiting() ? -1 : 0); };
   }
 
   void Deliver(std::initializer_list<std::uint8_t> body) {
@@ -58,12 +58,12 @@ class DispatchFixture {
 
   // What the link would send next; empty while nothing waits.
   Bytes Slot() {
-    link::USBThread& l = form.Link();
-    if (l.TxPending.load() == 0) return {};
-    return Bytes(l.TxBuf.begin(), l.TxBuf.begin() + l.TxLen);
+    const std::vector<link::Request> waiting = form.Link().WaitingRequests();
+    if (waiting.empty()) return {};
+    return Bytes{waiting.back().code, waiting.back().arg};
   }
   // Plays the link taking the waiting request.
-  void Sent() { form.Link().TxPending.store(0); }
+  void Sent() { form.Link().TakeRequests(); }
 
   // 1 to 5 for the selected mode button, 0 for none; fails on more than one.
   int SelectedMode() {
@@ -324,10 +324,7 @@ TEST_P(BadBeepTest, RaisesAndLeavesTheWaitingRequest) {
   } catch (const ConvertError& e) {
     EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
   }
-  EXPECT_EQ(form.Link().TxPending.load(), -1);
-  EXPECT_EQ(form.Link().TxLen, 2);
-  EXPECT_EQ(form.Link().TxBuf[0], 0xFA);
-  EXPECT_EQ(form.Link().TxBuf[1], 0x02);
+  EXPECT_EQ(form.Link().WaitingRequests(), (std::vector<link::Request>{{0xFA, 0x02}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, BadBeepTest, ::testing::Values("$G1", "", "$", "1G", "$0x1", "0A"));

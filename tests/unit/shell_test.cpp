@@ -100,7 +100,7 @@ TEST_F(ShellTest, PollShowsRedAndAsksNothingWhileNoAdapterIsOpen) {
   f.Timer1.Fire();
   f.Timer1.Fire();
   EXPECT_EQ(f.AVC_LAN.image_index(), kTrayRed);
-  EXPECT_EQ(f.Link().TxPending.load(), 0);
+  EXPECT_FALSE(f.Link().RequestWaiting());
   EXPECT_TRUE(driver.writes().empty());
 }
 
