@@ -79,8 +79,9 @@ class USBThread {
     // called on the link thread and, for the queue, on the placing thread. May
     // be empty.
     std::function<void(const std::string&)> log;
-    // The system's waits and wake-ups (the platform's). Null: every wait is a
-    // plain `sleep`, and nothing ends one early.
+    // The system's waits and wake-ups (the platform's). Null: the waits are
+    // `sleep`'s, which nothing ends early, or without it waits of the link's
+    // own that its wake-ups end.
     std::shared_ptr<WaitPort> wait;
     // Told once per run about each optional driver call that was refused; may
     // be empty.
@@ -202,7 +203,7 @@ class USBThread {
   // Writes what waits, at most one queue's worth.
   void SendWaiting();
   void Log(const std::string& line);
-  // One byte into rx_bytes_[0]: 0, kDriverFailure or kTerminating.
+  // One byte into rx_bytes_[0]: 0, kDriverFailure, kTerminating or kSuspending.
   std::int32_t WaitByte();
   // The chip's settings and the driver's receive signal after an open.
   void ConfigureWaiting();
@@ -220,7 +221,7 @@ class USBThread {
   std::uint32_t retry_ms_ = 0;          // gap after the last refused open; 0: none refused
   std::uint64_t refused_at_ = 0;        // Now() of the last refused open
   bool refusal_logged_ = false;         // said once until an open succeeds
-  std::size_t oversized_ = 0;                     // over-long frames dropped while open
+  std::size_t oversized_ = 0;           // over-long frames dropped while open
   std::unique_ptr<std::uint8_t[]> tx_bytes_;  // kTxBufSize
   std::unique_ptr<std::uint8_t[]> rx_bytes_;  // kRxByteBufSize
   std::atomic<bool> terminated_{false};

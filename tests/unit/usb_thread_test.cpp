@@ -75,11 +75,13 @@ std::ostream& operator<<(std::ostream& os, const Wake& w) {
 }
 
 // Runs the thread body on the test thread. The waits drive the script: each
-// step runs at the next wait of its kind (a 10 ms device poll or an idle wait
-// for bytes) once every scripted byte has been read; when no step is left the
-// next wait sets the termination request. A step happens 1 ms into an idle
-// wait of a port: a wait that it signals or wakes ends there, any other runs
-// to its time-out.
+// step runs at the next wait of its kind (Poll: a wait while the adapter is
+// closed, before a look at the device list or while suspended; Idle: a wait
+// for bytes while it is open) once every scripted byte has been read; when no
+// step is left the next wait sets the termination request. A step happens
+// 1 ms into a wait of a port: a wait that it signals or wakes ends there, any
+// other runs to its time-out. The script's clock (hooks.now) moves by what
+// each wait took.
 class LinkTest : public ::testing::Test {
  public:
   struct Stuck {};
