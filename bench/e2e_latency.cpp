@@ -6,7 +6,10 @@
 //       the mode so that every one of them is answered;
 //   (b) CPU use over 30 s with the adapter open and silent, of the zarvex.exe
 //       process and, separately, of the session's wineserver (the kernel counts
-//       CPU time in 10 ms ticks, so 30 s resolve 0.03 % of a core);
+//       CPU time in 10 ms ticks, so 30 s resolve 0.03 % of a core); measured
+//       first, before the adapter is attached, with no adapter at all;
+//   (b') the opens tried per second over 10 s while only another D2XX device
+//       is attached, which refuses them all (the simulator sees each);
 //   (c) button to keystroke: from the last byte of a MAP report entering the
 //       driver's queue to the first injected key event that a low-level hook
 //       in another process sees, less the binding's 300 ms pause. The double
@@ -92,9 +95,41 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zx_latency_bench: cannot seed the binding: %s\n", out.c_str());
     return 1;
   }
-  s.sim().Attach();
   auto program = s.StartProgram();
-  const std::string configured = program ? ExpectOpenAndConfigure(s.sim(), 90s) : "no program";
+  if (!program || !s.sim().WaitFor([](const zx::sim::Event& e) { return e.kind == Kind::kConnected; }, 90s)) {
+    std::fprintf(stderr, "zx_latency_bench: the program did not load the driver\n");
+    return 1;
+  }
+  // Past the start-up's own work.
+  std::this_thread::sleep_for(5s);
+
+  // (b) with no adapter, and (b') with another device that refuses the opens
+  const pid_t server = s.wineserver_pid();
+  auto idle = [&](std::chrono::seconds span, const char* what) {
+    const double p0 = CpuSeconds(program->pid()), w0 = CpuSeconds(server);
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(span);  // the measured window itself
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double p1 = CpuSeconds(program->pid()), w1 = CpuSeconds(server);
+    std::printf("idle CPU over %.1f s, %s (%% of one core):\n"
+                "  zarvex.exe %.2f %%, wineserver %.2f %%\n",
+                wall, what, 100.0 * (p1 - p0) / wall, 100.0 * (w1 - w0) / wall);
+    return wall;
+  };
+  idle(30s, "no adapter attached");
+  auto refused = [&] {
+    std::size_t n = 0;
+    for (const auto& e : s.sim().Events()) n += e.kind == Kind::kOpenFailed;
+    return n;
+  };
+  s.sim().AttachOther(true);
+  const std::size_t refused0 = refused();
+  const double other_wall = idle(10s, "another D2XX device attached, every open refused");
+  std::printf("  opens tried: %.1f per second\n", static_cast<double>(refused() - refused0) / other_wall);
+  s.sim().AttachOther(false);
+
+  s.sim().Attach();
+  const std::string configured = ExpectOpenAndConfigure(s.sim(), 90s);
   if (!configured.empty()) {
     std::fprintf(stderr, "zx_latency_bench: %s\n", configured.c_str());
     return 1;
@@ -116,7 +151,7 @@ int main(int argc, char** argv) {
     s.sim().SendFrame({0xAF, 0x01, 0x05, mode});
     auto e = NextRequest(s.sim(), 3s);
     if (!e || e->payload.size() < 2 || e->payload[0] != 0xFA) {
-      ++lost;  // a status poll in the same instant can take the slot: last writer wins
+      ++lost;  // no mode request within 3 s
       continue;
     }
     if (e->driver_last_rx_us && e->driver_write_us >= e->driver_last_rx_us)
@@ -128,15 +163,7 @@ int main(int argc, char** argv) {
               a.n, lost, a.median, a.p99, a.max);
 
   // (b) idle CPU with the adapter open and silent
-  const pid_t server = s.wineserver_pid();
-  const double p0 = CpuSeconds(program->pid()), w0 = CpuSeconds(server);
-  const auto t0 = Clock::now();
-  std::this_thread::sleep_for(30s);  // the measured window itself
-  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  const double p1 = CpuSeconds(program->pid()), w1 = CpuSeconds(server);
-  std::printf("idle CPU over %.1f s, adapter open and silent (%% of one core):\n"
-              "  zarvex.exe %.2f %%, wineserver %.2f %%\n",
-              wall, 100.0 * (p1 - p0) / wall, 100.0 * (w1 - w0) / wall);
+  idle(30s, "adapter open and silent");
 
   // (c) MAP report -> first injected key event, less the 300 ms pause
   auto watch = s.WatchInput();

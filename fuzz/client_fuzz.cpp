@@ -55,14 +55,13 @@ bool IsUpperHex(const std::string& text) {
 }
 
 struct Snapshot {
-  std::int32_t pending;
-  std::uint8_t len, code, arg, enabled;
+  std::vector<zx::link::Request> waiting;
+  std::uint8_t enabled;
   std::string request;
   std::size_t errors;
   static Snapshot Of(World& w) {
     auto& l = w.form.adapter().Link();
-    return {l.TxPending.load(), l.TxLen, l.TxBuf[0], l.TxBuf[1], l.LinkEnabled.load(),
-            w.form.bridge().client().ClientRequest, w.backend.errors().size()};
+    return {l.WaitingRequests(), l.LinkEnabled.load(), w.form.bridge().client().ClientRequest, w.backend.errors().size()};
   }
   bool operator==(const Snapshot&) const = default;
 };
@@ -98,20 +97,21 @@ void Block(World& w, Input& in) {
     bool number = !argument.empty();
     for (char c : argument) number = number && HexValue(c) >= 0, value = value * 16 + HexValue(c);
     if (number) {
-      ZX_FUZZ_CHECK(after.pending != 0 && after.len == 2 && after.code == zx::CmdBeep && after.arg == value);
+      ZX_FUZZ_CHECK(!after.waiting.empty() && after.waiting.back().code == zx::CmdBeep &&
+                    after.waiting.back().arg == value);
       ZX_FUZZ_CHECK(after.errors == before.errors);
     } else {
       ZX_FUZZ_CHECK(after.errors == before.errors + 1);
-      ZX_FUZZ_CHECK(after.pending == before.pending && after.code == before.code && after.arg == before.arg);
+      ZX_FUZZ_CHECK(after.waiting == before.waiting);
     }
     ZX_FUZZ_CHECK(after.enabled == before.enabled);
   } else if (command == "B0") {
     const std::uint8_t want = argument == "00" ? 0 : argument == "01" ? 1 : before.enabled;
     ZX_FUZZ_CHECK(after.enabled == want);
-    ZX_FUZZ_CHECK(after.pending == before.pending && after.errors == before.errors);
+    ZX_FUZZ_CHECK(after.waiting == before.waiting && after.errors == before.errors);
   } else {
     // "B1" asks the status only while the adapter is open, which it never is here.
-    ZX_FUZZ_CHECK(after.pending == before.pending && after.enabled == before.enabled);
+    ZX_FUZZ_CHECK(after.waiting == before.waiting && after.enabled == before.enabled);
     ZX_FUZZ_CHECK(after.errors == before.errors);
   }
 }
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input in(data, size);
   w.platform.copies.clear();
   w.platform.posted.clear();
-  w.form.adapter().Link().TxPending.store(0);
+  w.form.adapter().Link().TakeRequests();
   w.form.adapter().Link().LinkEnabled = 1;
   while (!in.empty()) {
     switch (in.Byte() % 3) {

@@ -34,11 +34,12 @@ using zx::link::FrameDecoder;
 constexpr std::uint8_t kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
 
 bool IsRequestDispatchMayPlace(zx::link::USBThread& link) {
-  if (link.TxPending.load() == 0) return true;
-  if (link.TxLen != 2) return false;
-  if (link.TxBuf[0] == zx::CmdBeep) return link.TxBuf[1] == 0x01;
-  if (link.TxBuf[0] == zx::CmdMode) return link.TxBuf[1] >= 1 && link.TxBuf[1] <= 5;
-  return false;
+  for (const zx::link::Request& r : link.WaitingRequests()) {
+    if (r.code == zx::CmdBeep && r.arg == 0x01) continue;
+    if (r.code == zx::CmdMode && r.arg >= 1 && r.arg <= 5) continue;
+    return false;
+  }
+  return true;
 }
 
 void CheckInput(World& w, const std::uint8_t* body) {
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const zx::fuzz::FrameList list = zx::fuzz::ReadFrameList(in);
 
   zx::link::USBThread& link = w.form.adapter().Link();
-  link.TxPending.store(0);
+  link.TakeRequests();
   FrameDecoder decoder(link.RxBuf.data());
   decoder.Reset();
   for (std::uint8_t byte : list.wire) {
@@ -103,14 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZX_FUZZ_CHECK(IsRequestDispatchMayPlace(link));
     // Only touches, buttons and version reports lead to a request.
     if (body[0] != zx::MsgTouch && body[0] != zx::MsgButton && body[0] != zx::MsgVersion)
-      ZX_FUZZ_CHECK(link.TxPending.load() == 0);
+      ZX_FUZZ_CHECK(!link.RequestWaiting());
     CheckInput(w, body);
     if (body[0] == zx::MsgVersion)
       ZX_FUZZ_CHECK(w.form.window().about.Label14.caption() == std::to_wstring(body[1]) + L"." + std::to_wstring(body[2]));
     else
       ZX_FUZZ_CHECK(w.form.window().about.Label14.caption() == label);
     ZX_FUZZ_CHECK(w.backend.errors().empty());
-    link.TxPending.store(0);  // the link has sent it
+    link.TakeRequests();  // the link has sent them
   }
   return 0;
 }

@@ -8,8 +8,9 @@ namespace zx::link {
 
 namespace {
 
-constexpr std::uint32_t kPollMs = 10;
 constexpr std::uint32_t kIdleMs = 5;
+// The longest single wait while suspended; nothing is looked at meanwhile.
+constexpr std::uint32_t kSuspendedMs = 1000;
 constexpr std::uint32_t kBaud = 19200;
 constexpr std::uint8_t kXon = 0x11;
 constexpr std::uint8_t kXoff = 0x13;
@@ -25,7 +26,8 @@ constexpr unsigned kCharsRefused = 1;
 constexpr unsigned kLatencyRefused = 2;
 constexpr unsigned kEventsRefused = 4;
 
-// Without a port of the platform's: plain sleeps that nothing ends early.
+// Without a port of the platform's: the test's sleeps, which nothing ends
+// early, or real waits that Wake() ends.
 class SleepPort : public WaitPort {
  public:
   explicit SleepPort(std::function<void(std::uint32_t)> sleep) : sleep_(std::move(sleep)) {}
@@ -36,15 +38,37 @@ class SleepPort : public WaitPort {
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
   Woken Wait(std::uint32_t ms) override {
-    Sleep(ms);
-    return Woken::kTimeout;
+    if (sleep_) {
+      sleep_(ms);
+      return Woken::kTimeout;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    const bool woken = cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return woken_; });
+    woken_ = false;
+    return woken ? Woken::kWake : Woken::kTimeout;
   }
-  void Wake() override {}
+  void Wake() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      woken_ = true;
+    }
+    cv_.notify_all();
+  }
   void* DriverEvent() override { return nullptr; }
 
  private:
   std::function<void(std::uint32_t)> sleep_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool woken_ = false;  // kept for the next Wait, as an auto-reset event does
 };
+
+std::string HexByte(std::uint8_t b) {
+  const char digits[] = "0123456789ABCDEF";
+  return {digits[b >> 4], digits[b & 15]};
+}
+
+std::string RequestText(const Request& r) { return HexByte(r.code) + " " + HexByte(r.arg); }
 
 }  // namespace
 
@@ -68,38 +92,12 @@ void USBThread::Terminate() {
 
 void USBThread::Execute() {
   for (;;) {
-    DeviceOpen.store(0);
-    device_count_ = 0;
-
-    // Without a complete driver table nothing is ever attached; the loop still
-    // polls so that the termination request is honoured the same way.
-    do {
-      port_->Sleep(kPollMs);
-      if (driver_) ft_.FT_ListDevices(&device_count_, nullptr, d2xx::kListNumberOnly);
-      if (Terminated()) return;
-    } while (device_count_ == 0);
-
-    if (LinkEnabled.load() == 0) continue;
-
-    char description[kMaxDescription + 1] = {};
-    std::strncpy(description, kAdapterDescription, kMaxDescription);
-    const d2xx::Status open = ft_.FT_OpenEx(description, d2xx::kOpenByDescription, &handle_);
-    if (open != d2xx::kOk) {
-      DeviceOpen.store(0);
-      // Another D2XX device fails here every 10 ms: one line until it changes.
-      if (open != logged_open_failure_) {
-        logged_open_failure_ = open;
-        Log("adapter not opened: FT_OpenEx status " + std::to_string(open) +
-            " (a D2XX device is attached, but not the adapter or it is in use)");
-      }
-      continue;
-    }
-    logged_open_failure_ = d2xx::kOk;
+    if (!FindAndOpen()) return;
     oversized_ = 0;
     Log("adapter opened");
 
-    // The main thread may see the adapter as open while it is still being set up;
-    // its requests simply wait in the slot.
+    // The main thread may see the adapter as open while it is still being set
+    // up; its requests simply wait in the queue.
     DeviceOpen.store(-1);
     ft_.FT_SetBaudRate(handle_, kBaud);
     ft_.FT_SetDataCharacteristics(handle_, d2xx::kBits8, d2xx::kStopBits1, d2xx::kParityNone);
@@ -121,6 +119,127 @@ void USBThread::Execute() {
     Log(line);
     if (reason == CloseReason::kTerminating) return;
   }
+}
+
+bool USBThread::FindAndOpen() {
+  DeviceOpen.store(0);
+  // After a close the first look comes after the short gap, so that a bad
+  // checksum or a take-back reopens as quickly as before.
+  std::uint32_t wait_ms = kPollMs;
+  for (;;) {
+    NoteQuiet();
+    WaitToLook(wait_ms);
+    if (suspended_.load()) {
+      if (!WaitWhileSuspended()) return false;
+      wait_ms = 0;  // Resume asks for a look at once
+      continue;
+    }
+    // Without a complete driver table nothing is ever attached; the loop still
+    // looks so that the termination request is honoured the same way.
+    device_count_ = 0;
+    if (driver_) ft_.FT_ListDevices(&device_count_, nullptr, d2xx::kListNumberOnly);
+    if (Terminated()) return false;
+    if (device_count_ == 0) {
+      // Nothing attached: look again in a second, or when the owner hears of
+      // an arrival. A device that comes later starts its retries afresh.
+      retry_ms_ = 0;
+      wait_ms = kNothingListedMs;
+      continue;
+    }
+    wait_ms = kPollMs;
+    if (LinkEnabled.load() == 0) continue;
+    // Taken before the last look at the flag: a suspend from here on closes
+    // what is about to open.
+    served_suspends_ = suspends_.load();
+    if (suspended_.load()) continue;
+    if (TryOpen()) return true;
+    wait_ms = retry_ms_;
+  }
+}
+
+void USBThread::WaitToLook(std::uint32_t ms) {
+  const std::uint64_t start = Now();
+  std::uint64_t due = start + ms;
+  std::uint32_t left = ms;
+  for (;;) {
+    if (Terminated() || suspended_.load()) return;
+    if (resumed_.exchange(false)) {
+      // After a wake the device may take a while to come back; its first
+      // refusals start the retries from the shortest gap.
+      retry_ms_ = 0;
+      refusal_logged_ = false;
+    }
+    if (look_now_.exchange(false)) {
+      // Look now, but while opens are refused never sooner than the shortest
+      // gap after the last one: several arrival notices for one plug-in must
+      // not become a burst of opens.
+      const std::uint64_t now = Now();
+      const std::uint64_t soonest = retry_ms_ != 0 ? refused_at_ + kRetryFirstMs : now;
+      due = std::min(due, std::max(soonest, now));
+      left = due > now ? static_cast<std::uint32_t>(due - now) : 0;
+    }
+    if (left == 0) return;
+    if (port_->Wait(left) == WaitPort::Woken::kTimeout) return;
+    // Ended early: by a wake-up to look at above, or for nothing (a request,
+    // a stale driver signal); what is left of the wait is waited out.
+    const std::uint64_t now = Now();
+    left = due > now ? static_cast<std::uint32_t>(due - now) : 0;
+  }
+}
+
+bool USBThread::TryOpen() {
+  char description[kMaxDescription + 1] = {};
+  std::strncpy(description, kAdapterDescription, kMaxDescription);
+  const d2xx::Status open = ft_.FT_OpenEx(description, d2xx::kOpenByDescription, &handle_);
+  if (open == d2xx::kOk) {
+    retry_ms_ = 0;
+    refusal_logged_ = false;
+    // Whatever arrived before this open is no news after it.
+    look_now_.store(false);
+    return true;
+  }
+  handle_ = nullptr;
+  DeviceOpen.store(0);
+  // Another program holds the adapter, or another D2XX device is attached:
+  // trying every 10 ms would only keep the driver busy.
+  refused_at_ = Now();
+  retry_ms_ = retry_ms_ == 0 ? kRetryFirstMs : std::min(retry_ms_ * 2, kRetryMaxMs);
+  if (!refusal_logged_) {
+    refusal_logged_ = true;
+    Log("adapter not opened: FT_OpenEx status " + std::to_string(open) +
+        " (a D2XX device is attached, but not the adapter or it is in use); retrying every " +
+        std::to_string(kRetryFirstMs) + " to " + std::to_string(kRetryMaxMs) +
+        " ms, not logged again until it opens");
+  }
+  return false;
+}
+
+bool USBThread::WaitWhileSuspended() {
+  // Nothing is looked at: the system is going to sleep, and the device list
+  // after the wake is what counts.
+  while (suspended_.load()) {
+    NoteQuiet();
+    if (Terminated()) return false;
+    port_->Wait(kSuspendedMs);
+  }
+  return !Terminated();
+}
+
+void USBThread::NoteQuiet() {
+  const std::uint64_t suspends = suspends_.load();
+  {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    if (quiet_for_ == suspends) return;
+    quiet_for_ = suspends;
+  }
+  state_cv_.notify_all();
+}
+
+std::uint64_t USBThread::Now() const {
+  if (hooks_.now) return hooks_.now();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
 }
 
 void USBThread::ConfigureWaiting() {
@@ -169,6 +288,8 @@ const char* USBThread::ReasonText(CloseReason reason) {
       return "driver failure (adapter unplugged or lost)";
     case CloseReason::kReleased:
       return "released by the client program";
+    case CloseReason::kSuspending:
+      return "the system is suspending";
   }
   return "unknown";
 }
@@ -185,15 +306,20 @@ void USBThread::Log(const std::string& line) {
 USBThread::CloseReason USBThread::Serve() {
   for (;;) {
     if (Terminated()) return CloseReason::kTerminating;
+    if (SuspendSeen()) return CloseReason::kSuspending;
     const std::int32_t r = ReceiveFrame();
     if (r == kTerminating) return CloseReason::kTerminating;
+    if (r == kSuspending) return CloseReason::kSuspending;
     if (r == kBadChecksum) return CloseReason::kBadChecksum;
     if (r == kDriverFailure) return CloseReason::kDriverFailure;
     if (LinkEnabled.load() == 0) return CloseReason::kReleased;
+    // A frame completed after the suspend would press or type for a system
+    // that is going to sleep with its input released.
+    if (SuspendSeen()) return CloseReason::kSuspending;
     DeliverFrame();
-    // A request placed by the handler itself (a beep) leaves before the next
+    // What the handler itself placed (a beep, a mode) leaves before the next
     // byte is read.
-    if (TxPending.load() != 0) SendFrame();
+    SendWaiting();
   }
 }
 
@@ -203,10 +329,17 @@ void USBThread::DeliverFrame() {
   // and the program deaf until restarted.
   std::lock_guard<std::mutex> gate(owner_gate_);
   if (Terminated()) return;
+  {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    handing_over_ = true;
+  }
+  state_cv_.notify_all();
   try {
     if (hooks_.deliver) hooks_.deliver();
   } catch (...) {
   }
+  std::lock_guard<std::mutex> lock(state_mutex_);
+  handing_over_ = false;
 }
 
 std::int32_t USBThread::WaitByte() {
@@ -214,6 +347,7 @@ std::int32_t USBThread::WaitByte() {
     // A silent line would otherwise keep the thread here for ever after the
     // owner asked it to end, with the adapter left open.
     if (Terminated()) return kTerminating;
+    if (SuspendSeen()) return kSuspending;
     std::uint32_t queued = 0;
     if (ft_.FT_GetQueueStatus(handle_, &queued) != d2xx::kOk) return kDriverFailure;
     if (queued != 0) {
@@ -223,7 +357,7 @@ std::int32_t USBThread::WaitByte() {
       ft_.FT_Read(handle_, rx_bytes_.get(), 1, &got);
       return 0;
     }
-    if (TxPending.load() != 0) SendFrame();
+    SendWaiting();
     // Nothing queued: bytes from the driver, a new request or the termination
     // request end the wait. A wake with nothing to do only costs a look.
     port_->Wait(events_ ? kWatchdogMs : kIdleMs);
@@ -247,35 +381,82 @@ std::int32_t USBThread::ReceiveFrame() {
   }
 }
 
-void USBThread::SendFrame() {
-  std::array<std::uint8_t, sizeof(TxBuf)> payload;
-  std::size_t len;
-  {
-    // The copy is taken whole under the lock and the slot cleared with it, so a
-    // writer can neither mix two requests nor lose one placed while the write
-    // below is under way: that one stays pending for the next send.
-    std::lock_guard<std::mutex> lock(slot_mutex_);
-    len = std::min<std::size_t>(TxLen, TxBuf.size());
-    payload = TxBuf;
-    TxPending.store(0);
+void USBThread::SendWaiting() {
+  // Bounded, so that writers placing as fast as the line takes them cannot
+  // hold the link here.
+  for (std::size_t i = 0; i < RequestQueue::kLimit && SendFrame(); ++i) {
   }
+}
+
+bool USBThread::SendFrame() {
+  std::optional<Request> request;
+  {
+    // Taken whole under the lock: a writer can neither mix two requests nor
+    // lose one placed while the write below is under way; that one waits for
+    // the next send.
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    request = queue_.Take();
+  }
+  if (!request) return false;
+  const std::uint8_t payload[] = {request->code, request->arg};
   ClearBuffer(tx_bytes_.get(), static_cast<int>(kTxBufSize) - 1);
-  const std::size_t n = EncodeFrame(std::span<const std::uint8_t>(payload.data(), len), tx_bytes_.get());
+  const std::size_t n = EncodeFrame(std::span<const std::uint8_t>(payload, sizeof payload), tx_bytes_.get());
   // The write's result is not examined: the request counts as sent, and a retry
   // could repeat a beep the head unit already gave.
   std::uint32_t written = 0;
   ft_.FT_Write(handle_, tx_bytes_.get(), static_cast<std::uint32_t>(n), &written);
+  return true;
 }
 
 void USBThread::PlaceRequest(std::uint8_t code, std::uint8_t arg) {
+  const Request request{code, arg};
+  RequestQueue::Placed placed;
   {
-    std::lock_guard<std::mutex> lock(slot_mutex_);
-    TxLen = 2;
-    TxBuf[0] = code;
-    TxBuf[1] = arg;
-    TxPending.store(-1);
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    placed = queue_.Place(request);
   }
   // An idle link writes it at once instead of after its next wait.
+  if (placed.queued) port_->Wake();
+  if (placed.gave_way && !overflow_logged_.exchange(true))
+    Log("request queue full (" + std::to_string(RequestQueue::kLimit) + " waiting): " + RequestText(*placed.gave_way) +
+        " gave way to " + RequestText(request) + "; later ones are not logged");
+}
+
+bool USBThread::RequestWaiting() const {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  return !queue_.empty();
+}
+
+std::vector<Request> USBThread::WaitingRequests() const {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  return queue_.Waiting();
+}
+
+std::vector<Request> USBThread::TakeRequests() {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  return queue_.TakeAll();
+}
+
+void USBThread::DeviceArrived() {
+  look_now_.store(true);
+  port_->Wake();
+}
+
+bool USBThread::Suspend(std::chrono::milliseconds wait) {
+  // The flag first: a link that has already read the new count must also see
+  // the flag, and one that has not closes on the count.
+  suspended_.store(true);
+  const std::uint64_t suspends = ++suspends_;
+  port_->Wake();
+  std::unique_lock<std::mutex> lock(state_mutex_);
+  state_cv_.wait_for(lock, wait, [&] { return quiet_for_ >= suspends || handing_over_; });
+  return quiet_for_ >= suspends;
+}
+
+void USBThread::Resume() {
+  suspended_.store(false);
+  resumed_.store(true);
+  look_now_.store(true);
   port_->Wake();
 }
 

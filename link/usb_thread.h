@@ -1,22 +1,34 @@
 // The adapter link: the worker thread that finds, opens, configures and serves
-// the adapter, and the one-request slot through which the main thread sends.
+// the adapter, and the queue through which the main thread sends requests.
 //
 // Contract:
-// - Execute() is the thread body. It polls for a device every 10 ms, opens the
-//   adapter by its description while LinkEnabled is 1, configures the line and
-//   serves it: every good frame is handed to the main thread through `deliver`
-//   (which must run the main thread's handler and return only when it has), then
-//   a waiting request is written.
+// - Execute() is the thread body. It looks for a device, opens the adapter by
+//   its description while LinkEnabled is 1, configures the line and serves it:
+//   every good frame is handed to the main thread through `deliver` (which must
+//   run the main thread's handler and return only when it has), then every
+//   waiting request is written.
+// - Looking for the adapter: while a device is listed, every 10 ms; while none
+//   is, about once a second, and at once after DeviceArrived(). While a listed
+//   device refuses to open, retries slow down from 0.25 s to 1 s apart and are
+//   never closer than 0.25 s, arrivals or not; the support log says so once
+//   until an open succeeds. A bad checksum or a release still reopens at the
+//   next 10 ms look.
 // - RxBuf is written only by the link thread and read by the main thread only
 //   inside the hand-over.
-// - The request slot belongs to the main thread's writers (PlaceRequest); the last
-//   writer wins. SendFrame takes one whole request; a request placed while a send
-//   is under way stays waiting for the next send.
+// - Requests (PlaceRequest, any thread) wait in a RequestQueue and each goes
+//   out once, in order, as its own frame, right after a hand-over or while the
+//   line is idle. A request placed while a send is under way waits for the
+//   next one; requests wait across closes and reopens.
 // - DeviceOpen is written only by the link thread, LinkEnabled only by the owner.
-// - Terminate() may be called from any thread. The thread sees it after each
-//   device poll, at the start of each serving cycle, in the byte wait, and
-//   before each hand-over: a frame that completes after the request is not
-//   delivered. When the adapter is open it is closed before Execute() returns.
+// - Terminate() may be called from any thread and ends every wait of the link
+//   at once. The thread sees it after each device look, at the start of each
+//   serving cycle, in the byte wait, and before each hand-over: a frame that
+//   completes after the request is not delivered. When the adapter is open it
+//   is closed before Execute() returns.
+// - Suspend() closes an open adapter as soon as the link thread sees it (at
+//   the same points as the termination request) and opens nothing until
+//   Resume(), which looks for the adapter at once and then under the retry
+//   rule above.
 // - The hooks that reach the owner's objects (deliver, the priority call) run
 //   only while no termination has been requested, inside one gate; Abandon()
 //   closes that gate, so an owner may be destroyed while the thread is still
@@ -24,10 +36,10 @@
 // - After the line settings every open sets the USB chip to send what it holds
 //   as soon as an end mark arrives and otherwise within 2 ms, and asks the
 //   driver to signal received bytes. The idle byte wait then blocks on that
-//   signal, on a request placed in the slot and on the termination request,
-//   with a watchdog bound; without the signal it polls every 5 ms. Each of the
-//   three calls is optional: a driver that lacks one or refuses it leaves the
-//   link working without it.
+//   signal, on a placed request and on the termination request, with a
+//   watchdog bound; without the signal it polls every 5 ms. Each of the three
+//   calls is optional: a driver that lacks one or refuses it leaves the link
+//   working without it.
 #pragma once
 
 #include <array>
@@ -41,8 +53,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "link/codec.h"
+#include "link/request_queue.h"
 #include "platform/d2xx.h"
 #include "platform/wait_port.h"
 
@@ -56,14 +70,18 @@ class USBThread {
     // Runs DeliverFrame on the main thread and waits until it has returned.
     // May throw; the link catches what comes back and carries on.
     std::function<void()> deliver;
-    // The thread's sleeps (10 ms poll, 5 ms idle wait); empty for real sleeps.
-    // Tests pass a fake clock.
+    // The thread's waits when there is no `wait` port (device looks, the 5 ms
+    // idle wait); empty for real waits, which Terminate() and the other
+    // wake-ups end early. Tests pass a fake clock.
     std::function<void(std::uint32_t ms)> sleep;
     // One line for the support log: the adapter opened, closed and why, an open
-    // that failed. Never called per frame; may be empty.
+    // that failed, a request that a full queue dropped. Never called per frame;
+    // called on the link thread and, for the queue, on the placing thread. May
+    // be empty.
     std::function<void(const std::string&)> log;
-    // The system's waits and wake-ups (the platform's). Null: every wait is a
-    // plain `sleep`, and nothing ends one early.
+    // The system's waits and wake-ups (the platform's). Null: the waits are
+    // `sleep`'s, which nothing ends early, or without it waits of the link's
+    // own that its wake-ups end.
     std::shared_ptr<WaitPort> wait;
     // Told once per run about each optional driver call that was refused; may
     // be empty.
@@ -73,6 +91,10 @@ class USBThread {
     // owner posts it on to its own thread. Not called once termination has been
     // requested. May be empty.
     std::function<void(bool open)> transition;
+    // Milliseconds on a steady clock, read only to learn what is left of a wait
+    // that ended early, and when an open was last refused. Empty: the
+    // system's. Tests that script the waits pass their script's clock.
+    std::function<std::uint64_t()> now;
   };
 
   USBThread(const d2xx::Functions& ft, Hooks hooks);
@@ -102,11 +124,33 @@ class USBThread {
   // thread body returns; the end of the process stops it otherwise.
   static void Abandon(std::unique_ptr<USBThread> link);
 
-  // Main-thread writer of the request slot: TxLen, TxBuf, then TxPending last.
+  // Queues a request for the adapter (RequestQueue's rules) and wakes an idle
+  // link to write it. Any thread. The first time a full queue drops one, the
+  // support log says so; later drops of the run are not logged.
   void PlaceRequest(std::uint8_t code, std::uint8_t arg);
+  // What waits to be written, oldest first; TakeRequests takes it all, as the
+  // link's sends would. For tests of the writers.
+  bool RequestWaiting() const;
+  std::vector<Request> WaitingRequests() const;
+  std::vector<Request> TakeRequests();
 
-  // Link-thread operations (public for tests).
-  void SendFrame();
+  // The owner has heard of a device arrival (WM_DEVICECHANGE,
+  // DBT_DEVICEARRIVAL): the link looks at the device list at once, or as
+  // soon as the retry rule lets it. Any thread.
+  void DeviceArrived();
+  // The system is about to sleep: the link closes an open adapter and opens
+  // nothing until Resume(). Returns at once when `wait` is 0; otherwise waits
+  // up to `wait` until the link holds nothing open and true if it does by
+  // then. During a hand-over it returns false at once, since the link can
+  // only close once the main thread has returned from it. Main thread.
+  bool Suspend(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+  // The system has woken: the link looks for the adapter at once and keeps
+  // trying while the device comes back. Main thread.
+  void Resume();
+
+  // Link-thread operations (public for tests). SendFrame writes the oldest
+  // waiting request as one frame and its 0x00; false when none waits.
+  bool SendFrame();
   std::int32_t ReceiveFrame();
   static void ClearBuffer(std::uint8_t* buffer, int n);
 
@@ -116,28 +160,50 @@ class USBThread {
   static constexpr std::int32_t kDriverFailure = -1;
   // The byte wait saw the termination request; the serve loop closes and ends.
   static constexpr std::int32_t kTerminating = -2;
+  // The byte wait saw a suspend; the serve loop closes.
+  static constexpr std::int32_t kSuspending = -3;
 
   // Why serving ended, as the support log gives it.
-  enum class CloseReason { kTerminating, kBadChecksum, kDriverFailure, kReleased };
+  enum class CloseReason { kTerminating, kBadChecksum, kDriverFailure, kReleased, kSuspending };
   static const char* ReasonText(CloseReason reason);
   // The longest idle wait while the driver signals received bytes: what a lost
   // signal or an unplug that the driver does not signal costs at most.
   static constexpr std::uint32_t kWatchdogMs = 500;
+  // Between looks at the device list: while a device is listed, and while
+  // none is.
+  static constexpr std::uint32_t kPollMs = 10;
+  static constexpr std::uint32_t kNothingListedMs = 1000;
+  // Between opens that a listed device refuses: the first gap, doubled after
+  // each refusal up to the last.
+  static constexpr std::uint32_t kRetryFirstMs = 250;
+  static constexpr std::uint32_t kRetryMaxMs = 1000;
 
   // Fields shared with the main thread.
   std::array<std::uint8_t, kRxBufSize> RxBuf{};
-  std::array<std::uint8_t, 16> TxBuf{};
-  std::uint8_t TxLen = 0;
-  std::atomic<std::int32_t> TxPending{0};
   std::atomic<std::int32_t> DeviceOpen{0};
   std::atomic<std::uint8_t> LinkEnabled{0};
 
  private:
   void DeliverFrame();
+  // Waits until a device is open (true) or the termination request (false).
+  bool FindAndOpen();
+  // Waits `ms` before the next look, less when DeviceArrived() or Resume()
+  // asks for one sooner; returns early on termination and on a suspend.
+  void WaitToLook(std::uint32_t ms);
+  // FT_OpenEx by the description; on a refusal, the next retry's gap.
+  bool TryOpen();
+  // Holds nothing open and waits until Resume(); false on termination.
+  bool WaitWhileSuspended();
+  // Tells a waiting Suspend() that nothing is open as of the latest suspend.
+  void NoteQuiet();
+  bool SuspendSeen() const { return suspends_.load() != served_suspends_; }
+  std::uint64_t Now() const;
   // Serves the open adapter until it has to be closed.
   CloseReason Serve();
+  // Writes what waits, at most one queue's worth.
+  void SendWaiting();
   void Log(const std::string& line);
-  // One byte into rx_bytes_[0]: 0, kDriverFailure or kTerminating.
+  // One byte into rx_bytes_[0]: 0, kDriverFailure, kTerminating or kSuspending.
   std::int32_t WaitByte();
   // The chip's settings and the driver's receive signal after an open.
   void ConfigureWaiting();
@@ -152,12 +218,31 @@ class USBThread {
   unsigned noted_ = 0;    // refusals already told to hooks_.note
   d2xx::Handle handle_ = nullptr;
   std::uint32_t device_count_ = 0;
-  d2xx::Status logged_open_failure_ = d2xx::kOk;  // last FT_OpenEx failure logged
-  std::size_t oversized_ = 0;                     // over-long frames dropped while open
+  std::uint32_t retry_ms_ = 0;          // gap after the last refused open; 0: none refused
+  std::uint64_t refused_at_ = 0;        // Now() of the last refused open
+  bool refusal_logged_ = false;         // said once until an open succeeds
+  std::size_t oversized_ = 0;           // over-long frames dropped while open
   std::unique_ptr<std::uint8_t[]> tx_bytes_;  // kTxBufSize
   std::unique_ptr<std::uint8_t[]> rx_bytes_;  // kRxByteBufSize
   std::atomic<bool> terminated_{false};
-  std::mutex slot_mutex_;  // guards TxLen/TxBuf/TxPending between writer and SendFrame
+  mutable std::mutex queue_mutex_;  // guards queue_ between the writers and SendFrame
+  RequestQueue queue_;
+  std::atomic<bool> overflow_logged_{false};
+  // Wake-ups for the device look: a device arrived or the system woke (look
+  // now), and the system woke (start the retries afresh).
+  std::atomic<bool> look_now_{false};
+  std::atomic<bool> resumed_{false};
+  // Suspend: the owner counts its calls and sets the flag; the link closes
+  // when the count differs from the one it opened under (a suspend and resume
+  // that it never saw still close the old handle), and tells in quiet_for_
+  // the count as of which it holds nothing open.
+  std::atomic<bool> suspended_{false};
+  std::atomic<std::uint64_t> suspends_{0};
+  std::uint64_t served_suspends_ = 0;  // link thread only
+  std::mutex state_mutex_;
+  std::condition_variable state_cv_;
+  std::uint64_t quiet_for_ = 0;    // under state_mutex_
+  bool handing_over_ = false;      // under state_mutex_
   // Held while a hook that reaches the owner runs; taken by Abandon().
   std::mutex owner_gate_;
   std::thread thread_;

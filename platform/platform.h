@@ -131,6 +131,16 @@ class Platform {
   virtual std::shared_ptr<WaitPort> LinkWait() = 0;
   // Called on the link thread before its body runs.
   virtual void SetCurrentThreadBelowNormal() = 0;
+
+  // Device arrivals, so that the link looks for the adapter at once instead
+  // of at its next once-a-second look. A registered window gets
+  // kWmDeviceChange with wParam kDbtDeviceArrival for every device interface
+  // that arrives, of any class. Registers `window`
+  // (RegisterDeviceNotificationW) until the returned handle goes; null when
+  // the system refuses, and the once-a-second look still finds the adapter.
+  static constexpr std::uint32_t kWmDeviceChange = 0x0219;    // WM_DEVICECHANGE
+  static constexpr std::uint64_t kDbtDeviceArrival = 0x8000;  // DBT_DEVICEARRIVAL
+  virtual std::unique_ptr<OwnedHandle> RegisterDeviceArrivals(std::uint64_t window) = 0;
 };
 
 }  // namespace zx

@@ -130,6 +130,23 @@ class FakePlatform : public Platform {
  private:
   mutable std::mutex log_mutex_;  // the link thread logs too
   std::vector<std::string> log_;
+
+ public:
+  // Device arrivals: every window registered, in call order (refused ones
+  // too), and how many registrations are still held.
+  std::unique_ptr<OwnedHandle> RegisterDeviceArrivals(std::uint64_t window) override {
+    struct Held : OwnedHandle {
+      explicit Held(int& n) : n_(n) { ++n_; }
+      ~Held() override { --n_; }
+      int& n_;
+    };
+    arrival_windows.push_back(window);
+    if (refuse_device_arrivals) return nullptr;
+    return std::make_unique<Held>(arrival_registrations_held);
+  }
+  std::vector<std::uint64_t> arrival_windows;
+  int arrival_registrations_held = 0;
+  bool refuse_device_arrivals = false;
 };
 
 }  // namespace zx

@@ -56,6 +56,8 @@ class Win32Platform : public Platform {
   void Log(std::string_view line) override;
   std::shared_ptr<WaitPort> LinkWait() override;
   void SetCurrentThreadBelowNormal() override;
+  // In win32_devices.cpp.
+  std::unique_ptr<OwnedHandle> RegisterDeviceArrivals(std::uint64_t window) override;
 
  private:
   std::vector<MonitorRect> monitors_;  // empty: not asked for yet

@@ -123,9 +123,9 @@ class BridgeTest : public ::testing::Test {
     form.dispatcher().ThreadMessage(form.adapter().Link().RxBuf);
   }
   Bytes Slot() {
-    link::USBThread& l = form.adapter().Link();
-    if (l.TxPending.load() == 0) return {};
-    return Bytes(l.TxBuf.begin(), l.TxBuf.begin() + l.TxLen);
+    const std::vector<link::Request> waiting = form.adapter().Link().WaitingRequests();
+    if (waiting.empty()) return {};
+    return Bytes{waiting.back().code, waiting.back().arg};
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
@@ -425,7 +425,7 @@ TEST(BridgeBoxes, OneBoxAtATimeForTheClientsBadTextsAndTheRestCounted) {
   // Once the box is closed, the next bad text has its box again.
   send("03F0G4");
   EXPECT_EQ(backend.errors().size(), 2u);
-  EXPECT_EQ(form.adapter().Link().TxPending.load(), 0);
+  EXPECT_FALSE(form.adapter().Link().RequestWaiting());
   form.Destroy();
 }
 

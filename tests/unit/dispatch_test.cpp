@@ -43,7 +43,7 @@ class DispatchFixture {
  protected:
   DispatchFixture() {
     form.Create();
-    platform.on_key = [this] { pending_at_key.push_back(form.adapter().Link().TxPending.load()); };
+    platform.on_key = [this] { pending_at_key.push_back(form.adapter().Link().RequestWaiting() ? -1 : 0); };
   }
 
   void Deliver(std::initializer_list<std::uint8_t> body) {
@@ -58,12 +58,12 @@ class DispatchFixture {
 
   // What the link would send next; empty while nothing waits.
   Bytes Slot() {
-    link::USBThread& l = form.adapter().Link();
-    if (l.TxPending.load() == 0) return {};
-    return Bytes(l.TxBuf.begin(), l.TxBuf.begin() + l.TxLen);
+    const std::vector<link::Request> waiting = form.adapter().Link().WaitingRequests();
+    if (waiting.empty()) return {};
+    return Bytes{waiting.back().code, waiting.back().arg};
   }
   // Plays the link taking the waiting request.
-  void Sent() { form.adapter().Link().TxPending.store(0); }
+  void Sent() { form.adapter().Link().TakeRequests(); }
 
   // 1 to 5 for the selected mode button, 0 for none; fails on more than one.
   int SelectedMode() {
@@ -147,8 +147,9 @@ TEST_F(DispatchTest, WaitingMessagesRunBeforeTheBodyIsRead) {
 
   EXPECT_EQ(SelectedMode(), 4);
   EXPECT_EQ(platform.input, (std::vector<Event>{Down(kShift), Pause(), Down(0x41), Up(0x41), Up(kShift)}));
-  // One slot: the frame's beep replaces the click's mode request.
-  EXPECT_EQ(Slot(), (Bytes{0xF0, 0x01}));
+  // Both requests wait, in the order placed: the click's mode, then the
+  // frame's beep. Neither replaces the other.
+  EXPECT_EQ(form.adapter().Link().WaitingRequests(), (std::vector<link::Request>{{0xFA, 0x04}, {0xF0, 0x01}}));
 }
 
 // --- version and mode report ---
@@ -353,10 +354,7 @@ TEST_P(BadBeepTest, RaisesAndLeavesTheWaitingRequest) {
   } catch (const ConvertError& e) {
     EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
   }
-  EXPECT_EQ(form.adapter().Link().TxPending.load(), -1);
-  EXPECT_EQ(form.adapter().Link().TxLen, 2);
-  EXPECT_EQ(form.adapter().Link().TxBuf[0], 0xFA);
-  EXPECT_EQ(form.adapter().Link().TxBuf[1], 0x02);
+  EXPECT_EQ(form.adapter().Link().WaitingRequests(), (std::vector<link::Request>{{0xFA, 0x02}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, BadBeepTest, ::testing::Values("$G1", "", "$", "1G", "$0x1", "0A"));

@@ -68,6 +68,10 @@ struct FakeD2xx::Api {
     if (flags != d2xx::kOpenByDescription ||
         std::find(f.devices_.begin(), f.devices_.end(), description) == f.devices_.end())
       return kDeviceNotFound;
+    if (f.refuse_opens_ > 0) {
+      --f.refuse_opens_;
+      return kDeviceNotOpened;
+    }
     f.open_ = true;
     f.lost_ = false;
     *handle = &f;
@@ -213,6 +217,11 @@ void FakeD2xx::Arrive(std::vector<std::uint8_t> bytes) {
 void FakeD2xx::Refuse(std::string call) {
   std::lock_guard<std::mutex> lock(mutex_);
   refused_.push_back(std::move(call));
+}
+
+void FakeD2xx::RefuseOpens(int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refuse_opens_ = count;
 }
 
 void FakeD2xx::LoseSignals(bool lose) {

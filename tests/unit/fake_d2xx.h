@@ -38,6 +38,7 @@ class FakeD2xx {
   // Status codes the fake returns on failure (the driver's own values).
   static constexpr d2xx::Status kInvalidHandle = 1;
   static constexpr d2xx::Status kDeviceNotFound = 2;
+  static constexpr d2xx::Status kDeviceNotOpened = 3;
   static constexpr d2xx::Status kIoError = 4;
 
   FakeD2xx();
@@ -51,6 +52,9 @@ class FakeD2xx {
 
   // The named call (e.g. "FT_SetEventNotification") fails from now on.
   void Refuse(std::string call);
+  // The next `count` opens of an attached device fail with kDeviceNotOpened,
+  // as while another program holds it or it is still coming back from a sleep.
+  void RefuseOpens(int count);
   // While true, arriving bytes do not set the driver event.
   void LoseSignals(bool lose);
 
@@ -93,6 +97,7 @@ class FakeD2xx {
   bool holding_ = false;
   std::function<void()> on_write_;
   std::vector<std::string> refused_;
+  int refuse_opens_ = 0;
   FakeEvent* event_ = nullptr;  // set by FT_SetEventNotification, cleared by FT_Close
   bool lose_signals_ = false;
   std::vector<std::string> calls_;

@@ -129,7 +129,7 @@ TEST_F(ShellTest, PollShowsRedAndAsksNothingWhileNoAdapterIsOpen) {
   f.tray().Timer1.Fire();
   f.tray().Timer1.Fire();
   EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayRed);
-  EXPECT_EQ(f.adapter().Link().TxPending.load(), 0);
+  EXPECT_FALSE(f.adapter().Link().RequestWaiting());
   EXPECT_TRUE(driver.writes().empty());
 }
 

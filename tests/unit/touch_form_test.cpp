@@ -57,12 +57,10 @@ class TouchFixture {
     TakeBeep();
   }
   void TakeBeep() {
-    link::USBThread& l = form.adapter().Link();
-    if (l.TxPending.load() == 0) return;
-    EXPECT_EQ(l.TxLen, 2);
-    EXPECT_EQ(l.TxBuf[0], CmdBeep);
-    beeps.push_back(l.TxBuf[1]);
-    l.TxPending.store(0);
+    for (const link::Request& r : form.adapter().Link().TakeRequests()) {
+      EXPECT_EQ(r.code, CmdBeep);
+      beeps.push_back(r.arg);
+    }
   }
   std::vector<DrawCall> TakeDrawn() {
     auto calls = backend.Drawn(form.touch().Form4);

@@ -26,7 +26,8 @@ using ::testing::Not;
 using Log = std::vector<std::string>;
 
 const std::string kAdapter = "Zarvex adapter";
-const Log kPoll = {"Sleep(10)", "FT_ListDevices(0x80000000)"};
+const std::string kList = "FT_ListDevices(0x80000000)";
+const std::string kOpenCall = "FT_OpenEx(\"Zarvex adapter\",2)";
 const Log kLine = {"FT_OpenEx(\"Zarvex adapter\",2)", "FT_SetBaudRate(19200)",
                    "FT_SetDataCharacteristics(8,0,0)", "FT_SetFlowControl(0,0x11,0x13)",
                    "FT_ResetDevice()", "FT_SetTimeouts(100,100)"};
@@ -35,6 +36,13 @@ const Log kSignal = {"FT_SetEventNotification(1)"};
 const Log kClose = {"FT_Close()"};
 const char kStatusFrame[] = "0F 0F F5 01 0A 04 00";
 const char kBeepFrame[] = "0F 0F F0 01 05 0F 04 00";
+
+// The bytes written for a request.
+std::string FrameOf(std::uint8_t code, std::uint8_t arg) {
+  const std::uint8_t payload[] = {code, arg};
+  const std::vector<std::uint8_t> wire = EncodeFrame(payload);
+  return test::HexText(wire.data(), wire.size());
+}
 
 Log Cat(std::initializer_list<Log> parts) {
   Log out;
@@ -67,11 +75,13 @@ std::ostream& operator<<(std::ostream& os, const Wake& w) {
 }
 
 // Runs the thread body on the test thread. The waits drive the script: each
-// step runs at the next wait of its kind (a 10 ms device poll or an idle wait
-// for bytes) once every scripted byte has been read; when no step is left the
-// next wait sets the termination request. A step happens 1 ms into an idle
-// wait of a port: a wait that it signals or wakes ends there, any other runs
-// to its time-out.
+// step runs at the next wait of its kind (Poll: a wait while the adapter is
+// closed, before a look at the device list or while suspended; Idle: a wait
+// for bytes while it is open) once every scripted byte has been read; when no
+// step is left the next wait sets the termination request. A step happens
+// 1 ms into a wait of a port: a wait that it signals or wakes ends there, any
+// other runs to its time-out. The script's clock (hooks.now) moves by what
+// each wait took.
 class LinkTest : public ::testing::Test {
  public:
   struct Stuck {};
@@ -90,9 +100,14 @@ class LinkTest : public ::testing::Test {
     void Sleep(std::uint32_t ms) override { t_.OnWait("Sleep", false, ms); }
     Woken Wait(std::uint32_t ms) override {
       if (!driver_ && !wake_) {
-        t_.OnWait("Wait", true, ms);
+        // With the adapter open this is the idle byte wait; otherwise a wait
+        // before a look at the device list.
+        const bool idle = t_.fake_.open();
+        t_.OnWait("Wait", idle, ms);
         const Woken why = driver_ ? Woken::kDriver : wake_ ? Woken::kWake : Woken::kTimeout;
-        t_.woke_.push_back({why, why == Woken::kTimeout ? ms : 1});
+        const struct Wake w{why, why == Woken::kTimeout ? ms : 1};
+        (idle ? t_.woke_ : t_.looked_).push_back(w);
+        t_.now_ms_ += w.after_ms;
       }
       if (driver_.exchange(false)) return Woken::kDriver;
       if (wake_.exchange(false)) return Woken::kWake;
@@ -113,9 +128,13 @@ class LinkTest : public ::testing::Test {
       USBThread::Hooks hooks;
       hooks.deliver = [this] { OnDeliver(); };
       if (mode_ == Waits::kSleeps)
-        hooks.sleep = [this](std::uint32_t ms) { OnWait("Sleep", ms == 5, ms); };
+        hooks.sleep = [this](std::uint32_t ms) {
+          OnWait("Sleep", fake_.open(), ms);
+          now_ms_ += ms;
+        };
       else
         hooks.wait = port_ = std::make_shared<ScriptPort>(*this);
+      hooks.now = [this] { return now_ms_; };
       hooks.note = [this](const char* what) { notes_.push_back(what); };
       hooks.log = [this](const std::string& line) { log_.push_back(line); };
       hooks.transition = [this](bool open) { transitions_.push_back(open); };
@@ -125,6 +144,15 @@ class LinkTest : public ::testing::Test {
     }
     return *link_;
   }
+
+  // A wait of `ms` and the look at the device list after it, as this mode
+  // waits; `n` of them.
+  Log Look(std::uint32_t ms = USBThread::kPollMs) const {
+    return {std::string(mode_ == Waits::kSleeps ? "Sleep(" : "Wait(") + std::to_string(ms) + ")", kList};
+  }
+  Log Looks(int n, std::uint32_t ms) const { return Repeat(Look(ms), n); }
+  // A wait with no look after it.
+  std::string WaitOf(std::uint32_t ms) const { return Look(ms)[0]; }
 
   // The open and configuration calls, and one idle wait, as this mode makes them.
   Log Open() const {
@@ -185,6 +213,8 @@ class LinkTest : public ::testing::Test {
   std::shared_ptr<ScriptPort> port_;
   std::vector<std::string> delivered_;  // RxBuf at each hand-over, zeros trimmed
   std::vector<Wake> woke_;              // how each idle wait of the port ended
+  std::vector<Wake> looked_;            // how each wait of the port before a device look ended
+  std::uint64_t now_ms_ = 0;            // the script's clock: what the waits took
   std::vector<std::string> notes_;
   std::function<void()> on_deliver_;
   Log log_;  // the support log's lines
@@ -244,7 +274,7 @@ TEST_P(LinkModeTest, OpensAndConfiguresThenServes) {
   Run({Idle([&] { open_while_serving = link().DeviceOpen.load(); })});
 
   EXPECT_EQ(open_while_serving, -1);
-  EXPECT_THAT(fake_.calls(), ElementsAreArray(Cat({kPoll, Open(), {"FT_GetQueueStatus()"}, IdleWait(),
+  EXPECT_THAT(fake_.calls(), ElementsAreArray(Cat({Look(), Open(), {"FT_GetQueueStatus()"}, IdleWait(),
                                                    {"FT_GetQueueStatus()"}, IdleWait(), kClose})));
 }
 
@@ -270,7 +300,7 @@ TEST(LinkEventWait, EndsOnBytesRequestsAndTerminationAndTheWatchdogCatchesTheRes
       {"signal lost", true, [](LinkScript& t) { t.fake_.Arrive(Hex("0F 0F A1 84 02 D9 04")); },
        {Woken::kTimeout, 500}, Cat({{"Deliver"}, wait, kClose}), {"A1 84 02 D9"}},
       {"unplugged", false, [](LinkScript& t) { t.fake_.Unplug(); },
-       {Woken::kTimeout, 500}, Cat({kClose, kPoll}), {}},
+       {Woken::kTimeout, 500}, Cat({kClose, {"Wait(10)", kList}}), {}},
       {"termination", false, [](LinkScript& t) { t.link().Terminate(); },
        {Woken::kWake, 1}, kClose, {}},
   };
@@ -282,7 +312,7 @@ TEST(LinkEventWait, EndsOnBytesRequestsAndTerminationAndTheWatchdogCatchesTheRes
     t.Run({LinkTest::Idle([&] { c.during_wait(t); })});
     ASSERT_FALSE(t.woke_.empty());
     EXPECT_EQ(t.woke_[0], c.first);
-    EXPECT_THAT(t.Calls(), ElementsAreArray(Cat({kPoll, t.Open(), wait, c.after})));
+    EXPECT_THAT(t.Calls(), ElementsAreArray(Cat({t.Look(), t.Open(), wait, c.after})));
     EXPECT_THAT(t.delivered_, ElementsAreArray(c.delivered));
     t.TearDown();
   }
@@ -321,7 +351,7 @@ TEST(LinkOptionalCalls, MissingOrRefusedCallsLeaveTheLinkServing) {
     // A bad frame ends the first serving phase, so the adapter is opened twice.
     t.Run({LinkTest::Idle([&] { t.fake_.Arrive(Hex("0F 0F A1 84 02 00 04")); }), LinkTest::Poll()});
     const Log one = Cat({kLine, c.open, {c.idle}, kClose});
-    EXPECT_THAT(t.Calls(), ElementsAreArray(Cat({kPoll, one, kPoll, one})));
+    EXPECT_THAT(t.Calls(), ElementsAreArray(Cat({t.Look(), one, t.Look(), one})));
     EXPECT_EQ(t.notes_.size(), static_cast<std::size_t>(c.notes));
     t.TearDown();
   }
@@ -336,10 +366,12 @@ struct WaitingCase {
 
 TEST(LinkWaiting, WaitsWithoutOpeningTheAdapter) {
   const WaitingCase cases[] = {
-      {"no device", nullptr, 1, Repeat(kPoll, 3)},
-      {"link not enabled", "Zarvex adapter", 0, Repeat(kPoll, 3)},
+      // Nothing listed: a look a second after the first.
+      {"no device", nullptr, 1, {"Sleep(10)", kList, "Sleep(1000)", kList, "Sleep(1000)", kList}},
+      {"link not enabled", "Zarvex adapter", 0, Repeat({"Sleep(10)", kList}, 3)},
+      // Listed but refused: the retries slow down.
       {"other device", "USB Serial Port", 1,
-       Cat({Repeat(Cat({kPoll, {"FT_OpenEx(\"Zarvex adapter\",2)"}}), 2), kPoll})},
+       {"Sleep(10)", kList, kOpenCall, "Sleep(250)", kList, kOpenCall, "Sleep(500)", kList}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -366,7 +398,7 @@ TEST(LinkWaiting, WaitsWithoutOpeningTheAdapter) {
 TEST_P(LinkModeTest, OpensAtTheFirstPollAfterLinkEnabled) {
   fake_.Attach(kAdapter);
   Run({Poll(), Poll([&] { link().LinkEnabled = 1; })});
-  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kPoll, Open(), IdleWait(), kClose})));
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({Look(), Look(), Open(), IdleWait(), kClose})));
 }
 
 TEST_P(LinkModeTest, RequestPlacedWhileClosedGoesOutAfterOpen) {
@@ -374,19 +406,48 @@ TEST_P(LinkModeTest, RequestPlacedWhileClosedGoesOutAfterOpen) {
   link().PlaceRequest(0xF5, 0x01);
   Run({Poll(), Poll([&] { fake_.Attach(kAdapter); })});
 
-  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, kPoll, Open(), {"FT_Write(0F 0F F5 01 0A 04 00)"}, IdleWait(), kClose})));
-  EXPECT_EQ(link().TxPending.load(), 0);
-  EXPECT_EQ(link().TxLen, 2);
-  EXPECT_EQ(link().TxBuf[0], 0xF5);
-  EXPECT_EQ(link().TxBuf[1], 0x01);
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({Look(), Look(1000), Open(), {"FT_Write(0F 0F F5 01 0A 04 00)"},
+                                             IdleWait(), kClose})));
+  EXPECT_FALSE(link().RequestWaiting());
 }
 
-TEST_P(LinkModeTest, OnlyTheLastOfTwoRequestsIsWritten) {
+// A mode click followed at once by a beep, and a beep followed by the status
+// poll: every request reaches the wire once, in the order placed, each its own
+// frame; a status request already waiting is not asked twice.
+TEST_P(LinkModeTest, EveryRequestGoesOutOnceInTheOrderPlaced) {
   OpenAdapter();
-  link().PlaceRequest(0xF0, 0x01);
-  link().PlaceRequest(0xF5, 0x01);
-  Run({Poll()});
-  EXPECT_THAT(Writes(), ElementsAre(kStatusFrame));
+  link().PlaceRequest(CmdMode, 0x02);
+  link().PlaceRequest(CmdBeep, 0x01);
+  link().PlaceRequest(CmdStatus, 0x01);
+  link().PlaceRequest(CmdStatus, 0x01);
+  Run({Idle([&] {
+    link().PlaceRequest(CmdBeep, 0x02);
+    link().PlaceRequest(CmdStatus, 0x01);
+  })});
+  EXPECT_THAT(Writes(), ElementsAre(FrameOf(CmdMode, 0x02), kBeepFrame, kStatusFrame, FrameOf(CmdBeep, 0x02),
+                                    kStatusFrame));
+  EXPECT_FALSE(link().RequestWaiting());
+}
+
+// Requests pile up while no adapter is open: the 17th makes the waiting status
+// request give way, the 18th the oldest beep; the log says so once.
+TEST_F(LinkTest, AFullQueueDropsTheStatusRequestFirstAndSaysSoOnce) {
+  link().LinkEnabled = 1;
+  link().PlaceRequest(CmdStatus, 0x01);
+  for (int i = 0; i < 15; ++i) link().PlaceRequest(CmdBeep, static_cast<std::uint8_t>(i));
+  EXPECT_TRUE(log_.empty());
+  link().PlaceRequest(CmdMode, 0x03);
+  link().PlaceRequest(CmdMode, 0x04);
+  EXPECT_THAT(log_, ElementsAre("request queue full (16 waiting): F5 01 gave way to FA 03; later ones are not logged"));
+  log_.clear();
+
+  Run({Poll([&] { fake_.Attach(kAdapter); })});
+  std::vector<std::string> expected;
+  for (int i = 1; i < 15; ++i) expected.push_back(FrameOf(CmdBeep, static_cast<std::uint8_t>(i)));
+  expected.push_back(FrameOf(CmdMode, 0x03));
+  expected.push_back(FrameOf(CmdMode, 0x04));
+  EXPECT_THAT(Writes(), ElementsAreArray(expected));
+  EXPECT_THAT(log_, ElementsAre("adapter opened", "adapter closed: the program is ending"));
 }
 
 TEST_P(LinkModeTest, RequestPlacedDuringASendStaysPending) {
@@ -407,7 +468,9 @@ TEST_P(LinkModeTest, DeliversGoodFramesAndWritesABeepPlacedDuringTheHandOver) {
   // the second frame's first byte is read.
   fake_.Arrive(Hex("00 0F 0F A1 84 02 D9 04 00 33 0F 0F A0 05 04 05 0F 4D 04"));
   on_deliver_ = [&] {
-    if (delivered_.size() == 1) link().PlaceRequest(0xF0, 0x01);
+    if (delivered_.size() != 1) return;
+    link().PlaceRequest(CmdMode, 0x02);
+    link().PlaceRequest(CmdBeep, 0x01);
   };
   Run({});
 
@@ -415,16 +478,17 @@ TEST_P(LinkModeTest, DeliversGoodFramesAndWritesABeepPlacedDuringTheHandOver) {
   const Log calls = fake_.calls();
   const auto first = std::find(calls.begin(), calls.end(), "Deliver");
   ASSERT_NE(first, calls.end());
-  ASSERT_LT(first + 1, calls.end());
-  EXPECT_EQ(first[1], "FT_Write(0F 0F F0 01 05 0F 04 00)");
-  EXPECT_THAT(Writes(), ElementsAre(kBeepFrame));
+  ASSERT_LT(first + 2, calls.end());
+  EXPECT_EQ(first[1], "FT_Write(" + FrameOf(CmdMode, 0x02) + ")");
+  EXPECT_EQ(first[2], "FT_Write(0F 0F F0 01 05 0F 04 00)");
+  EXPECT_THAT(Writes(), ElementsAre(FrameOf(CmdMode, 0x02), kBeepFrame));
 }
 
 TEST_P(LinkModeTest, BadChecksumClosesAndReopensWithFullConfiguration) {
   OpenAdapter();
   Run({Idle([&] { fake_.Arrive(Hex("0F 0F A1 84 02 00 04")); }), Poll()});
   EXPECT_TRUE(delivered_.empty());
-  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, Open(), IdleWait(), kClose, kPoll, Open(), IdleWait(), kClose})));
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({Look(), Open(), IdleWait(), kClose, Look(), Open(), IdleWait(), kClose})));
 }
 
 TEST_P(LinkModeTest, UnplugClosesAndReplugReopens) {
@@ -434,7 +498,9 @@ TEST_P(LinkModeTest, UnplugClosesAndReplugReopens) {
        Poll([&] { fake_.Attach(kAdapter); })});
 
   EXPECT_EQ(open_after_unplug, 0);
-  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, Open(), IdleWait(), kClose, kPoll, kPoll, Open(), IdleWait(), kClose})));
+  // Nothing listed after the unplug: the next look a second later.
+  EXPECT_THAT(Calls(), ElementsAreArray(
+                           Cat({Look(), Open(), IdleWait(), kClose, Look(), Look(1000), Open(), IdleWait(), kClose})));
 }
 
 TEST_P(LinkModeTest, LinkDisabledWhileServingDropsTheNextFrameAndCloses) {
@@ -445,7 +511,88 @@ TEST_P(LinkModeTest, LinkDisabledWhileServingDropsTheNextFrameAndCloses) {
 
   EXPECT_EQ(open_while_silent, -1);
   EXPECT_TRUE(delivered_.empty());
-  EXPECT_THAT(Calls(), ElementsAreArray(Cat({kPoll, Open(), Repeat(IdleWait(), 3), kClose, Repeat(kPoll, 3)})));
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({Look(), Open(), Repeat(IdleWait(), 3), kClose, Looks(3, 10)})));
+}
+
+// With nothing attached the link looks once a second; an arrival that the
+// owner reports, or the termination request, ends that wait at once, and any
+// other wake-up (a placed request) only costs the rest of it.
+TEST(LinkLooks, NothingAttachedLooksOnceASecondAndAnArrivalLooksAtOnce) {
+  using Step = LinkTest::Step;
+  const Woken timeout = Woken::kTimeout, wake = Woken::kWake;
+  struct Case {
+    const char* name;
+    std::function<std::vector<Step>(LinkScript&)> steps;
+    Log calls;
+    std::vector<Wake> looked;
+  };
+  const Log open = Cat({LinkScript().Open(), {"Wait(500)"}, kClose});
+  const Case cases[] = {
+      {"nothing attached, then the termination request",
+       [](LinkScript&) { return std::vector<Step>{LinkTest::Poll(), LinkTest::Poll()}; },
+       {"Wait(10)", kList, "Wait(1000)", kList, "Wait(1000)", kList},
+       {{timeout, 10}, {timeout, 1000}, {wake, 1}}},
+      {"the adapter arrives",
+       [](LinkScript& t) {
+         return std::vector<Step>{LinkTest::Poll(), LinkTest::Poll([&t] {
+                                    t.fake_.Attach(kAdapter);
+                                    t.link().DeviceArrived();
+                                  })};
+       },
+       Cat({{"Wait(10)", kList, "Wait(1000)", kList}, open}), {{timeout, 10}, {wake, 1}}},
+      {"an arrival before the adapter is listed",
+       [](LinkScript& t) {
+         return std::vector<Step>{LinkTest::Poll(), LinkTest::Poll([&t] { t.link().DeviceArrived(); }),
+                                  LinkTest::Poll([&t] { t.fake_.Attach(kAdapter); })};
+       },
+       Cat({{"Wait(10)", kList, "Wait(1000)", kList, "Wait(1000)", kList}, open}),
+       {{timeout, 10}, {wake, 1}, {timeout, 1000}}},
+      {"a request placed meanwhile",
+       [](LinkScript& t) {
+         return std::vector<Step>{LinkTest::Poll(), LinkTest::Poll([&t] { t.link().PlaceRequest(CmdBeep, 1); }),
+                                  LinkTest::Poll()};
+       },
+       {"Wait(10)", kList, "Wait(1000)", "Wait(999)", kList, "Wait(1000)", kList},
+       {{timeout, 10}, {wake, 1}, {timeout, 999}, {wake, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkScript t;
+    t.link().LinkEnabled = 1;
+    t.Run(c.steps(t));
+    EXPECT_THAT(t.Calls(), ElementsAreArray(c.calls));
+    EXPECT_THAT(t.looked_, ElementsAreArray(c.looked));
+    t.TearDown();
+  }
+}
+
+// A listed device that refuses to open (another program holds it): retries
+// 0.25, 0.5 and then 1 s apart, one line in the log until it opens.
+TEST_P(LinkModeTest, RefusedOpensAreRetriedLessOftenAndLoggedOnce) {
+  OpenAdapter();
+  fake_.RefuseOpens(5);
+  Run(std::vector<Step>(6, Poll()));
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({Look(), {kOpenCall}, Look(250), {kOpenCall}, Look(500), {kOpenCall},
+                                             Look(1000), {kOpenCall}, Look(1000), {kOpenCall}, Look(1000), Open(),
+                                             IdleWait(), kClose})));
+  EXPECT_THAT(log_, ElementsAre("adapter not opened: FT_OpenEx status 3 (a D2XX device is attached, but not the "
+                                "adapter or it is in use); retrying every 250 to 1000 ms, not logged again until "
+                                "it opens",
+                                "adapter opened", "adapter closed: the program is ending"));
+}
+
+// Arrivals during the retries (one plug-in gives several notices) bring the
+// next open forward, but never closer than 0.25 s to the refused one.
+TEST_F(LinkTest, ArrivalsDuringTheRetriesNeverMakeABurst) {
+  OpenAdapter();
+  fake_.RefuseOpens(3);
+  Run({Poll(), Poll(), Poll(), Poll([&] {
+         link().DeviceArrived();
+         link().DeviceArrived();
+       }),
+       Poll()});
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({Look(), {kOpenCall}, Look(250), {kOpenCall}, Look(500), {kOpenCall},
+                                             {"Wait(1000)"}, Look(249), Open(), IdleWait(), kClose})));
 }
 
 // The support log hears of every open and close with its reason, and of an
@@ -464,7 +611,8 @@ TEST_F(LinkTest, SupportLogNamesEachOpenAndCloseWithItsReason) {
        Poll([&] { link().LinkEnabled = 1; })});
   EXPECT_EQ(delivered_.size(), 1u);
   const std::string not_opened =
-      "adapter not opened: FT_OpenEx status 2 (a D2XX device is attached, but not the adapter or it is in use)";
+      "adapter not opened: FT_OpenEx status 2 (a D2XX device is attached, but not the adapter or it is in use); "
+      "retrying every 250 to 1000 ms, not logged again until it opens";
   EXPECT_THAT(log_, ElementsAre("adapter opened", "adapter closed: bad checksum",  //
                                 "adapter opened",
                                 "adapter closed: driver failure (adapter unplugged or lost); 1 frame(s) longer "
@@ -476,9 +624,49 @@ TEST_F(LinkTest, SupportLogNamesEachOpenAndCloseWithItsReason) {
   EXPECT_THAT(transitions_, ElementsAre(true, false, true, false, true, false, true));
 }
 
+// Suspend closes the open adapter at once, nothing is looked at until Resume,
+// which looks at once; the device's first refusals are retried under the usual
+// rule.
+TEST_P(LinkModeTest, SuspendClosesAndOpensNothingUntilResume) {
+  OpenAdapter();
+  Run({Idle([&] { link().Suspend(); }), Poll(), Poll([&] {
+         fake_.RefuseOpens(2);
+         link().Resume();
+       }),
+       Poll(), Poll()});
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({Look(), Open(), IdleWait(), kClose, {WaitOf(1000), WaitOf(1000)},
+                                             {kList, kOpenCall}, Look(250), {kOpenCall}, Look(500), Open(),
+                                             IdleWait(), kClose})));
+  ASSERT_EQ(log_.size(), 5u);
+  EXPECT_EQ(log_[1], "adapter closed: the system is suspending");
+  EXPECT_EQ(log_[2].rfind("adapter not opened: FT_OpenEx status 3", 0), 0u) << log_[2];
+  EXPECT_EQ(log_[3], "adapter opened");
+  EXPECT_THAT(transitions_, ElementsAre(true, false, true));
+}
+
+TEST_F(LinkTest, SuspendWhileNothingIsOpenLooksAtNothingUntilResume) {
+  link().LinkEnabled = 1;
+  Run({Poll([&] { link().Suspend(); }), Poll([&] { fake_.Attach(kAdapter); }), Poll([&] { link().Resume(); })});
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({{"Wait(10)", "Wait(1000)", "Wait(1000)", kList}, Open(), IdleWait(),
+                                             kClose})));
+  EXPECT_THAT(looked_, ElementsAre(Wake{Woken::kWake, 1}, Wake{Woken::kTimeout, 1000}, Wake{Woken::kWake, 1}));
+}
+
+// A suspend and resume that both come before the link looks still cost the
+// handle opened before them, which may not survive the sleep.
+TEST_P(LinkModeTest, SuspendAndResumeUnseenStillReopen) {
+  OpenAdapter();
+  Run({Idle([&] {
+    link().Suspend();
+    link().Resume();
+  })});
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({Look(), Open(), IdleWait(), kClose, {kList}, Open(), IdleWait(), kClose})));
+  EXPECT_THAT(transitions_, ElementsAre(true, false, true));
+}
+
 TEST_P(LinkModeTest, TerminationWhileWaitingClosesNothing) {
   Run({Poll()});
-  EXPECT_THAT(fake_.calls(), ElementsAreArray(Repeat(kPoll, 2)));
+  EXPECT_THAT(fake_.calls(), ElementsAreArray(Cat({Look(), Look(1000)})));
 }
 
 TEST_P(LinkModeTest, TerminationInTheByteWaitClosesTheAdapter) {
@@ -556,7 +744,7 @@ TEST(LinkDriverTable, IncompleteTableActsAsNoDevice) {
     link.PlaceRequest(CmdStatus, 0x01);
     link.Execute();
     EXPECT_TRUE(fake.calls().empty());
-    EXPECT_THAT(sleeps, ElementsAre(10, 10, 10));
+    EXPECT_THAT(sleeps, ElementsAre(10, 1000, 1000));
     EXPECT_EQ(link.DeviceOpen.load(), 0);
   }
 }
@@ -648,25 +836,90 @@ TEST(LinkThread, FrameCompletingAfterTheTerminationRequestIsNotDelivered) {
 }
 
 // The main thread keeps placing requests while the link sends on its own
-// thread: the last writer wins, but what goes out is always one whole request.
-TEST(LinkThread, RequestsPlacedWhileTheLinkSendsGoOutWhole) {
+// thread: each goes out whole, those that go out keep their order, and the
+// last one placed always goes out.
+TEST(LinkThread, RequestsPlacedWhileTheLinkSendsGoOutWholeAndInOrder) {
   FakeD2xx fake;
   USBThread link(FakeD2xx::table(), {});
   ASSERT_TRUE(StartAndOpen(fake, link));
-  const std::vector<std::uint8_t> beep = Hex(kBeepFrame);
   const std::vector<std::uint8_t> status = Hex(kStatusFrame);
-  for (int round = 0; round < 2000 && fake.writes().size() < 20; ++round) {
-    if (round % 2)
-      link.PlaceRequest(CmdBeep, 0x01);
-    else
-      link.PlaceRequest(CmdStatus, 0x01);
+  constexpr int kBeeps = 250;
+  for (int i = 0; i < kBeeps; ++i) {
+    link.PlaceRequest(CmdBeep, static_cast<std::uint8_t>(i));
+    if (i % 10 == 0) link.PlaceRequest(CmdStatus, 0x01);
   }
-  ASSERT_TRUE(test::Eventually([&] { return link.TxPending.load() == 0; }));
+  ASSERT_TRUE(test::Eventually([&] { return !link.RequestWaiting(); }));
   link.Terminate();
   ASSERT_TRUE(link.WaitFor(std::chrono::seconds(60)));
-  const auto writes = fake.writes();
-  ASSERT_FALSE(writes.empty());
-  for (const auto& w : writes) EXPECT_TRUE(w == beep || w == status) << test::HexText(w.data(), w.size());
+  std::vector<int> beeps;
+  for (const auto& w : fake.writes()) {
+    if (w == status) continue;
+    int arg = -1;
+    for (int i = 0; i < kBeeps && arg < 0; ++i) {
+      const std::uint8_t payload[] = {CmdBeep, static_cast<std::uint8_t>(i)};
+      if (w == EncodeFrame(payload)) arg = i;
+    }
+    EXPECT_GE(arg, 0) << "not one whole request: " << test::HexText(w.data(), w.size());
+    beeps.push_back(arg);
+  }
+  EXPECT_TRUE(std::is_sorted(beeps.begin(), beeps.end()));
+  EXPECT_EQ(std::adjacent_find(beeps.begin(), beeps.end()), beeps.end()) << "a beep went out twice";
+  ASSERT_FALSE(beeps.empty());
+  EXPECT_EQ(beeps.back(), kBeeps - 1);
+}
+
+// Suspend with a wait returns once the link has closed the adapter, so the
+// owner can let the system sleep with no handle open; during a hand-over it
+// returns at once, since the link can only close after it.
+TEST(LinkThread, SuspendWaitsForTheCloseButNotInsideAHandOver) {
+  for (bool in_hand_over : {false, true}) {
+    SCOPED_TRACE(in_hand_over ? "inside a hand-over" : "between frames");
+    FakeD2xx fake;
+    std::atomic<int> result{-1};
+    USBThread* self = nullptr;
+    USBThread::Hooks hooks;
+    hooks.deliver = [&] { result = self->Suspend(std::chrono::seconds(60)) ? 1 : 0; };
+    USBThread link(FakeD2xx::table(), hooks);
+    self = &link;
+    ASSERT_TRUE(StartAndOpen(fake, link));
+    if (in_hand_over) {
+      fake.Arrive(Hex("0F 0F A1 84 02 D9 04"));
+      // Far below the wait that Suspend was given: it must not have waited.
+      ASSERT_TRUE(test::Eventually([&] { return result.load() >= 0; }));
+      EXPECT_EQ(result.load(), 0);
+      EXPECT_TRUE(test::Eventually([&] { return !fake.open(); }));
+    } else {
+      EXPECT_TRUE(link.Suspend(std::chrono::seconds(60)));
+      EXPECT_FALSE(fake.open());
+      EXPECT_EQ(link.DeviceOpen.load(), 0);
+    }
+    EXPECT_EQ(fake.calls().back(), "FT_Close()");
+    link.Resume();
+    EXPECT_TRUE(test::Eventually([&] { return link.DeviceOpen.load() != 0; }));
+    link.Terminate();
+    ASSERT_TRUE(link.WaitFor(std::chrono::seconds(60)));
+    EXPECT_EQ(fake.misuse(), 0);
+  }
+}
+
+// The thread is held inside the read that completes a frame while the system
+// suspends: the frame is not delivered, since input is released for the sleep.
+TEST(LinkThread, FrameCompletingAfterASuspendIsNotDelivered) {
+  FakeD2xx fake;
+  std::atomic<int> delivered{0};
+  USBThread::Hooks hooks;
+  hooks.deliver = [&] { ++delivered; };
+  USBThread link(FakeD2xx::table(), hooks);
+  ASSERT_TRUE(StartAndOpen(fake, link));
+  fake.HoldLastRead();
+  fake.Arrive(Hex("0F 0F A1 84 02 D9 04"));
+  ASSERT_TRUE(test::Eventually([&] { return fake.holding(); }));
+  link.Suspend();
+  fake.Release();
+  EXPECT_TRUE(test::Eventually([&] { return !fake.open(); }));
+  link.Terminate();
+  ASSERT_TRUE(link.WaitFor(std::chrono::seconds(60)));
+  EXPECT_EQ(delivered.load(), 0);
 }
 
 }  // namespace
