@@ -2,6 +2,7 @@
 // codes and modifier bits that the settings window shows.
 #include <array>
 
+#include "events/key_names.h"
 #include "events/keys.h"
 #include "shell/main_form.h"
 
@@ -22,8 +23,6 @@ constexpr std::array<Modifier, 3> kModifiers{{
     {ModAlt, kVkMenu},
 }};
 
-constexpr std::array<const wchar_t*, 4> kArrowNames{L"Left", L"Up", L"Right", L"Down"};
-
 }  // namespace
 
 void TForm1::PressBinding(std::uint8_t mods, std::uint8_t key) {
@@ -42,13 +41,7 @@ void TForm1::PressBinding(std::uint8_t mods, std::uint8_t key) {
 }
 
 std::wstring TForm1::KeyName(std::uint16_t key) {
-  if (key == 0x1B) return L"Esc";
-  if (key >= 0x25 && key <= 0x28) return kArrowNames[key - 0x25];
-  // Digits, the signs from ':' to '@', capitals and "[\]^_" are named by their
-  // own character: their virtual-key codes are those characters' ASCII codes.
-  if (key >= 0x30 && key <= 0x5F) return std::wstring(1, static_cast<wchar_t>(key));
-  if (key >= 0x70 && key <= 0x7B) return L"F" + std::to_wstring(key - 0x70 + 1);
-  return {};
+  return zx::KeyName(key, [this](std::uint8_t vk) { return platform_.LayoutCharacter(vk); });
 }
 
 std::wstring TForm1::StatToStr(std::uint8_t mods) {

@@ -79,6 +79,10 @@ class Platform {
   // Synthesised input.
   virtual void KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
                           std::uintptr_t extra) = 0;
+  // The character `vk` gives without Shift in the keyboard layout of the
+  // window that gets the keyboard's input (a dead key's accent included); 0
+  // when it gives none.
+  virtual wchar_t LayoutCharacter(std::uint8_t vk) = 0;
   virtual void MouseEvent(std::uint32_t flags) = 0;
   virtual void SetCursorPos(int x, int y) = 0;
   // The system's monitor list, in its order, in desktop pixels.

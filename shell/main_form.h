@@ -102,7 +102,8 @@ class TForm1 : public fw::Form {
 
   // --- button keystrokes ---
   void PressBinding(std::uint8_t mods, std::uint8_t key);
-  static std::wstring KeyName(std::uint16_t key);
+  // By the layout of the window that gets the input (see events/key_names.h).
+  std::wstring KeyName(std::uint16_t key);
   static std::wstring StatToStr(std::uint8_t mods);
   static std::uint8_t ShiftStat(const fw::ShiftState& shift);
 

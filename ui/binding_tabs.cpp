@@ -87,8 +87,8 @@ void BindingTabs::Layout() {
   for (const BindingRow& row : kBindingRows) (this->*row.edit).SetEnabled(false);
 }
 
-std::wstring BindingText(const ButtonBinding& binding) {
-  return TForm1::StatToStr(binding.mods) + L" " + TForm1::KeyName(binding.key);
+std::wstring BindingText(const ButtonBinding& binding, const std::wstring& key_name) {
+  return TForm1::StatToStr(binding.mods) + L" " + key_name;
 }
 
 void TForm1::WireBindingTabs() {
@@ -136,7 +136,8 @@ void TForm1::TickBindings() {
 
 void TForm1::ShowBindingTexts() {
   for (const BindingRow& row : kBindingRows) {
-    (bindings.*row.edit).SetText(BindingText(settings_.bindings[row.binding]));
+    const ButtonBinding& binding = settings_.bindings[row.binding];
+    (bindings.*row.edit).SetText(BindingText(binding, KeyName(binding.key)));
   }
 }
 
@@ -168,9 +169,7 @@ void TForm1::Button2Click() {
 
 void TForm1::FormKeyDown(std::uint16_t& Key, fw::ShiftState Shift) {
   if (Key == 0x10 || Key == 0x11 || Key == 0x12) return;  // a modifier on its own
-  // Codes above 0x80 are taken 0x80 lower, for the binding and for the focused
-  // control alike; 0x80 itself stays.
-  if (Key > 0x80) Key = static_cast<std::uint16_t>(Key - 0x80);
+  if (Key == 0x09) return;  // Tab moves between the controls, Ctrl+Tab between the tabs
   const std::wstring name = KeyName(Key);
   if (name.empty()) return;
   for (const BindingRow& row : kBindingRows) {
@@ -180,8 +179,9 @@ void TForm1::FormKeyDown(std::uint16_t& Key, fw::ShiftState Shift) {
     binding.mods = ShiftStat(Shift);
     binding.key = static_cast<std::uint8_t>(Key & 0xFF);
     edit.SetText(StatToStr(binding.mods) + name);
+    // Taken: neither the edit nor the system acts on it too (Vol+ raises no volume).
+    Key = 0;
   }
-  // The key is not consumed: the focused control receives it as usual.
 }
 
 }  // namespace zx

@@ -60,9 +60,15 @@ class FakePlatform : public Platform {
 
   FakePlatform();
 
+  // The characters of a US layout's and a Russian layout's character keys
+  // (0xBA to 0xC0, 0xDB to 0xDF, 0xE2), as MapVirtualKeyW gives them.
+  static std::map<std::uint8_t, wchar_t> UsLayoutCharacters();
+  static std::map<std::uint8_t, wchar_t> RussianLayoutCharacters();
+
   std::unique_ptr<RegistryKey> OpenUserKey(const std::wstring& path) override;
   wchar_t DecimalSeparator() override { return decimal_separator; }
   void KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags, std::uintptr_t extra) override;
+  wchar_t LayoutCharacter(std::uint8_t vk) override;
   void MouseEvent(std::uint32_t flags) override;
   void SetCursorPos(int x, int y) override;
   std::vector<MonitorRect> Monitors() override { return monitors; }
@@ -85,6 +91,8 @@ class FakePlatform : public Platform {
   FakeRegistry registry;
   wchar_t decimal_separator = L'.';
   std::vector<InputEvent> input;
+  // The layout's characters by key code; a US layout's by default.
+  std::map<std::uint8_t, wchar_t> layout_characters = UsLayoutCharacters();
   std::vector<MonitorRect> monitors{{0, 0, 800, 480}};
   d2xx::Functions driver{};  // empty: no driver installed
   std::string driver_report = "driver: FTD2XX.DLL not found";

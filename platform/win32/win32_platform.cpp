@@ -198,6 +198,22 @@ void Win32Platform::KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t
   keybd_event(vk, scan, flags, static_cast<ULONG_PTR>(extra));
 }
 
+namespace {
+
+// The layout that turns the keyboard's input into characters: the one of the
+// thread whose window has the input, ours when no window has it.
+HKL InputLayout() {
+  HWND foreground = GetForegroundWindow();
+  return GetKeyboardLayout(foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0);
+}
+
+}  // namespace
+
+wchar_t Win32Platform::LayoutCharacter(std::uint8_t vk) {
+  // A dead key comes with its top bit set; its accent is still its character.
+  return static_cast<wchar_t>(MapVirtualKeyExW(vk, MAPVK_VK_TO_CHAR, InputLayout()) & 0xFFFF);
+}
+
 void Win32Platform::MouseEvent(std::uint32_t flags) { mouse_event(flags, 0, 0, 0, 0); }
 
 void Win32Platform::SetCursorPos(int x, int y) { ::SetCursorPos(x, y); }
