@@ -2,6 +2,7 @@
 // codes and modifier bits that the settings window shows.
 #include <array>
 
+#include "events/key_input.h"
 #include "events/key_names.h"
 #include "events/keys.h"
 #include "shell/main_form.h"
@@ -28,15 +29,15 @@ constexpr std::array<Modifier, 3> kModifiers{{
 void TForm1::PressBinding(std::uint8_t mods, std::uint8_t key) {
   Platform& p = platform();
   for (const Modifier& m : kModifiers) {
-    if (mods & m.bit) p.KeybdEvent(m.vk, 0, 0, 0);
+    if (mods & m.bit) InjectKey(p, m.vk, KeyMotion::kPress);
   }
   p.Sleep(kModifierSettleMs);
   // The key is injected whatever it is, 0 included: a binding that was enabled
   // without a key still shows its modifiers to the focused program.
-  p.KeybdEvent(key, 0, 0, 0);
-  p.KeybdEvent(key, 0, kKeyEventKeyUp, 0);
+  InjectKey(p, key, KeyMotion::kPress);
+  InjectKey(p, key, KeyMotion::kRelease);
   for (const Modifier& m : kModifiers) {
-    if (mods & m.bit) p.KeybdEvent(m.vk, 0, kKeyEventKeyUp, 0);
+    if (mods & m.bit) InjectKey(p, m.vk, KeyMotion::kRelease);
   }
 }
 

@@ -64,9 +64,13 @@ std::unique_ptr<RegistryKey> FakePlatform::OpenUserKey(const std::wstring& path)
   return std::make_unique<FakeKey>(registry, registry.keys[path]);
 }
 
-void FakePlatform::KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
-                              std::uintptr_t extra) {
-  input.push_back({InputEvent::Kind::kKey, vk, scan, flags, extra});
+void FakePlatform::SendKey(std::uint8_t vk, std::uint16_t scan, std::uint32_t flags) {
+  input.push_back({InputEvent::Kind::kKey, vk, scan, flags, 0});
+}
+
+std::uint16_t FakePlatform::ScanCode(std::uint8_t vk) {
+  auto it = scan_codes.find(vk);
+  return it == scan_codes.end() ? 0 : it->second;
 }
 
 wchar_t FakePlatform::LayoutCharacter(std::uint8_t vk) {

@@ -37,10 +37,10 @@ class FakePlatform : public Platform {
   // One injected input event or sleep, in the order they happened.
   struct InputEvent {
     enum class Kind { kKey, kMouse, kCursor, kSleep } kind;
-    std::uint32_t a = 0;  // key: vk; mouse: flags; cursor: x; sleep: ms
-    std::uint32_t b = 0;  // key: scan; cursor: y
-    std::uint32_t c = 0;  // key: flags
-    std::uintptr_t d = 0; // key: extra
+    std::uint32_t a = 0;  // key (SendKey): vk; mouse: flags; cursor: x; sleep: ms
+    std::uint32_t b = 0;  // key: scan code as sent; cursor: y
+    std::uint32_t c = 0;  // key: KEYEVENTF_* flags
+    std::uintptr_t d = 0; // key: extra information, always 0
     bool operator==(const InputEvent&) const = default;
   };
 
@@ -67,7 +67,8 @@ class FakePlatform : public Platform {
 
   std::unique_ptr<RegistryKey> OpenUserKey(const std::wstring& path) override;
   wchar_t DecimalSeparator() override { return decimal_separator; }
-  void KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags, std::uintptr_t extra) override;
+  void SendKey(std::uint8_t vk, std::uint16_t scan, std::uint32_t flags) override;
+  std::uint16_t ScanCode(std::uint8_t vk) override;
   wchar_t LayoutCharacter(std::uint8_t vk) override;
   void MouseEvent(std::uint32_t flags) override;
   void SetCursorPos(int x, int y) override;
@@ -91,6 +92,9 @@ class FakePlatform : public Platform {
   FakeRegistry registry;
   wchar_t decimal_separator = L'.';
   std::vector<InputEvent> input;
+  // The layout's scan codes by key code, prefix in the high byte. Empty by
+  // default: every key then goes with its key code alone.
+  std::map<std::uint8_t, std::uint16_t> scan_codes;
   // The layout's characters by key code; a US layout's by default.
   std::map<std::uint8_t, wchar_t> layout_characters = UsLayoutCharacters();
   std::vector<MonitorRect> monitors{{0, 0, 800, 480}};

@@ -193,9 +193,13 @@ wchar_t Win32Platform::DecimalSeparator() {
   return buffer[0];
 }
 
-void Win32Platform::KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
-                               std::uintptr_t extra) {
-  keybd_event(vk, scan, flags, static_cast<ULONG_PTR>(extra));
+void Win32Platform::SendKey(std::uint8_t vk, std::uint16_t scan, std::uint32_t flags) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = vk;
+  input.ki.wScan = scan;
+  input.ki.dwFlags = flags;
+  SendInput(1, &input, sizeof input);
 }
 
 namespace {
@@ -208,6 +212,10 @@ HKL InputLayout() {
 }
 
 }  // namespace
+
+std::uint16_t Win32Platform::ScanCode(std::uint8_t vk) {
+  return static_cast<std::uint16_t>(MapVirtualKeyExW(vk, MAPVK_VK_TO_VSC_EX, InputLayout()) & 0xFFFF);
+}
 
 wchar_t Win32Platform::LayoutCharacter(std::uint8_t vk) {
   // A dead key comes with its top bit set; its accent is still its character.
