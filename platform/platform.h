@@ -89,6 +89,10 @@ class Platform {
   // The character `vk` gives without Shift in that layout (a dead key's accent
   // included); 0 when it gives none.
   virtual wchar_t LayoutCharacter(std::uint8_t vk) = 0;
+  // Whether the window that gets the input belongs to a process that runs
+  // with a higher integrity level than ours (an elevated program while we are
+  // not): the system then drops what we inject, and says nothing.
+  virtual bool ForegroundIsElevated() = 0;
   virtual void MouseEvent(std::uint32_t flags) = 0;
   virtual void SetCursorPos(int x, int y) = 0;
   // The system's monitor list, in its order, in desktop pixels.

@@ -70,6 +70,7 @@ class FakePlatform : public Platform {
   void SendKey(std::uint8_t vk, std::uint16_t scan, std::uint32_t flags) override;
   std::uint16_t ScanCode(std::uint8_t vk) override;
   wchar_t LayoutCharacter(std::uint8_t vk) override;
+  bool ForegroundIsElevated() override { return foreground_elevated; }
   void MouseEvent(std::uint32_t flags) override;
   void SetCursorPos(int x, int y) override;
   std::vector<MonitorRect> Monitors() override { return monitors; }
@@ -97,6 +98,7 @@ class FakePlatform : public Platform {
   std::map<std::uint8_t, std::uint16_t> scan_codes;
   // The layout's characters by key code; a US layout's by default.
   std::map<std::uint8_t, wchar_t> layout_characters = UsLayoutCharacters();
+  bool foreground_elevated = false;
   std::vector<MonitorRect> monitors{{0, 0, 800, 480}};
   d2xx::Functions driver{};  // empty: no driver installed
   std::string driver_report = "driver: FTD2XX.DLL not found";
