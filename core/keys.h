@@ -1,6 +1,6 @@
 // Keystrokes: the modifier bits of a binding, the keys they stand for, and
-// the display texts of key codes and modifiers that the settings window shows.
-// Pure functions, no platform calls.
+// the display text of the modifiers that the settings window shows (the key
+// names are core/key_names.h). Pure functions, no platform calls.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,6 @@ constexpr std::uint8_t kVkMenu = 0x12;  // Alt
 // behaves the same with and without modifiers.
 constexpr std::uint32_t kModifierSettleMs = 300;
 
-// The name a key code is shown by; empty for a key that cannot be bound.
-std::wstring KeyName(std::uint16_t key);
 // "CTRL+", "SHIFT+", "ALT+" for the bits set, in that order.
 std::wstring StatToStr(std::uint8_t mods);
 // The modifier bits of a key press's shift state.

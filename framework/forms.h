@@ -81,7 +81,9 @@ class Form : public Control {
   bool created() const { return created_; }
 
   // Key preview: the backend calls this for every key press in the form
-  // before the focused control sees it. `key` may be changed by the handler.
+  // before the focused control sees it. `key` may be changed by the handler;
+  // changed to 0, the press is taken: the control and the system's default
+  // handling get neither it nor its release.
   void KeyDown(std::uint16_t& key, ShiftState shift);
 
   // The form's drawing surface; it draws on the window once that exists.

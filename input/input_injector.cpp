@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <string>
 
+#include "input/key_input.h"
+
 namespace zx {
 
 void InputInjector::KeyDown(std::uint8_t vk) {
-  platform_.KeybdEvent(vk, 0, 0, 0);
+  InjectKey(platform_, vk, KeyMotion::kPress);
   if (std::find(held_keys_.begin(), held_keys_.end(), vk) == held_keys_.end()) held_keys_.push_back(vk);
 }
 
 void InputInjector::KeyUp(std::uint8_t vk) {
-  platform_.KeybdEvent(vk, 0, kKeyEventKeyUp, 0);
+  InjectKey(platform_, vk, KeyMotion::kRelease);
   held_keys_.erase(std::remove(held_keys_.begin(), held_keys_.end(), vk), held_keys_.end());
 }
 
@@ -40,7 +42,7 @@ void InputInjector::ReleaseAll(const char* why) {
   std::string released;
   // In the order they went down, as a binding's own release does.
   for (std::uint8_t vk : held_keys_) {
-    platform_.KeybdEvent(vk, 0, kKeyEventKeyUp, 0);
+    InjectKey(platform_, vk, KeyMotion::kRelease);
     released += (released.empty() ? "key " : ", key ") + std::to_string(vk);
   }
   held_keys_.clear();

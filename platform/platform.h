@@ -60,7 +60,9 @@ enum class SendResult {
 
 constexpr std::uint32_t kErrorAlreadyExists = 183;
 constexpr std::uint32_t kErrorAccessDenied = 5;
-constexpr std::uint32_t kKeyEventKeyUp = 0x0002;  // KEYEVENTF_KEYUP
+// KEYEVENTF_* flags of a key event.
+constexpr std::uint32_t kKeyEventExtendedKey = 0x0001;  // KEYEVENTF_EXTENDEDKEY
+constexpr std::uint32_t kKeyEventKeyUp = 0x0002;        // KEYEVENTF_KEYUP
 // mouse_event button flags (MOUSEEVENTF_*); one at a time, never a movement.
 constexpr std::uint32_t kMouseLeftDown = 0x0002;
 constexpr std::uint32_t kMouseLeftUp = 0x0004;
@@ -78,8 +80,20 @@ class Platform {
   virtual wchar_t DecimalSeparator() = 0;
 
   // Synthesised input.
-  virtual void KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
-                          std::uintptr_t extra) = 0;
+  // One key event as SendInput takes it: one keyboard INPUT with this key
+  // code, scan code and KEYEVENTF_* flags, no time and no extra information.
+  virtual void SendKey(std::uint8_t vk, std::uint16_t scan, std::uint32_t flags) = 0;
+  // The scan code of `vk` in the keyboard layout of the window that gets the
+  // keyboard's input, with its prefix in the high byte (0xE0 or 0xE1) as a
+  // keyboard sends it; 0 when the layout gives the key none.
+  virtual std::uint16_t ScanCode(std::uint8_t vk) = 0;
+  // The character `vk` gives without Shift in that layout (a dead key's accent
+  // included); 0 when it gives none.
+  virtual wchar_t LayoutCharacter(std::uint8_t vk) = 0;
+  // Whether the window that gets the input belongs to a process that runs
+  // with a higher integrity level than ours (an elevated program while we are
+  // not): the system then drops what we inject, and says nothing.
+  virtual bool ForegroundIsElevated() = 0;
   virtual void MouseEvent(std::uint32_t flags) = 0;
   virtual void SetCursorPos(int x, int y) = 0;
   // The system's monitor list, in its order, in desktop pixels.

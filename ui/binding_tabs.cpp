@@ -2,6 +2,7 @@
 // the key capture by example.
 #include "ui/binding_tabs.h"
 
+#include "core/key_names.h"
 #include "core/keys.h"
 #include "ui/place.h"
 #include "ui/settings_window.h"
@@ -88,8 +89,8 @@ void BindingTabs::Layout() {
   for (const BindingRow& row : kBindingRows) (this->*row.edit).SetEnabled(false);
 }
 
-std::wstring BindingText(const ButtonBinding& binding) {
-  return StatToStr(binding.mods) + L" " + KeyName(binding.key);
+std::wstring BindingText(const ButtonBinding& binding, const std::wstring& key_name) {
+  return StatToStr(binding.mods) + L" " + key_name;
 }
 
 void SettingsWindow::WireBindingTabs() {
@@ -137,7 +138,8 @@ void SettingsWindow::TickBindings() {
 
 void SettingsWindow::ShowBindingTexts() {
   for (const BindingRow& row : kBindingRows) {
-    (bindings.*row.edit).SetText(BindingText(settings_.record().bindings[row.binding]));
+    const ButtonBinding& binding = settings_.record().bindings[row.binding];
+    (bindings.*row.edit).SetText(BindingText(binding, KeyName(binding.key)));
   }
 }
 
@@ -167,11 +169,13 @@ void SettingsWindow::Button2Click() {
 
 // --- key capture ---
 
+std::wstring SettingsWindow::KeyName(std::uint16_t key) {
+  return zx::KeyName(key, [this](std::uint8_t vk) { return platform_.LayoutCharacter(vk); });
+}
+
 void SettingsWindow::FormKeyDown(std::uint16_t& Key, fw::ShiftState Shift) {
   if (Key == 0x10 || Key == 0x11 || Key == 0x12) return;  // a modifier on its own
-  // Codes above 0x80 are taken 0x80 lower, for the binding and for the focused
-  // control alike; 0x80 itself stays.
-  if (Key > 0x80) Key = static_cast<std::uint16_t>(Key - 0x80);
+  if (Key == 0x09) return;  // Tab moves between the controls, Ctrl+Tab between the tabs
   const std::wstring name = KeyName(Key);
   if (name.empty()) return;
   for (const BindingRow& row : kBindingRows) {
@@ -181,8 +185,9 @@ void SettingsWindow::FormKeyDown(std::uint16_t& Key, fw::ShiftState Shift) {
     binding.mods = ShiftStat(Shift);
     binding.key = static_cast<std::uint8_t>(Key & 0xFF);
     edit.SetText(StatToStr(binding.mods) + name);
+    // Taken: neither the edit nor the system acts on it too (Vol+ raises no volume).
+    Key = 0;
   }
-  // The key is not consumed: the focused control receives it as usual.
 }
 
 }  // namespace zx

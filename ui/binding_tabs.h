@@ -64,6 +64,6 @@ extern const std::array<BindingRow, kBindingCount> kBindingRows;
 
 // What the filling and Cancel show for a binding: modifier text, a blank, key
 // name ("CTRL+SHIFT+ A"; a single blank for a binding never set).
-std::wstring BindingText(const ButtonBinding& binding);
+std::wstring BindingText(const ButtonBinding& binding, const std::wstring& key_name);
 
 }  // namespace zx

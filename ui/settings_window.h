@@ -98,6 +98,8 @@ class SettingsWindow {
   // The touch tab's steps of the filling.
   void FillMonitorChoice();
   void FillRightClick();
+  // The name the binding edits show for `key`, in the current keyboard layout.
+  std::wstring KeyName(std::uint16_t key);
   // A mode button became selected: its request, and a user's choice held.
   void ModeSelected(std::uint8_t mode);
 

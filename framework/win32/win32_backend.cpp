@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/win32/win32_containers.h"
 #include "framework/win32/win32_tray.h"
@@ -206,7 +207,9 @@ void Win32Backend::Post(std::function<void()> message) {
 }
 
 void Win32Backend::Dispatch(MSG& msg) {
-  if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+  const bool press = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+  if (press) {
+    drop_key_menu_ = false;
     // The capture reads the focused control: it must be the system's now.
     SyncFocus();
     if (!PreviewKey(msg)) return;
@@ -214,6 +217,8 @@ void Win32Backend::Dispatch(MSG& msg) {
       SyncFocus();
       return;
     }
+  } else if (TakenRelease(msg)) {
+    return;
   }
   // Tab and arrow keys move between a form's controls as in a dialog.
   if (Form* form = FormOfWindow(msg.hwnd)) {
@@ -223,13 +228,15 @@ void Win32Backend::Dispatch(MSG& msg) {
     }
   }
   TranslateMessage(&msg);
+  dispatching_press_ = press ? msg.wParam : 0;
   DispatchMessageW(&msg);
+  dispatching_press_ = 0;
   SyncFocus();
 }
 
-bool Win32Backend::PreviewKey(MSG& msg) {
-  Form* form = FormOfWindow(msg.hwnd);
-  if (!form) return true;
+namespace {
+
+ShiftState CurrentShift() {
   ShiftState shift;
   shift.shift = Down(VK_SHIFT);
   shift.alt = Down(VK_MENU);
@@ -237,10 +244,60 @@ bool Win32Backend::PreviewKey(MSG& msg) {
   shift.left = Down(VK_LBUTTON);
   shift.right = Down(VK_RBUTTON);
   shift.middle = Down(VK_MBUTTON);
+  return shift;
+}
+
+}  // namespace
+
+bool Win32Backend::PreviewKey(MSG& msg) {
+  const std::optional<EarlyPreview> early = std::exchange(early_, std::nullopt);
+  Form* form = FormOfWindow(msg.hwnd);
+  if (!form) return true;
+  const UINT vk = static_cast<UINT>(msg.wParam & 0xFF);
   auto key = static_cast<std::uint16_t>(msg.wParam);
-  form->app().Guard([form, &key, shift] { form->KeyDown(key, shift); });
+  if (early && early->vk == msg.wParam) {
+    key = early->key;
+  } else {
+    const ShiftState shift = CurrentShift();
+    form->app().Guard([form, &key, shift] { form->KeyDown(key, shift); });
+  }
+  taken_[vk] = key == 0;
   msg.wParam = key;
   return key != 0;
+}
+
+bool Win32Backend::TakenRelease(const MSG& msg) {
+  if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) {
+    const UINT vk = static_cast<UINT>(msg.wParam & 0xFF);
+    if (!taken_[vk]) return false;
+    taken_[vk] = false;
+    // The system posts the context menu when it takes the release from the queue.
+    drop_key_menu_ = vk == VK_APPS;
+    return true;
+  }
+  if (msg.message == WM_CONTEXTMENU && msg.lParam == -1 && drop_key_menu_) {
+    drop_key_menu_ = false;
+    return true;
+  }
+  return false;
+}
+
+bool Win32Backend::TakesAppCommandKey(Form& form, LPARAM lp) {
+  if (GET_DEVICE_LPARAM(lp) != FAPPCOMMAND_KEY || !form.key_preview()) return false;
+  const int command = GET_APPCOMMAND_LPARAM(lp);
+  // The commands the system makes of the keys from VK_BROWSER_BACK to VK_LAUNCH_APP2, in their order.
+  if (command < APPCOMMAND_BROWSER_BACKWARD || command > APPCOMMAND_LAUNCH_APP2) return false;
+  const UINT vk = VK_BROWSER_BACK + static_cast<UINT>(command - APPCOMMAND_BROWSER_BACKWARD);
+  // From the default handling of a press the preview has let through.
+  if (dispatching_press_ == vk) return false;
+  // Sent while the system takes the press from the queue: preview it now, and
+  // let the press that follows take the answer.
+  SyncFocus();
+  auto key = static_cast<std::uint16_t>(vk);
+  const ShiftState shift = CurrentShift();
+  form.app().Guard([&form, &key, shift] { form.KeyDown(key, shift); });
+  early_ = EarlyPreview{vk, key};
+  return key == 0;
 }
 
 namespace {

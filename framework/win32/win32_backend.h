@@ -9,7 +9,12 @@
 //   Application::Guard, so an exception never crosses a window procedure.
 // - Key preview: the loop hands each WM_KEYDOWN / WM_SYSKEYDOWN aimed at a form's
 //   window to Form::KeyDown before the control sees it; a key changed to 0 is
-//   swallowed.
+//   taken: neither the control nor the window's default handling gets it, nor
+//   its release, nor the context menu the system posts for a released Menu key,
+//   and the application command the system sends for a media, volume, browser
+//   or launch key while taking it from the queue (before the preview has seen
+//   it) is answered as handled instead of reaching the shell. Each press is
+//   previewed once.
 // - fw::FocusedControl is the system's keyboard focus: set from the focus
 //   messages of the peers' windows and checked again before a key is previewed
 //   and after every dispatched message.
@@ -24,9 +29,11 @@
 
 #include <windows.h>
 
+#include <bitset>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "framework/forms.h"
@@ -66,6 +73,9 @@ class Win32Backend : public Backend {
   std::function<void()> OnDisplayChange;
 
   // For the peers.
+  // WM_APPCOMMAND `lp` has reached `form`'s window: true when it comes from a
+  // key that the form's preview takes, which then goes no further.
+  bool TakesAppCommandKey(Form& form, LPARAM lp);
   HINSTANCE instance() const { return instance_; }
   // A hidden top-level window (not message-only, so that it hears the shell's
   // "TaskbarCreated" broadcast): timers, tray callbacks and hand-overs.
@@ -94,6 +104,8 @@ class Win32Backend : public Backend {
   // One message of the loop: key preview, dialog keys, dispatch, focus.
   void Dispatch(MSG& msg);
   bool PreviewKey(MSG& msg);
+  // The release of a taken key; and the keyboard context menu of a taken Menu key.
+  bool TakenRelease(const MSG& msg);
   // Ctrl+Tab and Enter on a button; true when the key was used.
   bool NavigationKey(const MSG& msg);
   void SyncFocus();
@@ -112,6 +124,21 @@ class Win32Backend : public Backend {
   HandOverQueue hand_overs_;
   std::mutex posted_mutex_;  // Post may come from any thread
   std::deque<std::function<void()>> posted_;
+
+  // Keys whose press the preview took and whose release is still to come.
+  std::bitset<256> taken_;
+  // A taken Menu key has been released: the context menu the system posts for it goes.
+  bool drop_key_menu_ = false;
+  // A key previewed from its application command, ahead of its press, and
+  // what the preview made of it; the press that follows takes that answer.
+  struct EarlyPreview {
+    UINT vk;
+    std::uint16_t key;
+  };
+  std::optional<EarlyPreview> early_;
+  // The press being dispatched after the preview let it through: an
+  // application command from its default handling is the control's to act on.
+  WPARAM dispatching_press_ = 0;
 };
 
 }  // namespace fw::win32

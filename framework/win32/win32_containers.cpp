@@ -340,6 +340,12 @@ bool FormPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         return true;
       }
       return ContainerPeer::OnMessage(msg, wp, lp, result);
+    case WM_APPCOMMAND:
+      // A child's command comes up here through the default handling, which
+      // would hand it to the shell next.
+      if (!backend_.TakesAppCommandKey(form_, lp)) return ContainerPeer::OnMessage(msg, wp, lp, result);
+      result = TRUE;
+      return true;
     case WM_CLOSE:
       Guard([this] { form_.Close(); });
       result = 0;

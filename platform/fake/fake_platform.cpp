@@ -64,9 +64,31 @@ std::unique_ptr<RegistryKey> FakePlatform::OpenUserKey(const std::wstring& path)
   return std::make_unique<FakeKey>(registry, registry.keys[path]);
 }
 
-void FakePlatform::KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
-                              std::uintptr_t extra) {
-  input.push_back({InputEvent::Kind::kKey, vk, scan, flags, extra});
+void FakePlatform::SendKey(std::uint8_t vk, std::uint16_t scan, std::uint32_t flags) {
+  input.push_back({InputEvent::Kind::kKey, vk, scan, flags, 0});
+}
+
+std::uint16_t FakePlatform::ScanCode(std::uint8_t vk) {
+  auto it = scan_codes.find(vk);
+  return it == scan_codes.end() ? 0 : it->second;
+}
+
+wchar_t FakePlatform::LayoutCharacter(std::uint8_t vk) {
+  auto it = layout_characters.find(vk);
+  return it == layout_characters.end() ? 0 : it->second;
+}
+
+std::map<std::uint8_t, wchar_t> FakePlatform::UsLayoutCharacters() {
+  // 0xDF gives nothing on a US layout.
+  return {{0xBA, L';'}, {0xBB, L'='}, {0xBC, L','}, {0xBD, L'-'}, {0xBE, L'.'}, {0xBF, L'/'},
+          {0xC0, L'`'}, {0xDB, L'['}, {0xDC, L'\\'}, {0xDD, L']'}, {0xDE, L'\''}, {0xE2, L'\\'}};
+}
+
+std::map<std::uint8_t, wchar_t> FakePlatform::RussianLayoutCharacters() {
+  // Small letters, as the key gives them without Shift: the names' capitals
+  // come from the naming.
+  return {{0xBA, L'ж'}, {0xBB, L'='}, {0xBC, L'б'}, {0xBD, L'-'}, {0xBE, L'ю'}, {0xBF, L'.'},
+          {0xC0, L'ё'}, {0xDB, L'х'}, {0xDC, L'\\'}, {0xDD, L'ъ'}, {0xDE, L'э'}, {0xE2, L'\\'}};
 }
 
 void FakePlatform::MouseEvent(std::uint32_t flags) {

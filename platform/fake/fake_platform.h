@@ -39,10 +39,10 @@ class FakePlatform : public Platform {
   // One injected input event or sleep, in the order they happened.
   struct InputEvent {
     enum class Kind { kKey, kMouse, kCursor, kSleep } kind;
-    std::uint32_t a = 0;  // key: vk; mouse: flags; cursor: x; sleep: ms
-    std::uint32_t b = 0;  // key: scan; cursor: y
-    std::uint32_t c = 0;  // key: flags
-    std::uintptr_t d = 0; // key: extra
+    std::uint32_t a = 0;  // key (SendKey): vk; mouse: flags; cursor: x; sleep: ms
+    std::uint32_t b = 0;  // key: scan code as sent; cursor: y
+    std::uint32_t c = 0;  // key: KEYEVENTF_* flags
+    std::uintptr_t d = 0; // key: extra information, always 0
     bool operator==(const InputEvent&) const = default;
   };
 
@@ -62,9 +62,17 @@ class FakePlatform : public Platform {
 
   FakePlatform();
 
+  // The characters of a US layout's and a Russian layout's character keys
+  // (0xBA to 0xC0, 0xDB to 0xDF, 0xE2), as MapVirtualKeyW gives them.
+  static std::map<std::uint8_t, wchar_t> UsLayoutCharacters();
+  static std::map<std::uint8_t, wchar_t> RussianLayoutCharacters();
+
   std::unique_ptr<RegistryKey> OpenUserKey(const std::wstring& path) override;
   wchar_t DecimalSeparator() override { return decimal_separator; }
-  void KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags, std::uintptr_t extra) override;
+  void SendKey(std::uint8_t vk, std::uint16_t scan, std::uint32_t flags) override;
+  std::uint16_t ScanCode(std::uint8_t vk) override;
+  wchar_t LayoutCharacter(std::uint8_t vk) override;
+  bool ForegroundIsElevated() override { return foreground_elevated; }
   void MouseEvent(std::uint32_t flags) override;
   void SetCursorPos(int x, int y) override;
   std::vector<MonitorRect> Monitors() override { return monitors; }
@@ -102,6 +110,12 @@ class FakePlatform : public Platform {
   wchar_t decimal_separator = L'.';
   std::vector<InputEvent> input;
   std::function<void()> on_sleep;  // runs inside every Sleep, after it is recorded
+  // The layout's scan codes by key code, prefix in the high byte. Empty by
+  // default: every key then goes with its key code alone.
+  std::map<std::uint8_t, std::uint16_t> scan_codes;
+  // The layout's characters by key code; a US layout's by default.
+  std::map<std::uint8_t, wchar_t> layout_characters = UsLayoutCharacters();
+  bool foreground_elevated = false;
   std::vector<MonitorRect> monitors{{0, 0, 800, 480}};
   d2xx::Functions driver{};  // empty: no driver installed
   std::string driver_report = "driver: FTD2XX.DLL not found";

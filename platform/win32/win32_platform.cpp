@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/win32/link_wait.h"
 #include "platform/win32/scoped.h"
@@ -193,9 +194,80 @@ wchar_t Win32Platform::DecimalSeparator() {
   return buffer[0];
 }
 
-void Win32Platform::KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags,
-                               std::uintptr_t extra) {
-  keybd_event(vk, scan, flags, static_cast<ULONG_PTR>(extra));
+void Win32Platform::SendKey(std::uint8_t vk, std::uint16_t scan, std::uint32_t flags) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = vk;
+  input.ki.wScan = scan;
+  input.ki.dwFlags = flags;
+  SendInput(1, &input, sizeof input);
+}
+
+namespace {
+
+// The layout that turns the keyboard's input into characters: the one of the
+// thread whose window has the input, ours when no window has it.
+HKL InputLayout() {
+  HWND foreground = GetForegroundWindow();
+  return GetKeyboardLayout(foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0);
+}
+
+}  // namespace
+
+std::uint16_t Win32Platform::ScanCode(std::uint8_t vk) {
+  return static_cast<std::uint16_t>(MapVirtualKeyExW(vk, MAPVK_VK_TO_VSC_EX, InputLayout()) & 0xFFFF);
+}
+
+wchar_t Win32Platform::LayoutCharacter(std::uint8_t vk) {
+  // A dead key comes with its top bit set; its accent is still its character.
+  return static_cast<wchar_t>(MapVirtualKeyExW(vk, MAPVK_VK_TO_CHAR, InputLayout()) & 0xFFFF);
+}
+
+namespace {
+
+enum class Integrity { kKnown, kDenied, kUnknown };
+
+// The integrity level of a process's token: the last sub-authority of its
+// mandatory label's SID (0x2000 medium, 0x3000 high, ...).
+Integrity IntegrityOf(HANDLE process, DWORD* level) {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &raw))
+    return GetLastError() == ERROR_ACCESS_DENIED ? Integrity::kDenied : Integrity::kUnknown;
+  ScopedHandle token(raw);
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenIntegrityLevel, nullptr, 0, &size);
+  if (size == 0) return Integrity::kUnknown;
+  std::vector<BYTE> buffer(size);
+  if (!GetTokenInformation(token.get(), TokenIntegrityLevel, buffer.data(), size, &size)) return Integrity::kUnknown;
+  const auto* label = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data());
+  const UCHAR count = *GetSidSubAuthorityCount(label->Label.Sid);
+  if (count == 0) return Integrity::kUnknown;
+  *level = *GetSidSubAuthority(label->Label.Sid, count - 1);
+  return Integrity::kKnown;
+}
+
+}  // namespace
+
+bool Win32Platform::ForegroundIsElevated() {
+  if (own_integrity_ == 0 && IntegrityOf(GetCurrentProcess(), &own_integrity_) != Integrity::kKnown) {
+    own_integrity_ = 0;
+    return false;
+  }
+  HWND foreground = GetForegroundWindow();
+  DWORD pid = 0;
+  if (!foreground || !GetWindowThreadProcessId(foreground, &pid) || pid == GetCurrentProcessId()) return false;
+  HANDLE raw = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  // A process that does not even let us look at it runs with more rights than ours.
+  if (!raw) return GetLastError() == ERROR_ACCESS_DENIED;
+  ScopedHandle process(raw);
+  DWORD level = 0;
+  switch (IntegrityOf(process.get(), &level)) {
+    // An elevated process's token is closed to a program that is not.
+    case Integrity::kDenied: return true;
+    case Integrity::kKnown: return level > own_integrity_;
+    case Integrity::kUnknown: return false;
+  }
+  return false;
 }
 
 void Win32Platform::MouseEvent(std::uint32_t flags) { mouse_event(flags, 0, 0, 0, 0); }

@@ -36,7 +36,10 @@ class Win32Platform : public Platform {
 
   std::unique_ptr<RegistryKey> OpenUserKey(const std::wstring& path) override;
   wchar_t DecimalSeparator() override;
-  void KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags, std::uintptr_t extra) override;
+  void SendKey(std::uint8_t vk, std::uint16_t scan, std::uint32_t flags) override;
+  std::uint16_t ScanCode(std::uint8_t vk) override;
+  wchar_t LayoutCharacter(std::uint8_t vk) override;
+  bool ForegroundIsElevated() override;
   void MouseEvent(std::uint32_t flags) override;
   void SetCursorPos(int x, int y) override;
   std::vector<MonitorRect> Monitors() override;
@@ -65,6 +68,7 @@ class Win32Platform : public Platform {
   d2xx::Functions driver_;
   std::string driver_report_;
   std::unique_ptr<LogFile> log_;  // null when the user has no local application data folder
+  DWORD own_integrity_ = 0;       // this process's integrity level (its RID); 0: not read yet
 };
 
 // The text of a registry value's raw bytes: UTF-16 up to the first NUL or the

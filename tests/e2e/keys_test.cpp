@@ -1,13 +1,16 @@
 // Reports from the head unit turned into requests and keystrokes by the real
 // program: a version report selects the reported mode and sends it back, a
 // bound button presses its key with its modifiers as injected input seen from
-// another process, the hard buttons beep afterwards and the CD buttons do not,
-// and a disabled or unknown button does nothing.
+// another process, with the scan code and extended flag a keyboard gives, the
+// hard buttons beep afterwards and the CD buttons do not, a disabled or
+// unknown button does nothing, and a media key captured in the settings window
+// is stored, shown and pressed as itself.
 //
 // "Nothing happened" is shown without waiting out a period: after the report
 // under test the simulator sends a version report that changes the mode, and
 // frames are handled in order, so once that mode request is written the
 // report before it has been handled in full.
+#include <map>
 #include <set>
 
 #include "tests/e2e/program_test.h"
@@ -28,7 +31,12 @@ struct KeyEvent {
   bool injected;
   unsigned long time;  // the event's own time stamp, ms
   size_t line;
+  unsigned raw_vk;     // as the hook saw it, left and right apart
+  unsigned flags;      // the hook's LLKHF_*
+  unsigned scan;
 };
+
+constexpr unsigned kExtended = 0x01;  // LLKHF_EXTENDED
 
 // Left and right variants stand for the generic modifier key.
 unsigned Generic(unsigned vk) {
@@ -44,8 +52,10 @@ std::vector<KeyEvent> KeyEvents(const Child& watch, size_t from) {
   for (size_t i = from; i < lines.size(); ++i) {
     const auto f = Fields(lines[i]);
     if (f.size() < 7 || f[0] != "key") continue;
-    out.push_back({f[1] == "down", Generic(static_cast<unsigned>(std::stoul(f[2]))), f[4] == "1",
-                   std::stoul(f[5]), i});
+    const auto vk = static_cast<unsigned>(std::stoul(f[2]));
+    out.push_back({f[1] == "down", Generic(vk), f[4] == "1", std::stoul(f[5]), i, vk,
+                   static_cast<unsigned>(std::stoul(f[3], nullptr, 16)),
+                   f.size() > 7 ? static_cast<unsigned>(std::stoul(f[7], nullptr, 16)) : 0u});
   }
   return out;
 }
@@ -76,7 +86,10 @@ class KeysTest : public ProgramTest {
                                    {"sz", "destStat", "1"},
                                    {"sz", "CALENDAR_Enable", "1"},
                                    {"sz", "calendKey", "67"},
-                                   {"sz", "calendStat", "0"}}},
+                                   {"sz", "calendStat", "0"},
+                                   {"sz", "RR_Enable", "1"},
+                                   {"sz", "RRKey", "163"},  // the right Ctrl key
+                                   {"sz", "RRStat", "0"}}},
                                  &out))
         << out;
     sim().Attach();
@@ -119,6 +132,20 @@ class KeysTest : public ProgramTest {
     auto e = NextRequest(5s);
     ASSERT_TRUE(e) << "no request after a version report with mode " << int{mode};
     ASSERT_EQ(Hex(e->bytes), Hex(request));
+  }
+
+  // What the session's layout gives these keys: MapVirtualKeyW's scan code
+  // with its prefix, by key code.
+  std::map<unsigned, unsigned> LayoutScanCodes(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"scan-codes"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    std::map<unsigned, unsigned> codes;
+    for (const auto& line : session().Probe(args).lines) {
+      const auto f = Fields(line);
+      if (f.size() >= 3 && f[0] == "scan")
+        codes[static_cast<unsigned>(std::stoul(f[1]))] = static_cast<unsigned>(std::stoul(f[2], nullptr, 16));
+    }
+    return codes;
   }
 
   std::unique_ptr<Child> watch_;
@@ -178,6 +205,88 @@ TEST_F(KeysTest, TrackButtonPressesItsKeyWithoutBeepAndOthersDoNothing) {
   sim().SendFrame({0xA1, 0x84, 0x08});
   Sync('C', kModeCdCh);
   EXPECT_EQ(Describe(KeyEvents(*watch_, from)), " (none)") << "keys from a disabled or unknown button";
+}
+
+// Each event carries the scan code the layout gives its key, without the
+// prefix, and the extended flag exactly when that code has the E0 prefix. The
+// right Ctrl key has it in every layout, Wine's included.
+TEST_F(KeysTest, InjectedKeysCarryTheLayoutsScanCodeAndTheExtendedFlagOfPrefixedOnes) {
+  const auto layout = LayoutScanCodes({"0x41", "0x27", "0xA3", "0x11", "0x10"});
+  ASSERT_EQ(layout.size(), 5u);
+  EXPECT_EQ(layout.at(0x41), 0x1Eu) << "A";
+  EXPECT_EQ(layout.at(0xA3), 0xE01Du) << "right Ctrl";
+  EXPECT_EQ(layout.at(0x27) & 0xFF, 0x4Du) << "Right";
+  Sync('C', kModeCdCh);
+  const size_t from = watch_->Lines().size();
+  sim().SendFrame({0xA1, 0x40, 0x94});  // Track >: Right
+  sim().SendFrame({0xA1, 0x40, 0x95});  // < Track: right Ctrl
+  sim().SendFrame({0xA1, 0x84, 0x02});  // MAP: Ctrl+Shift+A
+  const auto keys = WaitKeys(from, 10, 15s);
+  ASSERT_EQ(keys.size(), 10u) << "key events:" << Describe(keys);
+  const unsigned sent[] = {0x27, 0x27, 0xA3, 0xA3, 0x11, 0x10, 0x41, 0x41, 0x11, 0x10};
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const KeyEvent& k = keys[i];
+    const unsigned code = layout.at(sent[i]);
+    EXPECT_EQ(sent[i] == 0xA3 ? k.raw_vk : k.vk, sent[i]) << "event " << i << ":" << Describe(keys);
+    EXPECT_TRUE(k.injected) << "event " << i;
+    EXPECT_EQ(k.scan, code & 0xFF) << "event " << i << " vk " << sent[i];
+    EXPECT_EQ((k.flags & kExtended) != 0, (code >> 8) == 0xE0) << "event " << i << " vk " << sent[i];
+  }
+  EXPECT_TRUE(keys[2].flags & kExtended) << "right Ctrl";
+  EXPECT_FALSE(keys[6].flags & kExtended) << "A";
+}
+
+// The settings window of the real program takes "Next Track" (0xB0) as it is,
+// not as the digit 0 it once became; the button then presses that very key.
+TEST_F(KeysTest, CapturedMediaKeyIsStoredShownAndPressedAsItself) {
+  const auto probe = [&](const std::vector<std::string>& args) {
+    const auto r = session().Probe(args);
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.Text();
+    return r;
+  };
+  // The first visible edit's text: on the CD tab, "Track >"'s.
+  const auto first_edit = [&](const std::string& want) {
+    std::string text = "(no edit)";
+    for (int i = 0; i < 50 && text != want; ++i) {
+      for (const auto& line : session().Probe({"controls", "TForm1"}).lines) {
+        const auto f = Fields(line);
+        if (f.size() >= 7 && f[0] == "control" && f[1] == "Edit" && f[2] == "1") {
+          text = f[6];
+          break;
+        }
+      }
+    }
+    return text;
+  };
+  PickTrayItem("Настройка");
+  probe({"find-window", "TForm1", "Настройка Zarvex interface", "10"});
+  probe({"tabs", "TForm1", "3"});  // "Назначение кнопок CD"
+  EXPECT_EQ(first_edit(" Right"), " Right") << "the CD tab is not showing";
+  probe({"click-child", "TForm1", "Edit", "0"});
+  probe({"keys", "0xB0"});
+  EXPECT_EQ(first_edit("Next"), "Next");
+  probe({"click", "Сохранить"});
+  std::string stored;
+  for (int i = 0; i < 50 && stored != "176"; ++i) {
+    const RegKey key = session().RegQuery(kKey);
+    const auto it = key.values.find("FFKey");
+    stored = it == key.values.end() ? "(none)" : it->second.data;
+  }
+  EXPECT_EQ(stored, "176");
+  probe({"click", "Закрыть"});
+
+  const auto layout = LayoutScanCodes({"0xB0"});
+  Sync('C', kModeCdCh);
+  const size_t from = watch_->Lines().size();
+  sim().SendFrame({0xA1, 0x40, 0x94});  // Track >
+  const auto keys = WaitKeys(from, 2, 10s);
+  ASSERT_EQ(keys.size(), 2u) << "key events:" << Describe(keys);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(keys[i].down, i == 0);
+    EXPECT_EQ(keys[i].vk, 0xB0u) << Describe(keys);
+    EXPECT_TRUE(keys[i].injected);
+    EXPECT_EQ(keys[i].scan, layout.at(0xB0) & 0xFF);
+  }
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ constexpr std::uint8_t kCtrl = 0x11, kShift = 0x10;
 // Lets a test look at the request slot at the moment each key event is made.
 class ObservedPlatform : public FakePlatform {
  public:
-  void KeybdEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags, std::uintptr_t extra) override {
+  void SendKey(std::uint8_t vk, std::uint16_t scan, std::uint32_t flags) override {
     if (on_key) on_key();
-    FakePlatform::KeybdEvent(vk, scan, flags, extra);
+    FakePlatform::SendKey(vk, scan, flags);
   }
   std::function<void()> on_key;
 };

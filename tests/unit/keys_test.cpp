@@ -86,32 +86,6 @@ TEST_F(PressButtonTest, EachEnabledRowOfItsGroupAndCodePressesAndTheFunctionButt
   EXPECT_EQ(adapter.requests, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{CmdBeep, 0x01}}));
 }
 
-TEST(KeyNameTest, NamesExactlyTheBindableCodes) {
-  std::vector<std::wstring> expected(256);
-  expected[0x1B] = L"Esc";
-  expected[0x25] = L"Left";
-  expected[0x26] = L"Up";
-  expected[0x27] = L"Right";
-  expected[0x28] = L"Down";
-  const std::wstring ascii = L"0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_";
-  ASSERT_EQ(ascii.size(), 0x30u);
-  for (std::size_t i = 0; i < ascii.size(); ++i) expected[0x30 + i] = ascii.substr(i, 1);
-  const wchar_t* functions[] = {L"F1", L"F2", L"F3", L"F4", L"F5", L"F6",
-                                L"F7", L"F8", L"F9", L"F10", L"F11", L"F12"};
-  for (int i = 0; i < 12; ++i) expected[0x70 + i] = functions[i];
-
-  for (int code = 0; code < 256; ++code) {
-    EXPECT_EQ(KeyName(static_cast<std::uint16_t>(code)), expected[code]) << "code " << code;
-  }
-}
-
-TEST(KeyNameTest, CodesAboveOneByteHaveNoName) {
-  // The low byte of each of these is a named code.
-  for (std::uint16_t code : {0x011B, 0x0125, 0x0130, 0x0141, 0x0170, 0xFF5F}) {
-    EXPECT_EQ(KeyName(code), L"") << "code " << code;
-  }
-}
-
 TEST(StatToStrTest, PartsInFixedOrderEachEndingInPlus) {
   struct Case {
     std::uint8_t mods;

@@ -206,6 +206,112 @@ TEST_F(BackendTest, KeyPreviewSeesKeysFirstAndMayChangeOrSwallowThem) {
   EXPECT_EQ(edit.text(), L"az");  // typed text comes back into the framework
 }
 
+// What reaches the edit's window, seen from a subclass of it. A keyboard's
+// context menu stops here, so that a fault cannot open the edit's menu and
+// hold the test in its loop.
+struct Reached {
+  std::vector<std::pair<UINT, WPARAM>> messages;
+  bool Has(UINT msg, WPARAM wp) const {
+    return std::find(messages.begin(), messages.end(), std::make_pair(msg, wp)) != messages.end();
+  }
+  bool HasMessage(UINT msg) const {
+    return std::any_of(messages.begin(), messages.end(), [msg](const auto& m) { return m.first == msg; });
+  }
+};
+
+LRESULT CALLBACK RecordingSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
+  auto* reached = reinterpret_cast<Reached*>(data);
+  switch (msg) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_CHAR:
+      reached->messages.emplace_back(msg, wp);
+      break;
+    case WM_CONTEXTMENU:
+      reached->messages.emplace_back(msg, 0);
+      return 0;
+    default:
+      break;
+  }
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+int g_shell_commands = 0;
+LRESULT CALLBACK CountShellCommands(int code, WPARAM wp, LPARAM lp) {
+  if (code == HSHELL_APPCOMMAND) ++g_shell_commands;
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+void Press(std::initializer_list<BYTE> keys);
+
+// A key the preview takes goes no further: not to the focused control, not to
+// the window's default handling (which tells the shell of a media key's
+// command, and the shell acts on it), and neither does its release nor the
+// context menu the system makes of a released Menu key.
+TEST_F(BackendTest, KeyThePreviewTakesGoesNoFurther) {
+  form.Show();
+  SetForegroundWindow(Hwnd(form));
+  edit.SetFocus();
+  ASSERT_TRUE(PumpUntil(backend, [&] { return FocusedControl() == &edit; })) << "the system gave no focus";
+  Reached reached;
+  ASSERT_TRUE(SetWindowSubclass(Hwnd(edit), RecordingSubclass, 1, reinterpret_cast<DWORD_PTR>(&reached)));
+  HHOOK shell = SetWindowsHookExW(WH_SHELL, CountShellCommands, nullptr, GetCurrentThreadId());
+  ASSERT_NE(shell, nullptr);
+  BYTE taken = 0;
+  std::vector<std::uint16_t> previewed;
+  form.OnKeyDown = [&](std::uint16_t& key, ShiftState) {
+    previewed.push_back(key);
+    if (key == taken) key = 0;
+  };
+  // Presses `key` and then Z, which is never taken: once the edit has Z's
+  // release, everything the first key brought has come and gone.
+  const auto press = [&](BYTE key) {
+    reached.messages.clear();
+    previewed.clear();
+    g_shell_commands = 0;
+    Press({key});
+    Press({'Z'});
+    return PumpUntil(backend, [&] { return reached.Has(WM_KEYUP, 'Z'); });
+  };
+
+  // Let through, the media key's command reaches the shell: the fault the test can see.
+  ASSERT_TRUE(press(VK_MEDIA_NEXT_TRACK));
+  EXPECT_TRUE(reached.Has(WM_KEYDOWN, VK_MEDIA_NEXT_TRACK));
+  const int let_through = g_shell_commands;
+
+  taken = VK_MEDIA_NEXT_TRACK;
+  ASSERT_TRUE(press(VK_MEDIA_NEXT_TRACK));
+  EXPECT_EQ(std::count(previewed.begin(), previewed.end(), VK_MEDIA_NEXT_TRACK), 1) << "previewed once";
+  EXPECT_FALSE(reached.Has(WM_KEYDOWN, VK_MEDIA_NEXT_TRACK));
+  EXPECT_FALSE(reached.Has(WM_KEYUP, VK_MEDIA_NEXT_TRACK));
+  EXPECT_EQ(g_shell_commands, 0) << "let through, the shell heard " << let_through;
+
+  taken = VK_APPS;
+  ASSERT_TRUE(press(VK_APPS));
+  EXPECT_FALSE(reached.Has(WM_KEYDOWN, VK_APPS));
+  EXPECT_FALSE(reached.Has(WM_KEYUP, VK_APPS));
+  EXPECT_FALSE(reached.HasMessage(WM_CONTEXTMENU)) << "the Menu key opened the edit's menu";
+
+  edit.SetText(L"");
+  taken = 'Q';
+  ASSERT_TRUE(press('Q'));
+  EXPECT_FALSE(reached.Has(WM_KEYDOWN, 'Q'));
+  EXPECT_FALSE(reached.Has(WM_KEYUP, 'Q'));
+  EXPECT_EQ(edit.text(), L"z") << "only the key let through is typed";
+
+  // Taken once, a key is let through the next time it is not taken.
+  taken = 0;
+  ASSERT_TRUE(press('Q'));
+  EXPECT_TRUE(reached.Has(WM_KEYDOWN, 'Q'));
+  EXPECT_TRUE(reached.Has(WM_KEYUP, 'Q'));
+  EXPECT_EQ(edit.text(), L"zqz");
+
+  UnhookWindowsHookEx(shell);
+  RemoveWindowSubclass(Hwnd(edit), RecordingSubclass, 1);
+}
+
 // The system's focus is the truth; the framework's copy follows it.
 TEST_F(BackendTest, FocusIsTheSystemsAndTheFrameworkFollowsIt) {
   form.Show();

@@ -1,7 +1,8 @@
 // Win32Platform against the real system (under Wine or Windows): the registry
 // side (value types, missing values, and stored bytes that are not a tidy
 // NUL-terminated string), the named mutex, the messages to another program's
-// window, and the link thread's waits on real kernel objects.
+// window, the keyboard layout's answers, and the link thread's waits on real
+// kernel objects.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -187,6 +188,28 @@ TEST(Win32PlatformTest, NullAndBroadcastHandlesReachNoWindow) {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
   EXPECT_EQ(g_seen, 2);
+  DestroyWindow(window);
+}
+
+// Keys that sit at the same place and mean the same on every PC keyboard, so
+// that the answers do not depend on the session's layout.
+TEST(Win32PlatformTest, LayoutGivesScanCodesWithTheirPrefixAndCharacters) {
+  Win32Platform platform;
+  EXPECT_EQ(platform.ScanCode(VK_SPACE), 0x39);
+  EXPECT_EQ(platform.ScanCode(VK_RETURN), 0x1C);
+  EXPECT_EQ(platform.ScanCode(VK_RCONTROL), 0xE01D);
+  EXPECT_EQ(platform.ScanCode(0xFF), 0) << "no key";
+  EXPECT_EQ(platform.LayoutCharacter(VK_SPACE), L' ');
+  EXPECT_EQ(platform.LayoutCharacter(VK_F5), 0);
+}
+
+TEST(Win32PlatformTest, OurOwnWindowInFrontIsNotElevated) {
+  Win32Platform platform;
+  HWND window = CreateWindowW(L"STATIC", L"ZxWin32Test front", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  SetForegroundWindow(window);
+  EXPECT_FALSE(platform.ForegroundIsElevated());
   DestroyWindow(window);
 }
 

@@ -43,6 +43,7 @@ void ClickControl(HWND top, HWND control, const char* tag);
 HWND TabControlOf(HWND top);
 
 int WatchInput(const std::vector<std::wstring>& args);
+int ScanCodes(const std::vector<std::wstring>& args);
 int Screenshot(const std::vector<std::wstring>& args);
 int Tray(const std::vector<std::wstring>& args);
 int TrayIcons(const std::vector<std::wstring>& args);

@@ -1,11 +1,17 @@
 // watch-input [SECONDS]: low-level keyboard and mouse hooks in a message loop.
 // Prints "ready" once both hooks are in, then one line per event:
-//   key <down|up> <vk> <flags hex> <injected 0|1> <event time ms> <probe ms>
+//   key <down|up> <vk> <flags hex> <injected 0|1> <event time ms> <probe ms> <scan hex>
 //   mouse <move|ldown|lup|rdown|rup|wheel|other> <x> <y> <injected> <time> <probe ms>
-// and "end" when its stdin closes or SECONDS (if given) have passed.
+// and "end" when its stdin closes or SECONDS (if given) have passed. A key's
+// flags hold LLKHF_EXTENDED (0x1) for an extended key.
 // Low-level hooks see the input that other processes inject, which is what
 // lets a test watch the program's keystrokes from outside.
+//
+// scan-codes VK [VK ...]: "scan <vk> <hex>" per key, what MapVirtualKeyW with
+// MAPVK_VK_TO_VSC_EX gives in this session's layout (the prefix in the high byte).
 #include "tests/e2e/win/probe.h"
+
+#include <cwchar>
 
 namespace probe {
 namespace {
@@ -16,8 +22,8 @@ LRESULT CALLBACK KeyHook(int code, WPARAM wp, LPARAM lp) {
   if (code == HC_ACTION) {
     const auto* k = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lp);
     const bool up = wp == WM_KEYUP || wp == WM_SYSKEYUP;
-    Out("key\t%s\t%lu\t0x%lx\t%d\t%lu\t%.3f", up ? "up" : "down", k->vkCode, k->flags,
-        (k->flags & LLKHF_INJECTED) ? 1 : 0, k->time, NowMs());
+    Out("key\t%s\t%lu\t0x%lx\t%d\t%lu\t%.3f\t0x%lx", up ? "up" : "down", k->vkCode, k->flags,
+        (k->flags & LLKHF_INJECTED) ? 1 : 0, k->time, NowMs(), k->scanCode);
   }
   return CallNextHookEx(nullptr, code, wp, lp);
 }
@@ -77,6 +83,15 @@ int WatchInput(const std::vector<std::wstring>& args) {
   UnhookWindowsHookEx(kb);
   UnhookWindowsHookEx(ms);
   Out("end");
+  return 0;
+}
+
+int ScanCodes(const std::vector<std::wstring>& args) {
+  if (args.empty()) return Out("error\tusage: scan-codes VK [VK ...]"), 2;
+  for (const std::wstring& a : args) {
+    const UINT vk = static_cast<UINT>(wcstoul(a.c_str(), nullptr, 0));
+    Out("scan\t%u\t0x%x", vk, MapVirtualKeyW(vk, MAPVK_VK_TO_VSC_EX));
+  }
   return 0;
 }
 

@@ -9,7 +9,7 @@
 //                                        the visible window of CLASS (default TForm1)
 //   press CAPTION [CLASS]                the same button pressed by BM_CLICK: for a
 //                                        button the layout leaves partly hidden
-//   watch-input [SECONDS]                see probe_input.cpp
+//   watch-input [SECONDS], scan-codes VK...  see probe_input.cpp
 //   tray ITEM / tray-icons ...           see probe_tray.cpp
 //   screenshot FILE.png [CLASS CAPTION]  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
@@ -305,6 +305,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"click") return Click(args, false);
   if (cmd == L"press") return Click(args, true);
   if (cmd == L"watch-input") return WatchInput(args);
+  if (cmd == L"scan-codes") return ScanCodes(args);
   if (cmd == L"tray") return Tray(args);
   if (cmd == L"tray-icons") return TrayIcons(args);
   if (cmd == L"screenshot") return Screenshot(args);
