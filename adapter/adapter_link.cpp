@@ -19,7 +19,7 @@ void AdapterLink::Start(FrameHandler on_frame) {
       // message the handler dispatches first, waits until the link is free.
       fw::Application::DeferredErrors defer(app_);
       try {
-        if (on_frame_) on_frame_(link_->RxBuf);
+        if (on_frame_) on_frame_(link_->RxBuf, link_->RxLen);
       } catch (...) {
         app_.HandleException(std::current_exception());
       }
@@ -69,6 +69,18 @@ void AdapterLink::Stop() {
 
 void AdapterLink::OnTransition(std::function<void(bool open)> listener) {
   listeners_.push_back(std::move(listener));
+}
+
+void AdapterLink::DeviceArrived() {
+  if (link_) link_->DeviceArrived();
+}
+
+void AdapterLink::Suspend() {
+  if (link_ && !link_->Suspend(kSuspendWait)) platform_.Log("the adapter was not closed before the system slept");
+}
+
+void AdapterLink::Resume() {
+  if (link_) link_->Resume();
 }
 
 void AdapterLink::Transition(bool open) {

@@ -25,7 +25,8 @@ namespace zx {
 
 class AdapterLink : public Adapter {
  public:
-  using FrameHandler = std::function<void(std::span<const std::uint8_t> body)>;
+  // The whole receive buffer, and how much of it the frame filled.
+  using FrameHandler = std::function<void(std::span<const std::uint8_t> body, std::size_t length)>;
 
   AdapterLink(fw::Application& app, Platform& platform);
   ~AdapterLink() override;
@@ -38,6 +39,15 @@ class AdapterLink : public Adapter {
   void Stop();
   // Told on the main thread of every open (true) and close (false).
   void OnTransition(std::function<void(bool open)> listener);
+  // A device has arrived: the link looks for the adapter at once.
+  void DeviceArrived();
+  // The system is about to sleep: the adapter is closed, waiting a little for
+  // it, and nothing is opened until Resume.
+  void Suspend();
+  // Awake again: the adapter is looked for at once, and again while it comes back.
+  void Resume();
+  // How long Suspend waits for the adapter to be closed.
+  static constexpr std::chrono::milliseconds kSuspendWait{500};
 
   void PlaceRequest(std::uint8_t code, std::uint8_t arg) override;
   bool IsOpen() const override;

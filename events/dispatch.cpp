@@ -8,9 +8,11 @@ namespace zx {
 namespace {
 // Reports that are only passed on to the client, in the order they are tested.
 constexpr std::array<std::uint8_t, 5> kForwardedOnly{0xA3, 0xA4, 0xA8, 0xA9, 0xAA};
+// A touch report: type, raw x, raw y, checksum.
+constexpr std::size_t kTouchLength = 4;
 }  // namespace
 
-void Dispatcher::ThreadMessage(std::span<const std::uint8_t> body) {
+void Dispatcher::ThreadMessage(std::span<const std::uint8_t> body, std::size_t length) {
   // Messages already waiting go first so that they are in force for this
   // frame: a timer tick, a client's request, the link's notice, or a click
   // that an earlier touch injected on our own window (which may open the
@@ -22,7 +24,10 @@ void Dispatcher::ThreadMessage(std::span<const std::uint8_t> body) {
 
   // One test per known type, in a fixed order, each on its own; no handler
   // changes the body, so at most one acts. Other types are ignored silently.
-  if (type == MsgTouch) targets_.touch(body[1], body[2]);
+  // A touch report without both coordinates is no touch: read at fixed
+  // positions its checksum would pass for a coordinate, and the zeros after
+  // it for a release.
+  if (type == MsgTouch && length >= kTouchLength) targets_.touch(body[1], body[2]);
   if (type == MsgButton) {
     // A registered client is told of every button report, bound or not,
     // before any keystroke.

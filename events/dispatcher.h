@@ -7,6 +7,7 @@
 // every frame, so positions a short frame did not fill read as 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -29,8 +30,10 @@ class Dispatcher {
 
   Dispatcher(fw::Application& app, Targets targets) : app_(app), targets_(std::move(targets)) {}
 
-  // One frame body (type first), the whole receive buffer.
-  void ThreadMessage(std::span<const std::uint8_t> body);
+  // One frame body (type first) in the whole receive buffer, of which the
+  // frame filled `length` bytes, its checksum included.
+  void ThreadMessage(std::span<const std::uint8_t> body, std::size_t length);
+  void ThreadMessage(std::span<const std::uint8_t> body) { ThreadMessage(body, body.size()); }
 
  private:
   fw::Application& app_;

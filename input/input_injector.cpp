@@ -7,7 +7,16 @@
 
 namespace zx {
 
+void InputInjector::CheckTarget() {
+  if (elevated_told_ || !platform_.ForegroundIsElevated()) return;
+  elevated_told_ = true;
+  platform_.Log("input goes to a program that runs as administrator; Windows drops it");
+  if (elevated_notice_) elevated_notice_();
+}
+
 void InputInjector::KeyDown(std::uint8_t vk) {
+  // The first key of a keystroke: its modifiers or the key itself.
+  if (held_keys_.empty()) CheckTarget();
   InjectKey(platform_, vk, KeyMotion::kPress);
   if (std::find(held_keys_.begin(), held_keys_.end(), vk) == held_keys_.end()) held_keys_.push_back(vk);
 }
@@ -22,6 +31,7 @@ void InputInjector::Pause(std::uint32_t ms) { platform_.Sleep(ms); }
 void InputInjector::MoveTo(int x, int y) { platform_.SetCursorPos(x, y); }
 
 void InputInjector::LeftDown() {
+  CheckTarget();
   platform_.MouseEvent(kMouseLeftDown);
   left_held_ = true;
 }

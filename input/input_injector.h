@@ -29,6 +29,11 @@ class InputInjector : public Input {
   void RightClick() override;
   void ReleaseAll(const char* why) override;
   void OnRelease(std::function<void()> listener) override;
+  // Runs once per run, before the first keystroke or button press that would
+  // go to a program running with higher rights than ours: Windows drops such
+  // input without a word, so the user must be told. The input is injected all
+  // the same.
+  void OnElevatedTarget(std::function<void()> notice) { elevated_notice_ = std::move(notice); }
 
   // What is held now, for the support log and the tests.
   const std::vector<std::uint8_t>& held_keys() const { return held_keys_; }
@@ -39,6 +44,10 @@ class InputInjector : public Input {
   std::vector<std::uint8_t> held_keys_;  // in the order they went down
   bool left_held_ = false;
   std::vector<std::function<void()>> listeners_;
+  std::function<void()> elevated_notice_;
+  bool elevated_told_ = false;
+  // At the start of a keystroke or a press: is its target out of our reach?
+  void CheckTarget();
 };
 
 }  // namespace zx

@@ -377,6 +377,7 @@ std::int32_t USBThread::ReceiveFrame() {
     const FrameDecoder::Result result = decoder.Feed(rx_bytes_[0]);
     if (result == FrameDecoder::Result::kMore) continue;
     oversized_ += decoder.oversized();
+    RxLen = decoder.length();
     return result == FrameDecoder::Result::kGood ? kFrameGood : kBadChecksum;
   }
 }

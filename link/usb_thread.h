@@ -180,6 +180,9 @@ class USBThread {
 
   // Fields shared with the main thread.
   std::array<std::uint8_t, kRxBufSize> RxBuf{};
+  // How many bytes of RxBuf the frame being handed over filled, its checksum
+  // included; the rest are zeros.
+  std::size_t RxLen = 0;
   std::atomic<std::int32_t> DeviceOpen{0};
   std::atomic<std::uint8_t> LinkEnabled{0};
 

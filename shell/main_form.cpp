@@ -56,6 +56,11 @@ bool TForm1::WndProc(const fw::WindowMessage& message) {
     Show();
     return true;
   }
+  // Any device: the adapter may be listed a moment after its own notice.
+  if (message.msg == Platform::kWmDeviceChange && message.wparam == Platform::kDbtDeviceArrival) {
+    adapter_.DeviceArrived();
+    return false;  // the standard handling answers it
+  }
   return bridge_.WndProc(message);
 }
 
@@ -88,7 +93,9 @@ void TForm1::FormCreate() {
 
   window_.about.Label7.SetCaption(kProgramVersion);
 
-  adapter_.Start([this](std::span<const std::uint8_t> body) { dispatcher_.ThreadMessage(body); });
+  adapter_.Start(
+      [this](std::span<const std::uint8_t> body, std::size_t length) { dispatcher_.ThreadMessage(body, length); });
+  device_arrivals_ = platform_.RegisterDeviceArrivals(handle());
   // Red, and the hint's reason: after the start, which knows whether the
   // driver was found.
   tray_.Start();
@@ -116,6 +123,7 @@ void TForm1::FormDestroy() {
   bridge_.Timer3.SetEnabled(false);
   // Nothing the program pressed stays pressed after it.
   injector_.ReleaseAll("the program is ending");
+  device_arrivals_.reset();
   adapter_.Stop();
 }
 

@@ -76,6 +76,7 @@ class TForm1 : public fw::Form, public Settings {
   std::unique_ptr<OwnedHandle> instance_mutex_;
   bool second_copy_ = false;  // another copy runs: this one only ends
   std::uint32_t show_message_ = 0;  // registered: a second start asks us to show the window
+  std::unique_ptr<OwnedHandle> device_arrivals_;  // the system tells us of arriving devices
 
   // In this order: what a component is given exists before it.
   AdapterLink adapter_;

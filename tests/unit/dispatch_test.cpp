@@ -134,6 +134,21 @@ TEST_F(DispatchTest, ShortBodiesReadZerosBeyondTheirEnd) {
   EXPECT_EQ(form.window().about.Label14.caption(), L"0.0");
 }
 
+// A touch report needs both coordinates: the checksum of a short one would be
+// read as x, and the zeros after it as a release.
+TEST_F(DispatchTest, TouchReportWithoutBothCoordinatesIsNoTouch) {
+  form.settings().XRez = form.settings().YRez = 1;
+  for (std::size_t length : {std::size_t{2}, std::size_t{3}}) {
+    SetBody({0xA0, 0x33, 0x44});
+    form.dispatcher().ThreadMessage(form.adapter().Link().RxBuf, length);
+    EXPECT_TRUE(platform.input.empty()) << "length " << length;
+    EXPECT_EQ(Slot(), Bytes{}) << "length " << length;
+  }
+  SetBody({0xA0, 0x33, 0x44});
+  form.dispatcher().ThreadMessage(form.adapter().Link().RxBuf, 4);
+  EXPECT_FALSE(platform.input.empty());
+}
+
 TEST_F(DispatchTest, WaitingMessagesRunBeforeTheBodyIsRead) {
   EnableAllBindings();
   SetBody({0x9F});

@@ -69,6 +69,31 @@ TEST(InputInjector, ReleaseAllLetsGoOfWhatIsHeldOnceAndTellsTheListeners) {
   EXPECT_TRUE(platform.input.empty());
 }
 
+// Windows drops input to a program with higher rights without a word: the
+// user is told once per run, and the input goes out all the same.
+TEST(InputInjector, InputForAnElevatedProgramIsToldOnceAndInjectedAnyway) {
+  FakePlatform platform;
+  InputInjector injector(platform);
+  int notices = 0;
+  injector.OnElevatedTarget([&] { ++notices; });
+  injector.KeyDown(0x41);
+  injector.KeyUp(0x41);
+  EXPECT_EQ(notices, 0);
+  platform.foreground_elevated = true;
+  injector.KeyDown(kVkControl);
+  injector.KeyDown(0x41);
+  injector.KeyUp(0x41);
+  injector.KeyUp(kVkControl);
+  injector.LeftDown();
+  injector.LeftUp();
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(Count(platform.input, Key(0x41, false)), 2);
+  EXPECT_EQ(Count(platform.input, Mouse(kMouseLeftDown)), 1);
+  const std::vector<std::string> log = platform.LogLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "input goes to a program that runs as administrator; Windows drops it"),
+            1);
+}
+
 // The whole program with its link thread on the fake driver.
 class HeldInputTest : public ::testing::Test {
  protected:

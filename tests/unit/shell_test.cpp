@@ -56,6 +56,10 @@ TEST_F(ShellTest, StartsHiddenInTheTrayWithTheLinkAllowed) {
   EXPECT_EQ(f.tray().AVC_LAN.menu[0]->caption, L"Настройка");
   EXPECT_EQ(f.tray().AVC_LAN.menu[1]->caption, L"Выход");
   EXPECT_EQ(f.tray().AVC_LAN.images().size(), 3u);
+  // Told of arriving devices for as long as the window lives.
+  EXPECT_EQ(platform.arrival_windows, std::vector<std::uint64_t>{f.handle()});
+  EXPECT_EQ(platform.arrival_registrations_held, 1);
+  EXPECT_FALSE(f.Message({Platform::kWmDeviceChange, Platform::kDbtDeviceArrival, 0}));
 
   EXPECT_EQ(f.window_class(), L"TForm1");
   EXPECT_EQ(f.caption(), L"Настройка Zarvex interface");
