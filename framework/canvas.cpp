@@ -18,4 +18,8 @@ void Canvas::Ellipse(int left, int top, int right, int bottom) {
   if (peer_) peer_->Ellipse(*this, left, top, right, bottom);
 }
 
+void Canvas::TextBox(int left, int top, int right, int bottom, int height, const std::wstring& text) {
+  if (peer_) peer_->TextBox(*this, left, top, right, bottom, height, text);
+}
+
 }  // namespace fw

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "framework/controls.h"
 
@@ -41,6 +42,10 @@ class CanvasPeer {
   // Bounding box from (left, top) to (right, bottom), the latter outside it.
   virtual void Rectangle(const Canvas& canvas, int left, int top, int right, int bottom) = 0;
   virtual void Ellipse(const Canvas& canvas, int left, int top, int right, int bottom) = 0;
+  // `text` in the pen's colour, in an Arial of `height` pixels, centred in the
+  // box and broken into lines at its width; the background is left alone.
+  virtual void TextBox(const Canvas& canvas, int left, int top, int right, int bottom, int height,
+                       const std::wstring& text) = 0;
 };
 
 class Canvas {
@@ -58,6 +63,7 @@ class Canvas {
   void LineTo(int x, int y);
   void Rectangle(int left, int top, int right, int bottom);
   void Ellipse(int left, int top, int right, int bottom);
+  void TextBox(int left, int top, int right, int bottom, int height, const std::wstring& text);
 
   CanvasPeer* peer() const { return peer_.get(); }
   void AttachPeer(std::unique_ptr<CanvasPeer> peer) { peer_ = std::move(peer); }

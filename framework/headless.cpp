@@ -23,6 +23,10 @@ class RecordingCanvas : public CanvasPeer {
   void LineTo(const Canvas& c, int x, int y) override { Add(c, DrawCall::Op::kLineTo, x, y, 0, 0); }
   void Rectangle(const Canvas& c, int l, int t, int r, int b) override { Add(c, DrawCall::Op::kRectangle, l, t, r, b); }
   void Ellipse(const Canvas& c, int l, int t, int r, int b) override { Add(c, DrawCall::Op::kEllipse, l, t, r, b); }
+  void TextBox(const Canvas& c, int l, int t, int r, int b, int, const std::wstring& text) override {
+    Add(c, DrawCall::Op::kText, l, t, r, b);
+    calls_.back().text = text;
+  }
 
  private:
   void Add(const Canvas& c, DrawCall::Op op, int a, int b, int cc, int d) {

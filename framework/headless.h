@@ -44,10 +44,11 @@ class HeadlessBackend : public Backend {
 
   // What a created form's canvas was asked to draw, in order.
   struct DrawCall {
-    enum class Op { kMoveTo, kLineTo, kRectangle, kEllipse } op;
+    enum class Op { kMoveTo, kLineTo, kRectangle, kEllipse, kText } op;
     int a = 0, b = 0, c = 0, d = 0;  // x, y, or left, top, right, bottom
     Pen pen;
     Brush brush;
+    std::wstring text;  // kText: the text, in the box a to d
     bool operator==(const DrawCall&) const = default;
   };
   const std::vector<DrawCall>& Drawn(const Form& form) { return drawn_[&form]; }

@@ -1,5 +1,7 @@
 #include "touch/calibration_form.h"
 
+#include <algorithm>
+
 #include "touch/touch.h"
 
 namespace zx {
@@ -10,10 +12,23 @@ constexpr int kCrossInset = 50;
 constexpr int kFrameInset = 5;
 constexpr int kCrossPen = 5;
 constexpr int kCrossSize = 80;
+
+constexpr wchar_t kFirstPrompt[] =
+    L"Коснитесь центра красного перекрестья вверху слева.\n"
+    L"Esc — отмена. Без касаний экран закроется сам через 30 секунд.";
+constexpr wchar_t kSecondPrompt[] =
+    L"Теперь коснитесь центра красного перекрестья внизу справа.\n"
+    L"Esc — отмена. Без касаний экран закроется сам через 30 секунд.";
 }  // namespace
 
 TForm4::TForm4(fw::Application& app, Platform& platform, const SettingsRecord& settings, std::uint8_t& calib_step)
-    : fw::Form(app, "Form4", L"TForm4"), platform_(platform), settings_(settings), calib_step_(calib_step) {
+    : fw::Form(app, "Form4", L"TForm4"),
+      IdleTimer(app, "IdleTimer"),
+      platform_(platform),
+      settings_(settings),
+      calib_step_(calib_step) {
+  IdleTimer.SetInterval(kIdleCloseMs);
+  IdleTimer.OnTimer = [this] { IdleTimerTimer(); };
   SetCaption(L"Юстировка дисплея");
   SetBorder(fw::BorderStyle::kNone);
   SetColor(fw::kClWhite);
@@ -49,6 +64,38 @@ void TForm4::FormShow() {
     PlaceCrosses(m);
   }
   Calibrating = true;
+  Touched();
+}
+
+void TForm4::Touched() {
+  IdleTimer.SetEnabled(false);
+  IdleTimer.SetEnabled(true);
+}
+
+void TForm4::IdleTimerTimer() { Close(); }
+
+void TForm4::DrawPrompt() {
+  const MonitorRect m = Monitor();
+  // Between the crosses, clear of both.
+  const int left = m.width / 6;
+  const int right = m.width - m.width / 6;
+  const int top = m.height / 2 - m.height / 6;
+  const int bottom = m.height / 2 + m.height / 6;
+  fw::Canvas& c = canvas();
+  // The crosses are drawn with the pen and brush the canvas holds: they are
+  // left as they were found.
+  const fw::Pen pen = c.pen();
+  const fw::Brush brush = c.brush();
+  c.SetPenColor(fw::kClWhite);
+  c.SetPenWidth(1);
+  c.SetBrushColor(fw::kClWhite);
+  c.Rectangle(left, top, right, bottom);
+  c.SetPenColor(fw::kClBlack);
+  c.TextBox(left, top, right, bottom, std::max(16, m.height / 24), calib_step_ == 1 ? kSecondPrompt : kFirstPrompt);
+  c.SetPenColor(pen.color);
+  c.SetPenWidth(pen.width);
+  c.SetBrushColor(brush.color);
+  c.SetBrushStyle(brush.style);
 }
 
 void TForm4::FormPaint() {
@@ -61,9 +108,13 @@ void TForm4::FormPaint() {
     DrawXX(Cross1X, Cross1Y, kCrossPen, kCrossSize, fw::kClRed);
   // The frame takes the pen and the clear brush the cross left.
   canvas().Rectangle(kFrameInset, kFrameInset, m.width - kFrameInset, m.height - kFrameInset);
+  DrawPrompt();
 }
 
-void TForm4::FormClose() { Calibrating = false; }
+void TForm4::FormClose() {
+  Calibrating = false;
+  IdleTimer.SetEnabled(false);
+}
 
 void TForm4::FormKeyDown(std::uint16_t& key, fw::ShiftState) {
   // A keyboard user is never stuck behind the white screen.

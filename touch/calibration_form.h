@@ -30,6 +30,17 @@ class TForm4 : public fw::Form {
 
   // The monitor the screen covers: MCount's, or the first when MCount names none.
   MonitorRect Monitor() const;
+  // The words in the middle: which cross to touch, and how to leave. Drawn
+  // over a white box, so it also replaces the words of the step before.
+  void DrawPrompt();
+  // A touch has come: the screen stays for another kIdleCloseMs.
+  void Touched();
+  // Closes the screen after this long without a touch, changing nothing: a
+  // touch-only user who cannot reach the crosses is never stuck behind it.
+  static constexpr std::uint32_t kIdleCloseMs = 30000;
+  void IdleTimerTimer();
+
+  fw::Timer IdleTimer;
 
   bool Calibrating = false;
   std::int32_t Cross1X = 0;

@@ -28,6 +28,10 @@ const wchar_t* FaultText(CalibrationFault fault) {
   return L"";
 }
 
+constexpr wchar_t kNoAdapterForCalibration[] =
+    L"Адаптер не подключён: касания экрана магнитолы не доходят до компьютера, и юстировка невозможна. "
+    L"Подключите адаптер и повторите.";
+
 }  // namespace
 
 TouchPointer::TouchPointer(fw::Application& app, Platform& platform, Settings& settings, Adapter& adapter,
@@ -45,6 +49,7 @@ TouchPointer::TouchPointer(fw::Application& app, Platform& platform, Settings& s
 }
 
 void TouchPointer::HandleTouch(std::uint8_t raw_x, std::uint8_t raw_y) {
+  if (Form4.Calibrating) Form4.Touched();
   // The first report of a touch on the calibration screen, the release
   // report included, is a point and nothing else.
   if (Form4.Calibrating && !TouchDown) {
@@ -104,7 +109,15 @@ void TouchPointer::Timer2Timer() {
 
 void TouchPointer::SetHoldTime(std::int32_t seconds) { Timer2.SetInterval(HoldInterval(seconds)); }
 
-void TouchPointer::StartCalibration() { Form4.Show(); }
+void TouchPointer::StartCalibration() {
+  // Without the adapter no touch reaches us: the screen could not be left by
+  // touch, nor its crosses touched.
+  if (!adapter_.IsOpen()) {
+    app_.ShowError(kNoAdapterForCalibration);
+    return;
+  }
+  Form4.Show();
+}
 
 void TouchPointer::Released() {
   Timer2.SetEnabled(false);
@@ -121,6 +134,7 @@ void TouchPointer::AdjustTouch(std::uint8_t raw_x, std::uint8_t raw_y) {
       Form4.DrawXX(Form4.Cross1X, Form4.Cross1Y, 5, 80, fw::kClWhite);
       Form4.DrawXX(Form4.Cross2X, Form4.Cross2Y, 5, 80, fw::kClRed);
       CalibStep = 1;
+      Form4.DrawPrompt();
       return;
     case 1: {
       Form4.DrawXX(Form4.Cross2X, Form4.Cross2Y, 5, 80, fw::kClWhite);

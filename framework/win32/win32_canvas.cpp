@@ -38,4 +38,26 @@ void GdiCanvas::Ellipse(const Canvas& canvas, int left, int top, int right, int 
   WithDc(canvas, [&](HDC dc) { ::Ellipse(dc, left, top, right, bottom); });
 }
 
+void GdiCanvas::TextBox(const Canvas& canvas, int left, int top, int right, int bottom, int height,
+                        const std::wstring& text) {
+  WithDc(canvas, [&](HDC dc) {
+    zx::win::ScopedFont font(CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                         DEFAULT_PITCH | FF_SWISS, L"Arial"));
+    HGDIOBJ old_font = font ? SelectObject(dc, font.get()) : nullptr;
+    const int old_mode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF old_color = SetTextColor(dc, Win32Backend::ColorRef(canvas.pen().color));
+    RECT box{left, top, right, bottom};
+    // Measured first, so that the lines sit in the middle of the box.
+    RECT measured = box;
+    DrawTextW(dc, text.c_str(), -1, &measured, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    const int shift = ((bottom - top) - (measured.bottom - measured.top)) / 2;
+    if (shift > 0) box.top += shift;
+    DrawTextW(dc, text.c_str(), -1, &box, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    SetTextColor(dc, old_color);
+    SetBkMode(dc, old_mode);
+    if (font) SelectObject(dc, old_font);
+  });
+}
+
 }  // namespace fw::win32

@@ -19,6 +19,8 @@ class GdiCanvas : public CanvasPeer {
   void LineTo(const Canvas& canvas, int x, int y) override;
   void Rectangle(const Canvas& canvas, int left, int top, int right, int bottom) override;
   void Ellipse(const Canvas& canvas, int left, int top, int right, int bottom) override;
+  void TextBox(const Canvas& canvas, int left, int top, int right, int bottom, int height,
+               const std::wstring& text) override;
 
  private:
   template <typename Draw>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ class TouchFixture {
     for (const auto& [name, text] : stored) platform.registry.keys[kKey].values[name] = {RegValue::Type::kString, text};
     form.Create();
     form.CreateCalibrationScreen();
+    // The adapter counts as open: the calibration screen needs it. The link
+    // thread is stopped first, so that it cannot say otherwise.
+    form.adapter().Link().Terminate();
+    EXPECT_TRUE(form.adapter().Link().WaitFor(std::chrono::seconds(5)));
+    form.adapter().Link().DeviceOpen.store(-1);
   }
 
   // One touch report, handed over as the link does; then the beep it
@@ -62,10 +68,27 @@ class TouchFixture {
       beeps.push_back(r.arg);
     }
   }
+  // What was drawn since the last call, the prompt in the middle left out
+  // (its white box and its text; PromptShowsWhichCrossAndHowToLeave has them).
   std::vector<DrawCall> TakeDrawn() {
+    std::vector<DrawCall> calls;
+    for (const DrawCall& call : TakeDrawnAll()) {
+      const bool prompt = call.op == Op::kText ||
+                          (call.op == Op::kRectangle && call.brush == fw::Brush{fw::kClWhite, fw::BrushStyle::kSolid});
+      if (!prompt) calls.push_back(call);
+    }
+    return calls;
+  }
+  std::vector<DrawCall> TakeDrawnAll() {
     auto calls = backend.Drawn(form.touch().Form4);
     backend.ClearDrawn(form.touch().Form4);
     return calls;
+  }
+  std::vector<std::wstring> Texts(const std::vector<DrawCall>& calls) {
+    std::vector<std::wstring> texts;
+    for (const DrawCall& call : calls)
+      if (call.op == Op::kText) texts.push_back(call.text);
+    return texts;
   }
   // A mapping where raw x is the pixel x and 255 - raw y the pixel y.
   void IdentityMapping() {
@@ -283,6 +306,48 @@ TEST_F(TouchTest, RepaintAfterTheFirstPointDrawsTheSecondCross) {
   auto want = After(Cross(750, 430, fw::kClRed), {fw::kClRed, fw::BrushStyle::kClear});
   want.push_back({Op::kRectangle, 5, 5, 795, 475, {fw::kClRed, 5}, {fw::kClRed, fw::BrushStyle::kClear}});
   EXPECT_EQ(TakeDrawn(), want);
+}
+
+// The screen says which cross to touch and how to leave, over a white box
+// that the next step's words replace; it closes by itself after 30 s without
+// a touch, and only with the adapter open does it come up at all.
+TEST_F(TouchTest, PromptShowsWhichCrossAndHowToLeave) {
+  Start();
+  form.window().touch.Button3.Click();
+  form.touch().Form4.Paint();
+  const auto first = TakeDrawnAll();
+  ASSERT_EQ(Texts(first).size(), 1u);
+  EXPECT_NE(Texts(first)[0].find(L"вверху слева"), std::wstring::npos);
+  EXPECT_NE(Texts(first)[0].find(L"Esc"), std::wstring::npos);
+  const DrawCall& text = first.back();
+  EXPECT_EQ((std::vector<int>{text.a, text.b, text.c, text.d}), (std::vector<int>{133, 160, 667, 320}));
+  // The box that clears the words of the step before lies under them.
+  const DrawCall& box = first[first.size() - 2];
+  EXPECT_EQ(box.op, Op::kRectangle);
+  EXPECT_EQ((std::vector<int>{box.a, box.b, box.c, box.d}), (std::vector<int>{133, 160, 667, 320}));
+  EXPECT_EQ(box.brush, (fw::Brush{fw::kClWhite, fw::BrushStyle::kSolid}));
+
+  Touch(20, 235);
+  const auto second = Texts(TakeDrawnAll());
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NE(second[0].find(L"внизу справа"), std::wstring::npos);
+
+  // Each touch gives the screen another 30 s; then it closes, storing nothing.
+  fw::Timer& idle = form.touch().Form4.IdleTimer;
+  EXPECT_TRUE(idle.enabled());
+  EXPECT_EQ(idle.interval(), 30000u);
+  idle.Fire();
+  EXPECT_FALSE(form.touch().Form4.visible());
+  EXPECT_FALSE(form.touch().Form4.Calibrating);
+  EXPECT_FALSE(idle.enabled());
+  EXPECT_TRUE(Stored().empty());
+
+  // No adapter: a box says so, and no screen that no touch could leave.
+  form.adapter().Link().DeviceOpen.store(0);
+  form.window().touch.Button3.Click();
+  EXPECT_FALSE(form.touch().Form4.visible());
+  ASSERT_EQ(backend.errors().size(), 1u);
+  EXPECT_NE(backend.errors()[0].text.find(L"Адаптер не подключён"), std::wstring::npos);
 }
 
 TEST_F(TouchTest, TwoPointsCloseTheScreenAndStoreTheMapping) {
