@@ -66,9 +66,9 @@ void EndRun() {
   Put(g_lines.Break());
 }
 
-int Usage() {
-  std::fputs("usage: zarvex-sim [--port N] [--no-answer] [--script FILE]\n", stderr);
-  return 2;
+int Usage(FILE* to = stderr) {
+  std::fputs("usage: zarvex-sim [--port N] [--no-answer] [--script FILE]\n", to);
+  return to == stderr ? 2 : 0;
 }
 
 }  // namespace
@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
       answer = false;
     } else if (a == "--script" && i + 1 < argc) {
       script = argv[++i];
+    } else if (a == "--help") {
+      return Usage(stdout);
     } else {
       return Usage();
     }
