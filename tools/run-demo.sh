@@ -114,7 +114,9 @@ start_xvfb() {
   local n
   for n in $(seq 90 199); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    # Out of the terminal's reach as Wine is: a Ctrl-C must not take the
+    # display from under the program before it has been ended.
+    setsid Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 50); do
       if [ -e "/tmp/.X11-unix/X$n" ]; then
@@ -157,18 +159,21 @@ mkdir -p "$RUN"
 cp -f "$EXE" "$RUN/"
 cp -f "$DLL" "$RUN/FTD2XX.dll"
 
-# Wine in the background, so the prompt is there at once.
-(
+# Wine in the background, so the prompt is there at once, and in a session of
+# its own: Ctrl-C at the prompt reaches the simulator and this script, never
+# Wine (its server and the program would end at once); the program is ended
+# by the cleanup instead, as "Выход" ends it.
+setsid bash -c '
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "run-demo: creating the Wine prefix $WINEPREFIX (once; takes a while)"
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1
   fi
   # Without a window manager Wine waits on every window hide unless this is off.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  cd "$RUN"
-  exec wine "./$(basename "$EXE")" </dev/null >>"$RUN/wine.log" 2>&1
-) &
+  wine reg add "HKCU\Software\Wine\X11 Driver" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  cd "$1"
+  exec wine "./$2" </dev/null >>"$1/wine.log" 2>&1
+' run-demo "$RUN" "$(basename "$EXE")" &
 PROGRAM_PID=$!
 printf 'pid=%q\nexport DISPLAY=%q WINEPREFIX=%q ZX_SIM_PORT=%q\n' \
   "$PROGRAM_PID" "$DISPLAY" "$WINEPREFIX" "$ZX_SIM_PORT" >"$STATE"
