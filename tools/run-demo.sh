@@ -51,10 +51,8 @@ if [ "${1:-}" = client ]; then
     echo "run-demo: no demo is running; start it first (make run), then this in another terminal" >&2
     exit 1
   fi
-  if [ ! -e "$CLIENT" ]; then
-    echo "run-demo: building the sample client"
-    cmake --build "$WIN" --target zarvex-client >/dev/null
-  fi
+  # Built on first use, and again when its source changed; a no-op otherwise.
+  cmake --build "$WIN" --target zarvex-client >/dev/null
   echo "run-demo: the sample client; type beep 1, status, release, take or quit"
   exec wine "$CLIENT" "$@"
 fi
