@@ -68,8 +68,16 @@ unit: native
 e2e: native win dist
 	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -L e2e --timeout 600
 
-run: native win
-	@tools/run-demo.sh
+# The demo builds only what it runs: the simulator natively, the program and
+# the driver double for Windows (configured as native and win configure them).
+# SIM_ARGS go to the simulator, e.g. make run SIM_ARGS=--no-answer.
+run: deps
+	@cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZX_SANITIZE=ON >/dev/null
+	@cmake --build $(NATIVE) -j $(JOBS) --target zarvex-sim
+	@cmake -S . -B $(WIN) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
+	@cmake --build $(WIN) -j $(JOBS) --target zarvex ftd2xx_double
+	@tools/run-demo.sh $(SIM_ARGS)
 
 bench: deps win
 	@cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZX_BENCH=ON >/dev/null

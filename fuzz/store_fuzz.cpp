@@ -47,7 +47,10 @@ void WholeNumber(Input& in) {
 }
 
 // A multiple of 0.0001, up to the 15 significant digits a double carries.
+// From 2^53 on every double is a whole number, so a multiple of 0.0001, and
+// the product below would overflow to infinity for the largest ones.
 bool OnTenThousandths(double v) {
+  if (std::fabs(v) >= 0x1p53) return true;
   const double q = v * 10000.0;
   return std::fabs(q - std::nearbyint(q)) <= std::fabs(q) * 1e-15;
 }

@@ -6,7 +6,9 @@
 ; packaging/files.txt: files.nsh (File lines) and unfiles.nsh (Delete lines).
 ;
 ; Per-user by default, into %LOCALAPPDATA%\Programs, with no administrator
-; rights; per-machine (Program Files, all users' Start menu) on request.
+; rights; per-machine (Program Files, all users' Start menu, the machine's
+; Run key) on request. The program itself always runs as the signed-in user,
+; never with the installer's rights (see OpenAsUser).
 ; Command line: /S silent, /D=FOLDER (last), /ALLUSERS per-machine,
 ; /NOSTART without the "start with Windows" entry. The uninstaller takes /S
 ; and /PURGE (also remove the settings and the support log; a silent uninstall
@@ -58,6 +60,8 @@ Var DirGiven   ; 1: /D= named the folder
 Var Purge      ; 1: uninstall removes the settings too
 Var ModeUser
 Var ModeAll
+Var OldDir     ; where an earlier per-machine install went, before this one
+Var AutostartText  ; the component page's words for "start with Windows", by mode
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -70,9 +74,12 @@ Page custom ModePage ModePageLeave
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_RUN "$INSTDIR\${EXE}"
-!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\user-guide.html"
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
+!define MUI_FINISHPAGE_SHOWREADME
+!define MUI_FINISHPAGE_SHOWREADME_FUNCTION OpenGuide
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "$(ShowGuide)"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishShow
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -97,6 +104,12 @@ LangString NeedAdmin ${LANG_ENGLISH} "Installing for all users needs administrat
 LangString NeedAdmin ${LANG_RUSSIAN} "Для установки для всех пользователей нужны права администратора."
 LangString AutostartName ${LANG_ENGLISH} "Start with Windows"
 LangString AutostartName ${LANG_RUSSIAN} "Запускать вместе с Windows"
+LangString ProgramText ${LANG_ENGLISH} "The tray program, the sample client (zarvex-client.exe), the user guide, the client protocol and a Start menu folder. Always installed."
+LangString ProgramText ${LANG_RUSSIAN} "Программа, пример клиента (zarvex-client.exe), руководство, описание протокола клиентов и папка в меню «Пуск». Ставится всегда."
+LangString AutostartUserText ${LANG_ENGLISH} "Starts the program in the notification area whenever you sign in to Windows (your Run key), as a car PC needs."
+LangString AutostartUserText ${LANG_RUSSIAN} "Программа запускается в области уведомлений при каждом вашем входе в Windows (ваш раздел Run), как нужно в машине."
+LangString AutostartAllText ${LANG_ENGLISH} "Starts the program in the notification area whenever anyone signs in to Windows (the computer's Run key), as a car PC needs."
+LangString AutostartAllText ${LANG_RUSSIAN} "Программа запускается в области уведомлений при входе в Windows любого пользователя (раздел Run компьютера), как нужно в машине."
 LangString GuideLink ${LANG_ENGLISH} "User guide"
 LangString GuideLink ${LANG_RUSSIAN} "Руководство пользователя"
 LangString StillRunning ${LANG_ENGLISH} "${APP} is still running and could not be ended. End it from its tray menu and try again."
@@ -175,7 +188,9 @@ Function ModePageLeave
   Call ApplyMode
 FunctionEnd
 
-Section "-${APP}" SecProgram
+Section "${APP}" SecProgram
+  SectionIn RO
+  ReadRegStr $OldDir HKLM "${UNINST_KEY}" "InstallLocation"
   Call StopRunning
   ${If} ${Errors}
     MessageBox MB_ICONSTOP "$(StillRunning)" /SD IDOK
@@ -201,17 +216,83 @@ Section "-${APP}" SecProgram
   WriteRegDWORD SHCTX "${UNINST_KEY}" "EstimatedSize" $0
 SectionEnd
 
-; The current user's Run key, also for a per-machine install: it starts the
-; program for whoever chose it.
+; Removes the Run entry under ROOT if it starts the program in DIR: an entry
+; pointed elsewhere since is someone else's.
+!macro DeleteOwnRun ROOT DIR
+  ReadRegStr $0 ${ROOT} "${RUN_KEY}" "${APP}"
+  ${If} $0 == '"${DIR}\${EXE}"'
+    DeleteRegValue ${ROOT} "${RUN_KEY}" "${APP}"
+  ${EndIf}
+!macroend
+
+; The Run key of the install's kind (SHCTX): the machine's for all users, so
+; the program starts for whoever signs in, else the current user's.
 Section "$(AutostartName)" SecAutostart
-  WriteRegStr HKCU "${RUN_KEY}" "${APP}" '"$INSTDIR\${EXE}"'
+  WriteRegStr SHCTX "${RUN_KEY}" "${APP}" '"$INSTDIR\${EXE}"'
 SectionEnd
 
 Section "-Autostart off"
   ${IfNot} ${SectionIsSelected} ${SecAutostart}
-    DeleteRegValue HKCU "${RUN_KEY}" "${APP}"
+    DeleteRegValue SHCTX "${RUN_KEY}" "${APP}"
+  ${EndIf}
+  ; Per-machine installs of 4.02 before this one wrote the installing user's
+  ; Run entry; with the machine's beside it the program would be started
+  ; twice at that user's sign-in.
+  ${If} $AllUsers = 1
+    !insertmacro DeleteOwnRun HKCU "$INSTDIR"
+    ${If} $OldDir != ""
+      !insertmacro DeleteOwnRun HKCU "$OldDir"
+    ${EndIf}
   ${EndIf}
 SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "$(ProgramText)"
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecAutostart} "$AutostartText"
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+; Starts a program or opens a document (the path on the stack) as the user
+; who is signed in. A per-machine install runs elevated, and what it started
+; itself would be elevated too: its window then takes no messages from the
+; user's own programs (a client program, the shell's "TaskbarCreated"), and a
+; user elevated with another account's password would get that account's
+; settings. The shell runs as the signed-in user: asked to open the file, the
+; running explorer does so in its own process, with the user's rights.
+Function OpenAsUser
+  Exch $0
+  ${If} $AllUsers = 1
+    Exec '"$WINDIR\explorer.exe" "$0"'
+  ${Else}
+    ExecShell "open" "$0"
+  ${EndIf}
+  Pop $0
+FunctionEnd
+
+Function StartProgram
+  Push "$INSTDIR\${EXE}"
+  Call OpenAsUser
+FunctionEnd
+
+Function OpenGuide
+  Push "$INSTDIR\user-guide.html"
+  Call OpenAsUser
+FunctionEnd
+
+; Explorer hands a file to the running shell only when it is the shell (the
+; taskbar, Shell_TrayWnd, is its window). Under another shell an explorer
+; started from here would itself run elevated, so a per-machine install then
+; offers neither start: the Start menu entry and the next sign-in do it.
+Function FinishShow
+  ${If} $AllUsers = 1
+    FindWindow $0 "Shell_TrayWnd"
+    ${If} $0 = 0
+      SendMessage $mui.FinishPage.Run ${BM_SETCHECK} ${BST_UNCHECKED} 0
+      ShowWindow $mui.FinishPage.Run ${SW_HIDE}
+      SendMessage $mui.FinishPage.ShowReadme ${BM_SETCHECK} ${BST_UNCHECKED} 0
+      ShowWindow $mui.FinishPage.ShowReadme ${SW_HIDE}
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
 
 Function .onInit
   StrCpy $AllUsers 0
@@ -249,11 +330,13 @@ Function ApplyMode
       Quit
     ${EndIf}
     SetShellVarContext all
+    StrCpy $AutostartText "$(AutostartAllText)"
     ${If} $DirGiven = 0
       StrCpy $INSTDIR "$PROGRAMFILES64\${APP}"
     ${EndIf}
   ${Else}
     SetShellVarContext current
+    StrCpy $AutostartText "$(AutostartUserText)"
     ${If} $DirGiven = 0
       StrCpy $INSTDIR "${USER_DIR}"
     ${EndIf}
@@ -303,11 +386,13 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${APP}\Руководство пользователя.lnk"
   RMDir "$SMPROGRAMS\${APP}"
 
-  ; Only our own entry: the value may have been pointed elsewhere since.
-  ReadRegStr $0 HKCU "${RUN_KEY}" "${APP}"
-  ${If} $0 == '"$INSTDIR\${EXE}"'
-    DeleteRegValue HKCU "${RUN_KEY}" "${APP}"
+  ; Only our own entries: the value may have been pointed elsewhere since. The
+  ; machine's for a per-machine install, and the user's, which an earlier
+  ; per-machine install may have left.
+  ${If} $AllUsers = 1
+    !insertmacro DeleteOwnRun HKLM "$INSTDIR"
   ${EndIf}
+  !insertmacro DeleteOwnRun HKCU "$INSTDIR"
   DeleteRegKey SHCTX "${UNINST_KEY}"
 
   ${If} $Purge = 0

@@ -1,13 +1,30 @@
 #include "platform/log_file.h"
 
+#include <algorithm>
 #include <fstream>
+#include <string>
 #include <system_error>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace zx {
 
 namespace fs = std::filesystem;
 
-LogFile::LogFile(fs::path path, std::uintmax_t limit) : path_(std::move(path)), limit_(limit) {}
+LogFile::LogFile(fs::path path, std::uintmax_t limit, std::uint32_t process_id)
+    : path_(std::move(path)), limit_(limit), process_id_(process_id) {}
+
+std::uint32_t LogFile::CurrentProcessId() {
+#ifdef _WIN32
+  return static_cast<std::uint32_t>(_getpid());  // the same number as GetCurrentProcessId
+#else
+  return static_cast<std::uint32_t>(getpid());
+#endif
+}
 
 fs::path LogFile::old_path() const {
   fs::path old = path_;
@@ -15,11 +32,13 @@ fs::path LogFile::old_path() const {
   return old;
 }
 
-std::string LogLine(std::string_view stamp, std::string_view line) {
+std::string LogLine(std::string_view stamp, std::uint32_t process_id, std::string_view line) {
   std::string text;
-  text.reserve(stamp.size() + 2 + std::min(line.size(), kMaxLogLine) + 2);
+  text.reserve(stamp.size() + 16 + std::min(line.size(), kMaxLogLine) + 2);
   text.append(stamp);
-  text.append("  ");
+  text.append("  [");
+  text.append(std::to_string(process_id));
+  text.append("]  ");
   for (char c : line.substr(0, kMaxLogLine)) {
     const auto u = static_cast<unsigned char>(c);
     text.push_back(u < 0x20 || u == 0x7F ? '?' : c);
@@ -29,7 +48,7 @@ std::string LogLine(std::string_view stamp, std::string_view line) {
 }
 
 bool LogFile::Append(std::string_view stamp, std::string_view line) {
-  const std::string text = LogLine(stamp, line);
+  const std::string text = LogLine(stamp, process_id_, line);
   std::lock_guard<std::mutex> lock(mutex_);
   std::error_code ec;
   fs::create_directories(path_.parent_path(), ec);

@@ -114,10 +114,15 @@ std::string HelpText() {
          "  answer [on|off]          the adapter answers status and mode requests with\n"
          "                           its version report, as the real one does (no\n"
          "                           argument: show the setting)\n"
-         "  quiet on|off             leave the status poll lines out of the output\n"
+         "  quiet on|off             leave out the lines that come by themselves: the\n"
+         "                           status poll, its answers, refused opens\n"
          "  button NAME | G C        map dest menu maint calendar language ff rr fs rs,\n"
          "                           or group and code in hex, e.g. button 84 02\n"
-         "  touch X Y | release      touch report (decimal 0..255) / touch 0 0\n"
+         "  touch X Y                a finger down at X Y (decimal 0..255) that stays:\n"
+         "                           the report repeats about 12 times a second, as the\n"
+         "                           head unit sends it, so holding it still gives the\n"
+         "                           right click after the hold time; touch again to move\n"
+         "  release                  the finger lifts: the release report (touch 0 0)\n"
          "  frame HEX...             payload framed with a good checksum\n"
          "  badsum HEX...            payload framed with a checksum off by one: the\n"
          "                           program drops it, closes the adapter and opens it\n"
@@ -127,10 +132,12 @@ std::string HelpText() {
          "  wait MS                  pause (scripts)\n"
          "  expect HEX... [MS]       wait for a write with that payload; MS has 3+ digits\n"
          "                           or ends in ms (default 2000)\n"
-         "  help | quit\n";
+         "  help | quit\n"
+         "a line that comes several times in a row is shown once, with its count (x12)\n";
 }
 
-bool IsPoll(const Event& event) {
+bool IsPeriodic(const Event& event) {
+  if (event.kind == Event::Kind::kOpenFailed) return true;
   if (event.kind == Event::Kind::kAnswer) return event.text == "CmdStatus";
   return event.kind == Event::Kind::kWrite && event.checksum_ok &&
          event.payload == std::vector<std::uint8_t>{CmdStatus, 0x01};
@@ -201,9 +208,14 @@ Commands::Outcome Commands::Run(std::string_view line, std::string* message) {
         !ParseNumber<std::uint8_t>(w[2], 10, 255, &y)) {
       return usage("touch X Y (decimal 0..255)");
     }
-    sim_.SendFrame({0xA0, x, y});
+    // 0 0 is the release report itself: the finger is lifted, not held there.
+    if (x == 0 && y == 0) {
+      sim_.ReleaseTouch();
+    } else {
+      sim_.HoldTouch(x, y);
+    }
   } else if (cmd == "release") {
-    sim_.SendFrame({0xA0, 0x00, 0x00});
+    sim_.ReleaseTouch();
   } else if (cmd == "frame" || cmd == "badsum" || cmd == "raw") {
     std::vector<std::uint8_t> bytes;
     if (!ParseHexBytes(w, 1, w.size(), &bytes, message)) return Outcome::kError;

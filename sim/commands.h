@@ -28,9 +28,11 @@ std::vector<std::uint8_t> Noise(std::size_t n, std::mt19937& rng);
 
 std::string HelpText();
 
-// A line of the status poll: the program's status request, or the simulator's
-// own answer to it. `quiet on` keeps these off the prompt.
-bool IsPoll(const Event& event);
+// A line that comes by itself, again and again: the program's status
+// request, the simulator's own answer to it, and a refused open (the program
+// retries while the adapter is listed but cannot be opened). `quiet on` keeps
+// these off the prompt.
+bool IsPeriodic(const Event& event);
 
 class Commands {
  public:
@@ -49,7 +51,7 @@ class Commands {
   // Runs one line. `message` receives text for the user (help, an error).
   Outcome Run(std::string_view line, std::string* message);
 
-  // Whether the prompt leaves out the poll lines (IsPoll).
+  // Whether the prompt leaves out the periodic lines (IsPeriodic).
   bool quiet() const { return quiet_.load(); }  // read by the simulator's listener thread
 
  private:

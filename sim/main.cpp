@@ -4,7 +4,9 @@
 //   zarvex-sim [--port N] [--no-answer] --script FILE  commands from FILE; exit 1 when an
 //                                         expect times out, 2 on a bad command, 0 at the end
 // The port defaults to ZX_SIM_PORT, then 47811. Every event is printed as it
-// comes. The adapter answers status and mode requests as the real one does
+// comes; the same line several times in a row is shown once with its count,
+// rewritten in place on a terminal, else followed by the count when the run
+// ends. The adapter answers status and mode requests as the real one does
 // unless --no-answer (or "answer off") says otherwise.
 #include <unistd.h>
 
@@ -16,16 +18,17 @@
 #include <string>
 #include <thread>
 
+#include "sim/collapse.h"
 #include "sim/commands.h"
 #include "sim/simulator.h"
 
 namespace {
 
-std::mutex g_out;
+std::mutex g_out;  // everything below
 bool g_tty = false;
+zx::sim::LineCollapser g_lines(zx::sim::LineCollapser::Mode::kSummary);
 
-void Print(const std::string& line) {
-  std::lock_guard lock(g_out);
+void PutLine(const std::string& line) {
   // Events arrive while the user types: start on a fresh line, then give the
   // prompt back.
   if (g_tty) std::fputs("\r", stdout);
@@ -35,9 +38,37 @@ void Print(const std::string& line) {
   std::fflush(stdout);
 }
 
-int Usage() {
-  std::fputs("usage: zarvex-sim [--port N] [--no-answer] [--script FILE]\n", stderr);
-  return 2;
+void Put(const std::vector<zx::sim::LineCollapser::Out>& lines) {
+  for (const auto& out : lines) {
+    // The prompt line, then the line above it, which is the one to replace:
+    // only a run of events with no input between them is collapsed.
+    if (out.rewrite && g_tty) std::fputs("\r\033[K\033[A\r\033[K", stdout);
+    PutLine(out.text);
+  }
+}
+
+// A message of the simulator or a command: not collapsed, and it ends a run.
+void Print(const std::string& text) {
+  std::lock_guard lock(g_out);
+  Put(g_lines.Break());
+  PutLine(text);
+}
+
+void PrintEvent(const std::string& line) {
+  std::lock_guard lock(g_out);
+  Put(g_lines.Add(line));
+}
+
+// The user's line moved the cursor past the last event (or a script line
+// comes): a repeat after it starts a new run.
+void EndRun() {
+  std::lock_guard lock(g_out);
+  Put(g_lines.Break());
+}
+
+int Usage(FILE* to = stderr) {
+  std::fputs("usage: zarvex-sim [--port N] [--no-answer] [--script FILE]\n", to);
+  return to == stderr ? 2 : 0;
 }
 
 }  // namespace
@@ -57,6 +88,8 @@ int main(int argc, char** argv) {
       answer = false;
     } else if (a == "--script" && i + 1 < argc) {
       script = argv[++i];
+    } else if (a == "--help") {
+      return Usage(stdout);
     } else {
       return Usage();
     }
@@ -71,6 +104,7 @@ int main(int argc, char** argv) {
     }
   }
   g_tty = script == nullptr && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  if (g_tty) g_lines = zx::sim::LineCollapser(zx::sim::LineCollapser::Mode::kRewrite);
 
   zx::sim::Simulator sim(port);
   std::string error;
@@ -81,8 +115,8 @@ int main(int argc, char** argv) {
   sim.SetAutoAnswer(answer);
   zx::sim::Commands commands(sim, [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); });
   sim.SetListener([&commands](const zx::sim::Event& e) {
-    if (commands.quiet() && zx::sim::IsPoll(e)) return;
-    Print(zx::sim::Describe(e));
+    if (commands.quiet() && zx::sim::IsPeriodic(e)) return;
+    PrintEvent(zx::sim::Describe(e));
   });
   Print("listening on 127.0.0.1:" + std::to_string(sim.port()) + (script ? "" : "  (help for commands)"));
   std::istream& in = script != nullptr ? static_cast<std::istream&>(file) : std::cin;
@@ -90,6 +124,7 @@ int main(int argc, char** argv) {
   int status = 0;
   for (std::string line; std::getline(in, line);) {
     ++line_no;
+    EndRun();
     if (script != nullptr && line.find_first_not_of(" \t\r") != std::string::npos &&
         line[line.find_first_not_of(" \t\r")] != '#') {
       Print("> " + line);
@@ -114,6 +149,7 @@ int main(int argc, char** argv) {
     }
   }
   sim.SetListener(nullptr);
+  EndRun();
   if (g_tty) std::fputs("\n", stdout);
   return status;
 }

@@ -20,6 +20,7 @@
 
 #include "link/codec.h"
 #include "link/messages.h"
+#include "sim/held_touch.h"
 #include "sim/protocol.h"
 
 namespace zx::sim {
@@ -90,6 +91,37 @@ struct Simulator::Impl {
 
   std::mutex send_mu;
   int client = -1;  // written by the net thread under send_mu
+
+  // The held touch and its repeats. touch_mu is held across a report's send,
+  // so a repeat is either on the wire before a release or not sent at all.
+  // Lock order: touch_mu, then send_mu.
+  mutable std::mutex touch_mu;
+  std::condition_variable touch_cv;
+  HeldTouch touch;
+  bool stopping = false;
+  std::thread repeater;
+
+  bool SendPayload(const std::vector<std::uint8_t>& payload) {
+    return SendToClient(wire::Pack(wire::Type::kData, FrameWithChecksum(payload, link::Checksum(payload))));
+  }
+
+  void Repeat() {
+    std::unique_lock lock(touch_mu);
+    while (!stopping) {
+      const auto next = touch.next();
+      if (!next) {
+        touch_cv.wait(lock);
+        continue;
+      }
+      touch_cv.wait_until(lock, *next);
+      // Woken early (a new touch, a release, the end) or on time: the
+      // schedule says which.
+      if (stopping) break;
+      if (const auto report = touch.Due(HeldTouch::Clock::now())) {
+        SendPayload({report->begin(), report->end()});
+      }
+    }
+  }
 
   void Emit(Event e) {
     e.at = std::chrono::steady_clock::now();
@@ -266,6 +298,14 @@ struct Simulator::Impl {
 Simulator::Simulator(std::uint16_t port) : impl_(new Impl) { impl_->port = port; }
 
 Simulator::~Simulator() {
+  if (impl_->repeater.joinable()) {
+    {
+      std::lock_guard lock(impl_->touch_mu);
+      impl_->stopping = true;
+    }
+    impl_->touch_cv.notify_all();
+    impl_->repeater.join();
+  }
   if (impl_->net.joinable()) {
     const char c = 0;
     (void)!::write(impl_->wake[1], &c, 1);
@@ -303,6 +343,7 @@ bool Simulator::Start(std::string* error) {
   impl_->port = ntohs(addr.sin_port);
   if (::pipe2(impl_->wake, O_CLOEXEC) != 0) return fail("pipe");
   impl_->net = std::thread([this] { impl_->Run(); });
+  impl_->repeater = std::thread([this] { impl_->Repeat(); });
   return true;
 }
 
@@ -348,6 +389,29 @@ void Simulator::SendRaw(const std::vector<std::uint8_t>& bytes) {
 
 void Simulator::SendFrame(const std::vector<std::uint8_t>& payload) {
   SendRaw(FrameWithChecksum(payload, link::Checksum(payload)));
+}
+
+void Simulator::HoldTouch(std::uint8_t x, std::uint8_t y) {
+  {
+    std::lock_guard lock(impl_->touch_mu);
+    impl_->touch.Press(x, y, HeldTouch::Clock::now());
+    impl_->SendPayload({MsgTouch, x, y});
+  }
+  impl_->touch_cv.notify_all();
+}
+
+void Simulator::ReleaseTouch() {
+  {
+    std::lock_guard lock(impl_->touch_mu);
+    impl_->touch.Lift();
+    impl_->SendPayload({MsgTouch, 0x00, 0x00});
+  }
+  impl_->touch_cv.notify_all();
+}
+
+bool Simulator::touch_held() const {
+  std::lock_guard lock(impl_->touch_mu);
+  return impl_->touch.held();
 }
 
 void Simulator::SendBadChecksum(const std::vector<std::uint8_t>& payload) {

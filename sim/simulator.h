@@ -83,6 +83,14 @@ class Simulator {
   void SendFrame(const std::vector<std::uint8_t>& payload);          // good checksum
   void SendBadChecksum(const std::vector<std::uint8_t>& payload);    // checksum off by one
 
+  // A finger on the head unit's panel: its touch report goes out at once and
+  // again every HeldTouch::kPeriod until ReleaseTouch, which sends the
+  // release report (A0 00 00); no repeat ever follows that release. Another
+  // HoldTouch moves the finger. Needs Start.
+  void HoldTouch(std::uint8_t x, std::uint8_t y);
+  void ReleaseTouch();
+  bool touch_held() const;
+
   // The adapter's own answers, off unless switched on, so that a test sees
   // only the reports it sends itself. On: a status request (F5 01) is answered
   // with a version report of the identity, and a mode request (FA 1..5) first

@@ -51,12 +51,13 @@ FakePlatform::FakePlatform() = default;
 
 void FakePlatform::Log(std::string_view line) {
   std::lock_guard<std::mutex> lock(log_mutex_);
+  if (log_.size() == kKeptLogLines) log_.pop_front();
   log_.emplace_back(line);
 }
 
 std::vector<std::string> FakePlatform::LogLines() const {
   std::lock_guard<std::mutex> lock(log_mutex_);
-  return log_;
+  return {log_.begin(), log_.end()};
 }
 
 std::unique_ptr<RegistryKey> FakePlatform::OpenUserKey(const std::wstring& path) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <deque>
 #include <map>
 #include <set>
 #include <mutex>
@@ -81,8 +82,10 @@ class FakePlatform : public Platform {
   const d2xx::Functions& Driver() override { return driver; }
   std::string DriverReport() override { return driver_report; }
   void Log(std::string_view line) override;
-  // The support log's lines so far, in order.
+  // The support log's newest lines, oldest first: at most kKeptLogLines, so a
+  // platform that lives through a long fuzzing run holds a bounded log.
   std::vector<std::string> LogLines() const;
+  static constexpr std::size_t kKeptLogLines = 1000;
   std::shared_ptr<WaitPort> LinkWait() override { return link_wait; }
   void SetCurrentThreadBelowNormal() override { ++priority_calls; }
   std::uint32_t RegisterMessage(const std::string& name) override;
@@ -143,7 +146,7 @@ class FakePlatform : public Platform {
 
  private:
   mutable std::mutex log_mutex_;  // the link thread logs too
-  std::vector<std::string> log_;
+  std::deque<std::string> log_;
 
  public:
   // Device arrivals: every window registered, in call order (refused ones

@@ -1,9 +1,15 @@
 // The installer's round trip under Wine, silent as a deployment script runs
 // it: the files of the release and nothing else, the Start menu shortcut, the
-// "start with Windows" entry, the entry in the list of programs; the
-// installed program starts and shows its tray icon; the uninstaller ends it
-// and takes away everything it put there, keeping the program's settings
-// unless told to remove them.
+// "start with Windows" entry under the Run key of the install's kind (an
+// earlier per-machine install's entry for the user taken away), the entry in
+// the list of programs, and nothing started with the installer's rights; the
+// installed program starts, shows its tray icon and names itself in its
+// support log; the uninstaller ends it and takes away everything it put
+// there, keeping the program's settings unless told to remove them.
+//
+// Wine cannot show elevation: every process there has the same full token,
+// so "not elevated" is shown only as "not started by the installer". The
+// finish page's start through the shell is not reached by a silent install.
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -25,7 +31,7 @@ namespace fs = std::filesystem;
 
 const std::string kApp = "Zarvex Interface";
 const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zarvex Interface";
-const std::string kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const std::string kSettingsKey = "Software\\Velmora\\Zarvex Adapter";
 
 // The package's files by the list the release is made from, plus the uninstaller.
@@ -77,6 +83,9 @@ struct Case {
   bool all_users;
   std::string dir_suffix;  // how the install folder's Windows path ends
   bool purge;              // uninstall with /PURGE
+  // Installed over a per-machine install of 4.02 before this one, which wrote
+  // the installing user's Run entry.
+  bool upgrade = false;
 };
 
 class InstallTest : public ProgramTest, public ::testing::WithParamInterface<Case> {
@@ -94,17 +103,25 @@ TEST_P(InstallTest, SilentInstallRunAndUninstall) {
   const Case& c = GetParam();
   const fs::path setup = fs::path(ZX_DIST_DIR) / "zarvex-4.02-setup.exe";
   ASSERT_TRUE(fs::exists(setup)) << setup << " is missing (make dist builds it)";
+  const std::string root = c.all_users ? "HKLM\\" : "HKCU\\";
+  const std::string other_root = c.all_users ? "HKCU\\" : "HKLM\\";
+  if (c.upgrade) {  // a per-machine case, which names its whole folder
+    ASSERT_TRUE(session().RegSet("HKCU\\" + kRunKey, {{{"sz", kApp, "\"" + c.dir_suffix + "\\zarvex.exe\""}}}));
+  }
 
   std::vector<std::string> args = {"/S"};
   args.insert(args.end(), c.install_args.begin(), c.install_args.end());
   const auto installed = session().RunToEnd(setup, args, 120s);
   ASSERT_EQ(installed.status, 0) << "the installer failed: " << installed.Text();
 
+  // A silent install starts nothing, so nothing runs with its rights.
+  const auto started = session().Probe({"process-stats", "zarvex.exe"});
+  EXPECT_EQ(started.status, 1) << "the installer started the program: " << started.Text();
+
   // Listed with the programs of the user or of the machine, by its folder.
-  const std::string root = c.all_users ? "HKLM\\" : "HKCU\\";
   const RegKey entry = session().RegQuery(root + kUninstallKey);
   ASSERT_TRUE(entry.exists) << "no uninstall entry under " << root;
-  EXPECT_FALSE(session().RegQuery((c.all_users ? "HKCU\\" : "HKLM\\") + kUninstallKey).exists)
+  EXPECT_FALSE(session().RegQuery(other_root + kUninstallKey).exists)
       << "an uninstall entry for the other kind of install";
   const std::string dir = entry.values.count("InstallLocation") ? entry.values.at("InstallLocation").data : "";
   ASSERT_TRUE(dir.ends_with(c.dir_suffix)) << "installed into " << dir;
@@ -124,10 +141,14 @@ TEST_P(InstallTest, SilentInstallRunAndUninstall) {
   ASSERT_TRUE(fs::exists(shortcut)) << shortcut;
   EXPECT_TRUE(Contains(shortcut, "zarvex.exe")) << "the shortcut does not name zarvex.exe";
 
-  // Started with Windows for the current user, also for a machine-wide install.
-  const RegKey run = session().RegQuery(kRunKey);
-  ASSERT_TRUE(run.values.count(kApp)) << "no Run entry";
+  // Started with Windows for whoever signs in (all users) or for the user, and
+  // once only: no entry under the other root.
+  const RegKey run = session().RegQuery(root + kRunKey);
+  ASSERT_TRUE(run.values.count(kApp)) << "no Run entry under " << root;
   EXPECT_EQ(run.values.at(kApp).data, "\"" + dir + "\\zarvex.exe\"");
+  EXPECT_FALSE(session().RegQuery(other_root + kRunKey).values.count(kApp))
+      << (c.upgrade ? "the earlier install's Run entry for the user is still there: two starts at sign-in"
+                    : "a Run entry under the other root");
 
   // The installed program runs: red, since no adapter driver is installed.
   auto program = session().Start(folder / "zarvex.exe", {});
@@ -135,8 +156,17 @@ TEST_P(InstallTest, SilentInstallRunAndUninstall) {
   const auto icon = session().Probe({"tray-icons", "60", "red"});
   ASSERT_EQ(icon.status, 0) << "the installed program shows no tray icon: " << icon.Text();
 
-  // The program's support log, which goes with the settings.
-  EXPECT_TRUE(session().WaitSupportLog("", 20s)) << "the installed program wrote no support log";
+  // The program's support log, which goes with the settings; every line names
+  // the process that wrote it, the one that owns the main window.
+  const auto window = session().Probe({"find-window", "TForm1", "Настройка Zarvex interface", "30"});
+  ASSERT_EQ(window.status, 0) << window.Text();
+  std::string pid;
+  for (const auto& line : window.lines)
+    if (const auto f = Fields(line); f.size() > 2 && f[0] == "window") pid = f[2];
+  ASSERT_FALSE(pid.empty()) << window.Text();
+  ASSERT_TRUE(session().WaitSupportLog("driver:", 20s)) << "the installed program wrote no support log";
+  for (const auto& line : session().SupportLog())
+    EXPECT_NE(line.find("  [" + pid + "]  "), std::string::npos) << "not the program's id " << pid << ": " << line;
 
   // Settings the user has made, for the uninstaller to keep or remove.
   ASSERT_TRUE(session().RegSet(kSettingsKey, {{{"sz", "MAP_Enable", "1"}}}));
@@ -159,7 +189,7 @@ TEST_P(InstallTest, SilentInstallRunAndUninstall) {
   EXPECT_FALSE(fs::exists(folder)) << "left behind:\n" << Join(FilesUnder(folder));
   EXPECT_FALSE(fs::exists(shortcut.parent_path())) << "the Start menu folder is still there";
   EXPECT_FALSE(session().RegQuery(root + kUninstallKey).exists) << "still in the list of programs";
-  EXPECT_FALSE(session().RegQuery(kRunKey).values.count(kApp)) << "still started with Windows";
+  EXPECT_FALSE(session().RegQuery(root + kRunKey).values.count(kApp)) << "still started with Windows";
   EXPECT_EQ(session().RegQuery(kSettingsKey).exists, !c.purge)
       << (c.purge ? "/PURGE kept the settings" : "a silent uninstall removed the settings");
   EXPECT_EQ(session().SupportLog().empty(), c.purge)
@@ -171,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // No folder given: the per-user default, no administrator needed.
         Case{"PerUser", {}, false, "\\AppData\\Local\\Programs\\Zarvex Interface", false},
-        Case{"PerMachinePurge", {"/ALLUSERS", "/D=C:\\Apps\\Zarvex"}, true, "C:\\Apps\\Zarvex", true}),
+        Case{"PerMachinePurgeUpgrade", {"/ALLUSERS", "/D=C:\\Apps\\Zarvex"}, true, "C:\\Apps\\Zarvex", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

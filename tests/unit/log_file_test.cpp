@@ -1,7 +1,10 @@
-// The support log's file: one line per entry, bounded on disk by one rotation.
+// The support log's file: one line per entry, named by its process, bounded
+// on disk by one rotation; and the recording platform's bounded copy of it.
 #include "platform/log_file.h"
+#include "platform/fake/fake_platform.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,15 +41,16 @@ TEST(LogLine, KeepsEveryEntryOnOneBoundedLine) {
     std::string line;
     std::string expected;
   } cases[] = {
-      {"plain", "adapter opened", "T  adapter opened\r\n"},
-      {"line ends and controls", std::string("a\r\nb\tc\x7f") + '\0' + "d", "T  a??b?c??d\r\n"},
-      {"UTF-8 kept", "путь C:\\Пользователи", "T  путь C:\\Пользователи\r\n"},
-      {"cut", std::string(kMaxLogLine + 50, 'x'), "T  " + std::string(kMaxLogLine, 'x') + "\r\n"},
+      {"plain", "adapter opened", "T  [4242]  adapter opened\r\n"},
+      {"line ends and controls", std::string("a\r\nb\tc\x7f") + '\0' + "d", "T  [4242]  a??b?c??d\r\n"},
+      {"UTF-8 kept", "путь C:\\Пользователи", "T  [4242]  путь C:\\Пользователи\r\n"},
+      {"cut", std::string(kMaxLogLine + 50, 'x'), "T  [4242]  " + std::string(kMaxLogLine, 'x') + "\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LogLine("T", c.line), c.expected);
+    EXPECT_EQ(LogLine("T", 4242, c.line), c.expected);
   }
+  EXPECT_EQ(LogLine("T", 4294967295u, "x"), "T  [4294967295]  x\r\n");
 }
 
 TEST_F(LogFileTest, MakesItsFolderAndRotatesIntoOneOlderCopy) {
@@ -69,10 +73,36 @@ TEST_F(LogFileTest, MakesItsFolderAndRotatesIntoOneOlderCopy) {
   EXPECT_EQ(std::distance(fs::directory_iterator(log.path().parent_path()), fs::directory_iterator()), 2);
 }
 
+// Two copies of the program append to the same file; each line says whose it is.
+TEST_F(LogFileTest, EveryLineNamesTheProcessThatWroteIt) {
+  LogFile first(dir_ / "zarvex.log", 1000);
+  LogFile second(dir_ / "zarvex.log", 1000, 77);
+  EXPECT_EQ(LogFile::CurrentProcessId(), static_cast<std::uint32_t>(getpid()));
+  ASSERT_TRUE(first.Append("T1", "start"));
+  ASSERT_TRUE(second.Append("T2", "another copy is already running; this one ends"));
+  ASSERT_TRUE(first.Append("T3", "end"));
+  const std::string own = "[" + std::to_string(getpid()) + "]";
+  EXPECT_EQ(Read(first.path()), "T1  " + own + "  start\r\n"
+                                "T2  [77]  another copy is already running; this one ends\r\n"
+                                "T3  " + own + "  end\r\n");
+}
+
 TEST_F(LogFileTest, AnUnwritablePlaceCostsOnlyTheLine) {
   std::ofstream(dir_ / "a file") << "x";
   LogFile log(dir_ / "a file" / "zarvex.log", 1000);
   EXPECT_FALSE(log.Append("T", "lost"));
+}
+
+// The recording platform lives through a whole fuzzing run: what it keeps of
+// the log must not grow with every input.
+TEST(FakePlatformLog, KeepsTheNewestLinesOnly) {
+  FakePlatform platform;
+  const std::size_t n = FakePlatform::kKeptLogLines + 5;
+  for (std::size_t i = 0; i < n; ++i) platform.Log("line " + std::to_string(i));
+  const auto lines = platform.LogLines();
+  ASSERT_EQ(lines.size(), FakePlatform::kKeptLogLines);
+  EXPECT_EQ(lines.front(), "line 5");
+  EXPECT_EQ(lines.back(), "line " + std::to_string(n - 1));
 }
 
 }  // namespace

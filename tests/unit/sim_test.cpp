@@ -1,6 +1,7 @@
 // The virtual adapter end to end over a real loopback socket: the simulator and
 // its command language on one side, the driver double's core on the other, as
-// the program would see it through FTD2XX.dll.
+// the program would see it through FTD2XX.dll. And the prompt's own rules: the
+// held touch's schedule and the collapsing of repeated lines.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "link/codec.h"
+#include "sim/collapse.h"
 #include "sim/commands.h"
 #include "sim/driver/driver_core.h"
+#include "sim/held_touch.h"
 #include "sim/protocol.h"
 #include "sim/simulator.h"
 #include "tests/unit/eventually.h"
@@ -297,7 +300,7 @@ TEST_F(SimLoopback, AutoAnswerPlaysTheAdaptersReplies) {
   std::vector<std::string> answers, polls;
   for (const Event& e : sim_->Events()) {
     if (e.kind == Event::Kind::kAnswer) answers.push_back(Describe(e));
-    if (IsPoll(e)) polls.push_back(Describe(e).substr(0, 16));
+    if (IsPeriodic(e)) polls.push_back(Describe(e).substr(0, 16));
   }
   EXPECT_THAT(answers, ElementsAreArray(std::vector<std::string>{
                            "answer to CmdStatus: version 1.5 C  [0F 0F AF 01 05 05 43 08 04]",
@@ -314,6 +317,45 @@ TEST_F(SimLoopback, AutoAnswerPlaysTheAdaptersReplies) {
   for (const char* line : {"answer maybe", "quiet", "answer on off"}) {
     EXPECT_EQ(commands.Run(line, &message), Commands::Outcome::kError) << line;
   }
+}
+
+// A finger held on the panel: its report goes out at once and again and
+// again, and the release report is the last touch report on the line.
+TEST_F(SimLoopback, AHeldTouchRepeatsUntilReleased) {
+  const d2xx::Handle h = AttachAndOpen();
+  Commands commands(*sim_, [](std::chrono::milliseconds) {});
+  const Bytes held = link::EncodeFrame(Bytes{0xA0, 0x0A, 0x14});
+  const Bytes lifted = link::EncodeFrame(Bytes{0xA0, 0x00, 0x00});
+  const std::size_t frame = held.size() - 1;  // the program's trailing 00 is not on this side
+  std::string message;
+  ASSERT_EQ(commands.Run("touch 10 20", &message), Commands::Outcome::kOk) << message;
+  EXPECT_TRUE(sim_->touch_held());
+  const Bytes three = double_->ReadExactly(h, 3 * frame);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_THAT(Bytes(three.begin() + i * frame, three.begin() + (i + 1) * frame),
+                ElementsAreArray(held.begin(), held.end() - 1)) << "report " << i;
+  }
+
+  ASSERT_EQ(commands.Run("release", &message), Commands::Outcome::kOk) << message;
+  EXPECT_FALSE(sim_->touch_held());
+  // Repeats already on their way, then the release, then the marker: nothing between.
+  sim_->SendRaw({0x55});
+  Bytes rest;
+  while (rest.empty() || rest.back() != 0x55) {
+    const Bytes b = double_->ReadExactly(h, 1);
+    ASSERT_EQ(b.size(), 1u);
+    rest.push_back(b[0]);
+  }
+  ASSERT_GE(rest.size(), frame + 1);
+  EXPECT_THAT(Bytes(rest.end() - 1 - frame, rest.end() - 1), ElementsAreArray(lifted.begin(), lifted.end() - 1));
+  for (std::size_t i = 0; i + frame + 1 < rest.size(); i += frame) {
+    EXPECT_THAT(Bytes(rest.begin() + i, rest.begin() + i + frame), ElementsAreArray(held.begin(), held.end() - 1));
+  }
+
+  // touch 0 0 is the release report, not a finger held at 0 0.
+  ASSERT_EQ(commands.Run("touch 5 5", &message), Commands::Outcome::kOk);
+  ASSERT_EQ(commands.Run("touch 0 0", &message), Commands::Outcome::kOk);
+  EXPECT_FALSE(sim_->touch_held());
 }
 
 TEST_F(SimLoopback, DeviceListAndOpenFollowThePluggedDevices) {
@@ -413,6 +455,95 @@ TEST_F(SimLoopback, ANewDoubleReplacesTheOldOne) {
   EXPECT_TRUE(Eventually([&] { return second.Count() == 1; }));
   EXPECT_THAT(Described(), ElementsAreArray(std::vector<std::string>{
                                "connected", "disconnected", "connected"}));
+}
+
+// The head unit's repeats, on a clock the test sets.
+TEST(HeldTouchSchedule, RepeatsAboutTwelveTimesASecondUntilLifted) {
+  using namespace std::chrono_literals;
+  using Report = std::array<std::uint8_t, 3>;
+  const HeldTouch::Clock::time_point t0{};
+  HeldTouch touch;
+  EXPECT_FALSE(touch.Due(t0 + 1h).has_value()) << "nothing before a finger is down";
+
+  // Asked every millisecond for a second: the caller sent the first report at
+  // the press, the schedule the twelve after it, at even steps.
+  touch.Press(10, 20, t0);
+  std::vector<std::chrono::milliseconds> at;
+  for (auto t = 0ms; t <= 1000ms; ++t) {
+    if (const auto r = touch.Due(t0 + t)) {
+      EXPECT_EQ(*r, (Report{0xA0, 10, 20}));
+      at.push_back(t);
+    }
+  }
+  ASSERT_EQ(at.size(), 12u);
+  for (std::size_t i = 0; i < at.size(); ++i) EXPECT_EQ(at[i], (i + 1) * HeldTouch::kPeriod);
+
+  // A caller that was held up gets one report, not a burst of the missed ones.
+  const auto late = t0 + 1000ms + 10 * HeldTouch::kPeriod;
+  EXPECT_TRUE(touch.Due(late).has_value());
+  EXPECT_FALSE(touch.Due(late).has_value());
+  EXPECT_GT(*touch.next(), late);
+  EXPECT_LE(*touch.next(), late + HeldTouch::kPeriod);
+
+  // Moving the finger restarts the period from there, with the new place.
+  const auto moved = late + 5ms;
+  touch.Press(30, 40, moved);
+  EXPECT_FALSE(touch.Due(moved + HeldTouch::kPeriod - 1ms).has_value());
+  EXPECT_EQ(touch.Due(moved + HeldTouch::kPeriod), (Report{0xA0, 30, 40}));
+
+  touch.Lift();
+  EXPECT_FALSE(touch.held());
+  EXPECT_FALSE(touch.next().has_value());
+  EXPECT_FALSE(touch.Due(moved + 1h).has_value());
+}
+
+// What the prompt shows for a run of lines, on a terminal and on a pipe.
+TEST(LineCollapse, ARunOfTheSameLineShowsOnceWithItsCount) {
+  using Mode = LineCollapser::Mode;
+  const std::string refused = "open refused \"Zarvex adapter\"";
+  // "|" in a step is a break (the user's input, a message, the end).
+  const std::vector<std::string> steps = {refused, refused, refused, "opened", "opened", "|",
+                                          "opened", "closed", refused, "|", "|"};
+  struct Case {
+    Mode mode;
+    std::vector<std::string> shown;  // "^" before a line that rewrites the one shown last
+  };
+  const Case cases[] = {
+      {Mode::kRewrite,
+       {refused, "^" + refused + " (x2)", "^" + refused + " (x3)", "opened", "^opened (x2)", "opened", "closed",
+        refused}},
+      {Mode::kSummary,
+       {refused, refused + " (x3)", "opened", "opened (x2)", "opened", "closed", refused}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode == Mode::kRewrite ? "terminal" : "pipe");
+    LineCollapser lines(c.mode);
+    std::vector<std::string> shown;
+    for (const std::string& step : steps) {
+      for (const auto& out : step == "|" ? lines.Break() : lines.Add(step)) {
+        shown.push_back((out.rewrite ? "^" : "") + out.text);
+      }
+    }
+    EXPECT_THAT(shown, ElementsAreArray(c.shown));
+  }
+}
+
+TEST(SimPeriodicLines, ArePollsTheirAnswersAndRefusedOpens) {
+  auto event = [](Event::Kind kind, std::string text, Bytes payload = {}) {
+    Event e{};
+    e.kind = kind;
+    e.text = std::move(text);
+    e.payload = std::move(payload);
+    e.checksum_ok = true;
+    return e;
+  };
+  EXPECT_TRUE(IsPeriodic(event(Event::Kind::kOpenFailed, "Zarvex adapter")));
+  EXPECT_TRUE(IsPeriodic(event(Event::Kind::kWrite, "frame", {0xF5, 0x01})));
+  EXPECT_TRUE(IsPeriodic(event(Event::Kind::kAnswer, "CmdStatus", {0xAF, 1, 5, 'C'})));
+  EXPECT_FALSE(IsPeriodic(event(Event::Kind::kAnswer, "CmdMode", {0xAF, 1, 5, 'c'})));
+  EXPECT_FALSE(IsPeriodic(event(Event::Kind::kWrite, "frame", {0xF0, 0x01})));
+  EXPECT_FALSE(IsPeriodic(event(Event::Kind::kOpen, "Zarvex adapter")));
+  EXPECT_FALSE(IsPeriodic(event(Event::Kind::kClose, "")));
 }
 
 TEST(SimNoise, NeverOpensOrSpoilsAFrame) {

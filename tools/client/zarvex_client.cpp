@@ -11,7 +11,13 @@
 //   take       let the program open the adapter again
 //   raw TEXT   send TEXT as it is (for trying things out)
 //   announce   announce again (after the program was restarted)
+//   repeats on|off   show or leave out repeated reports (see below)
 //   quit       end (as does the end of the input)
+//
+// zarvex-client --no-repeats starts with repeats off: a report that is the
+// same text as the last one of its type (the version report the program's
+// status poll brings every two seconds) is left out, so what changes stands
+// out. Button reports are always shown: each one is a press.
 //
 // This file stands alone: copy what you need. docs/client-protocol.md
 // describes the protocol. Build it for Windows as a console program; it uses
@@ -36,6 +42,9 @@ HWND g_self = nullptr;
 HWND g_announced = nullptr;  // the window we announced ourselves to
 HWND g_program = nullptr;    // the window the answer named
 
+bool g_repeats = true;       // show a report that repeats the last of its type
+std::string g_last[256];     // the last text of each type, to see repeats
+
 // The program's main window: class "TForm1", caption "Настройка Zarvex
 // interface". It exists, hidden, all the time the program runs.
 HWND FindProgram() { return FindWindowW(L"TForm1", L"Настройка Zarvex interface"); }
@@ -57,6 +66,7 @@ void Announce() {
   }
   g_announced = program;
   g_program = nullptr;
+  for (std::string& last : g_last) last.clear();  // a new start: everything is news
   // Window handles keep only 32 significant bits, so they pass whole between
   // 32-bit and 64-bit programs.
   PostMessageA(program, g_request, reinterpret_cast<WPARAM>(g_self), 0);
@@ -127,6 +137,12 @@ void OnText(HWND sender, const COPYDATASTRUCT& block) {
   // taken from the queue (sent messages go first), so the window we announced
   // to counts until then.
   if (sender != (g_program ? g_program : g_announced)) return;
+  const int type = ByteAt(text, 1);
+  if (type >= 0 && type != 0xA1) {
+    const bool repeat = g_last[type] == text;
+    g_last[type] = text;
+    if (repeat && !g_repeats) return;
+  }
   Print("%s\t%s", text.c_str(), Meaning(text).c_str());
 }
 
@@ -174,17 +190,21 @@ void OnLine(const std::string& line) {
     SendText(arg);
   } else if (word == "announce") {
     Announce();
+  } else if (word == "repeats" && (arg == "on" || arg == "off")) {
+    g_repeats = arg == "on";
+    Print(g_repeats ? "repeated reports shown" : "repeated reports left out (buttons always shown)");
   } else if (word == "quit") {
     PostQuitMessage(0);
   } else if (!line.empty()) {
-    Print("commands: beep N, status, release, take, raw TEXT, announce, quit");
+    Print("commands: beep N, status, release, take, raw TEXT, announce, repeats on|off, quit");
   }
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == g_answer && g_answer != 0) {
     g_program = reinterpret_cast<HWND>(wp);
-    Print("connected\t0x%llx", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(g_program)));
+    Print("connected\t0x%llx\tthe program's main window, which sends the texts below",
+          static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(g_program)));
     return 0;
   }
   switch (msg) {
@@ -217,7 +237,15 @@ DWORD WINAPI ReadInput(void*) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-repeats") == 0) {
+      g_repeats = false;
+    } else {
+      std::fprintf(stderr, "usage: zarvex-client [--no-repeats]\n");
+      return 2;
+    }
+  }
   // Register first, in any order: the numbers are the system's, by name.
   g_request = RegisterWindowMessageA("WM_AVC_Request");
   g_answer = RegisterWindowMessageA("WM_AVC_Answer");
