@@ -56,6 +56,7 @@ class HeadlessBackend : public Backend {
 
   int quit_requests() const { return quit_requests_; }
   const std::vector<ShownError>& errors() const { return errors_; }
+  void ClearErrors() { errors_.clear(); }
 
  private:
   int quit_requests_ = 0;

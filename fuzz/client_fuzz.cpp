@@ -129,8 +129,12 @@ void Report(World& w, Input& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   World& w = TheWorld();
   Input in(data, size);
+  // One world serves every input: what it records is cleared each time, or a
+  // long run would grow without bound.
   w.platform.copies.clear();
   w.platform.posted.clear();
+  w.platform.input.clear();
+  w.backend.ClearErrors();
   w.form.adapter().Link().TakeRequests();
   w.form.adapter().Link().LinkEnabled = 1;
   while (!in.empty()) {

@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring label = w.form.window().about.Label14.caption();
     w.platform.input.clear();
 
-    w.form.dispatcher().ThreadMessage(w.form.adapter().Link().RxBuf);
+    w.form.dispatcher().ThreadMessage(link.RxBuf, decoder.length());
 
     ZX_FUZZ_CHECK(IsRequestDispatchMayPlace(link));
     // Only touches, buttons and version reports lead to a request.
