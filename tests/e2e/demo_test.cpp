@@ -208,7 +208,7 @@ TEST_F(DemoScriptTest, TakesItsPortAndOptionsAndQuitEndsTheProgramAsExitDoes) {
   EXPECT_TRUE(ended) << "the program did not end as \"Выход\" ends it: " << testing::PrintToString(log);
 }
 
-TEST_F(DemoScriptTest, AHeldTouchRightClicksAgainAndAgainAndRepeatsCollapse) {
+TEST_F(DemoScriptTest, AHeldTouchRightClicksOnceAndRepeatsCollapse) {
   ASSERT_TRUE(session().RegSet("Software\\Velmora\\Zarvex Adapter", {{{"sz", "RB_Enable", "1"}, {"sz", "RBTime", "1"}}}));
   auto demo = StartDemo({});
   ASSERT_NE(demo, nullptr);
@@ -217,16 +217,24 @@ TEST_F(DemoScriptTest, AHeldTouchRightClicksAgainAndAgainAndRepeatsCollapse) {
   const auto opened = Line(*demo, "opened \"Zarvex adapter\"", 20s);
   ASSERT_TRUE(opened);
 
-  // Held still, the finger gives a right click (beep 2) after every hold
-  // time: the program needs a report after each click to start the next.
+  // Held still, the finger gives its right click (beep 2) after the hold
+  // time: the program needs a report after the press to start the period,
+  // which only a repeating touch gives. Holding on gives no second one.
   demo->WriteLine("touch 128 128");
+  const std::string beep2 = "CmdBeep F0 02  [0F 0F F0 02 0E 04 00]";
+  const auto clicked = Line(*demo, beep2, 20s);
+  ASSERT_TRUE(clicked) << "no right click: the touch did not repeat; " << testing::PrintToString(demo->Lines());
+  // Two status polls later, two hold times have passed with the finger down.
+  size_t polls = 0, seen = *clicked + 1;
   const auto deadline = Clock::now() + 20s;
-  size_t seen = demo->Lines().size();
-  while (Times(demo->Lines(), "CmdBeep F0 02  [0F 0F F0 02 0E 04 00]") < 2 && Clock::now() < deadline) {
-    if (auto next = demo->WaitLine([](const std::string&) { return true; }, 1s, seen)) seen = *next + 1;
+  while (polls < 2 && Clock::now() < deadline) {
+    auto next = demo->WaitLine([](const std::string& l) { return l.rfind("CmdStatus", 0) == 0; }, 5s, seen);
+    if (!next) continue;
+    ++polls;
+    seen = *next + 1;
   }
-  EXPECT_GE(Times(demo->Lines(), "CmdBeep F0 02  [0F 0F F0 02 0E 04 00]"), 2u)
-      << "no second right click: the touch did not repeat; " << testing::PrintToString(demo->Lines());
+  EXPECT_EQ(polls, 2u);
+  EXPECT_EQ(Times(demo->Lines(), beep2), 1u) << "a held touch right-clicked again";
   demo->WriteLine("release");
 
   // Unplugged with another device present, the program keeps trying to open:
