@@ -7,58 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "framework/headless.h"
-#include "platform/fake/fake_platform.h"
-#include "shell/main_form.h"
+#include "tests/unit/settings_window_fixture.h"
 
 namespace zx {
 namespace {
 
-// Registry names of a binding's key and modifiers, in the record's order.
-constexpr const wchar_t* kEnable[kBindingCount] = {L"MAP_Enable", L"DEST_Enable", L"MENU_Enable",
-                                                   L"MAINTENANCE_Enable", L"CALENDAR_Enable",
-                                                   L"LANGUAGE_Enable", L"FF_Enable", L"RR_Enable",
-                                                   L"FS_Enable", L"RS_Enable"};
-constexpr const wchar_t* kKey[kBindingCount] = {L"mapKey", L"destKey", L"menuKey", L"maintKey", L"calendKey",
-                                                L"langKey", L"FFKey", L"RRKey", L"FSKey", L"RSKey"};
-constexpr const wchar_t* kStat[kBindingCount] = {L"mapStat", L"destStat", L"menuStat", L"maintStat",
-                                                 L"calendStat", L"langStat", L"FFStat", L"RRStat",
-                                                 L"FSStat", L"RSStat"};
+using test::Mods;
 
-fw::ShiftState Mods(bool ctrl, bool shift, bool alt) {
-  fw::ShiftState s;
-  s.ctrl = ctrl;
-  s.shift = shift;
-  s.alt = alt;
-  return s;
-}
+class KeyCaptureTest : public test::SettingsWindowFixture, public ::testing::Test {};
 
-class KeyCaptureTest : public ::testing::Test {
- protected:
-  void SeedBinding(Binding b, int enabled, int key, int mods) {
-    auto& values = platform.registry.keys[kSettingsKey].values;
-    values[kEnable[b]] = {RegValue::Type::kString, std::to_wstring(enabled)};
-    values[kKey[b]] = {RegValue::Type::kString, std::to_wstring(key)};
-    values[kStat[b]] = {RegValue::Type::kString, std::to_wstring(mods)};
-  }
-  TForm1& Start() {
-    form = std::make_unique<TForm1>(app, platform);
-    form->Create();
-    return *form;
-  }
-  fw::Edit& EditOf(Binding b) { return form->window().bindings.*kBindingRows[b].edit; }
-  // Presses `key` through the window's key preview; returns what the focused
-  // control then receives (0: nothing).
-  std::uint16_t Press(std::uint16_t key, fw::ShiftState shift = {}) {
-    form->KeyDown(key, shift);
-    return key;
-  }
-
-  FakePlatform platform;
-  fw::HeadlessBackend backend;
-  fw::Application app{backend};
-  std::unique_ptr<TForm1> form;
-};
 
 struct CaptureCase {
   const char* what;
