@@ -392,13 +392,15 @@ SheetPeer::~SheetPeer() { DropTheme(); }
 HTHEME SheetPeer::Theme() {
   if (!theme_looked_up_) {
     theme_looked_up_ = true;
-    if (IsAppThemed()) theme_ = OpenThemeData(hwnd(), L"TAB");
+    const SystemCalls& calls = System();
+    if (Themed() && calls.OpenThemeData && calls.DrawThemeBackground && calls.CloseThemeData)
+      theme_ = calls.OpenThemeData(hwnd(), L"TAB");
   }
   return theme_;
 }
 
 void SheetPeer::DropTheme() {
-  if (theme_) CloseThemeData(theme_);
+  if (theme_) System().CloseThemeData(theme_);
   theme_ = nullptr;
   theme_looked_up_ = false;
   body_brush_.Reset();
@@ -417,7 +419,7 @@ HBRUSH SheetPeer::BodyBrush() {
     HDC memory = CreateCompatibleDC(screen);
     zx::win::ScopedBitmap bitmap(CreateCompatibleBitmap(screen, rc.right, rc.bottom));
     HGDIOBJ old = SelectObject(memory, bitmap.get());
-    DrawThemeBackground(theme, memory, TABP_BODY, 0, &rc, nullptr);
+    System().DrawThemeBackground(theme, memory, TABP_BODY, 0, &rc, nullptr);
     SelectObject(memory, old);
     DeleteDC(memory);
     ReleaseDC(hwnd(), screen);
@@ -432,7 +434,7 @@ void SheetPeer::OnErase(HDC dc) {
   if (HTHEME theme = Theme()) {
     RECT rc;
     GetClientRect(hwnd(), &rc);
-    DrawThemeBackground(theme, dc, TABP_BODY, 0, &rc, nullptr);
+    System().DrawThemeBackground(theme, dc, TABP_BODY, 0, &rc, nullptr);
     return;
   }
   ContainerPeer::OnErase(dc);

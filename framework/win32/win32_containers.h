@@ -6,8 +6,7 @@
 
 #include "framework/win32/win32_canvas.h"
 #include "framework/win32/win32_peers.h"
-
-#include <uxtheme.h>
+#include "framework/win32/win32_system.h"
 
 namespace fw::win32 {
 
