@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "framework/win32/win32_containers.h"
+#include "framework/win32/win32_system.h"
 #include "framework/win32/win32_tray.h"
 
 namespace fw::win32 {
@@ -40,6 +41,9 @@ bool Down(int vk) { return GetKeyState(vk) < 0; }
 }  // namespace
 
 Win32Backend::Win32Backend() : instance_(GetModuleHandleW(nullptr)) {
+  // The system's UxTheme first: the common controls load it by name when they
+  // first draw, and then take the copy already loaded.
+  System();
   INITCOMMONCONTROLSEX icc{};
   icc.dwSize = sizeof(icc);
   icc.dwICC = ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES | ICC_WIN95_CLASSES;
