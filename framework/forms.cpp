@@ -123,9 +123,23 @@ void TrayIcon::Show(Form& owner) {
     app_.SetShowMainForm(show);
   }
   peer_ = app_.backend().CreateTray(*this, owner);
+  if (waiting_balloon_) {
+    const Balloon balloon = std::move(*waiting_balloon_);
+    waiting_balloon_.reset();
+    peer_->ShowBalloon(balloon);
+  }
 }
 
 void TrayIcon::Hide() { peer_.reset(); }
+
+void TrayIcon::ShowBalloon(std::wstring title, std::wstring text, BalloonIcon icon) {
+  Balloon balloon{std::move(title), std::move(text), icon};
+  if (peer_) {
+    peer_->ShowBalloon(balloon);
+  } else {
+    waiting_balloon_ = std::move(balloon);
+  }
+}
 
 void TrayIcon::Pick(const std::string& item_name) {
   for (MenuItem* item : menu) {

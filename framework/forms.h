@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,14 +173,28 @@ struct MenuItem {
   std::function<void()> OnClick;
 };
 
+enum class BalloonIcon { kInfo, kWarning };
+
+// A notice shown beside the tray icon.
+struct Balloon {
+  std::wstring title;
+  std::wstring text;
+  BalloonIcon icon = BalloonIcon::kInfo;
+  bool operator==(const Balloon&) const = default;
+};
+
 class TrayPeer {
  public:
   virtual ~TrayPeer() = default;
   virtual void Changed() = 0;  // image, hint or visibility changed
+  virtual void ShowBalloon(const Balloon& balloon) = 0;
 };
 
 // An icon in the notification area with a popup menu, opened by either mouse
-// button. Put back when the shell's taskbar is created anew.
+// button. It is there whenever the shell is: an add that the shell refuses
+// (while it starts) is tried again until it is taken, an icon that went away
+// is added again at its next change, and all of it is put back when the
+// shell's taskbar is created anew.
 class TrayIcon {
  public:
   TrayIcon(Application& app, std::string name);
@@ -203,6 +218,10 @@ class TrayIcon {
   bool shown() const { return peer_ != nullptr; }
   // The user picked a menu item (the backend's or a test's action).
   void Pick(const std::string& item_name);
+  // A balloon notice beside the icon, in the shell's own style and for as
+  // long as the shell keeps it. Shown as soon as the icon is in the
+  // notification area: one asked for before that waits for it.
+  void ShowBalloon(std::wstring title, std::wstring text, BalloonIcon icon = BalloonIcon::kInfo);
 
   std::function<void(bool& show_main_form)> OnStartup;
 
@@ -213,6 +232,7 @@ class TrayIcon {
   int image_index_ = 0;
   std::wstring hint_;
   std::unique_ptr<TrayPeer> peer_;
+  std::optional<Balloon> waiting_balloon_;  // asked for before Show
 };
 
 // What a platform gives the framework: real windows or none.

@@ -52,6 +52,9 @@ class HeadlessBackend : public Backend {
   const std::vector<DrawCall>& Drawn(const Form& form) { return drawn_[&form]; }
   void ClearDrawn(const Form& form) { drawn_[&form].clear(); }
 
+  // The balloons the tray icons showed, oldest first.
+  const std::vector<Balloon>& balloons() const { return balloons_; }
+
   int quit_requests() const { return quit_requests_; }
   const std::vector<ShownError>& errors() const { return errors_; }
 
@@ -59,6 +62,7 @@ class HeadlessBackend : public Backend {
   int quit_requests_ = 0;
   std::uint64_t next_handle_ = 0x10000;
   std::vector<ShownError> errors_;
+  std::vector<Balloon> balloons_;
   std::deque<std::function<void()>> posted_;
   HandOverQueue hand_overs_;
   std::map<const Form*, std::vector<DrawCall>> drawn_;

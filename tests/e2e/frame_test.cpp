@@ -1,6 +1,7 @@
-// The program's DLLs as the system loads them: the program imports no DLL that
-// could be taken from beside it, and a UxTheme.dll planted beside it is never
-// loaded.
+// The program's frame as the system meets it: a tray icon that the shell lost
+// comes back (at the shell's "TaskbarCreated" broadcast, and at the icon's next
+// change), the program imports no DLL that could be taken from beside it, and
+// a UxTheme.dll planted beside it is never loaded.
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -15,6 +16,68 @@ namespace fs = std::filesystem;
 
 const std::string kMainClass = "TForm1";
 const std::string kMainCaption = "Настройка Zarvex interface";
+// The backend's hidden window that owns the tray icon; its first icon is 1.
+const std::string kUtilityClass = "ZxUtilityWindow";
+
+class FrameTest : public ProgramTest {
+ protected:
+  // Waits (bounded) until the tray shows an icon, of `colour` when given.
+  bool IconShown(const std::string& seconds, const std::string& colour = "") {
+    std::vector<std::string> args = {"tray-icons", seconds};
+    if (!colour.empty()) args.push_back(colour);
+    return session().Probe(args).status == 0;
+  }
+
+  // Takes the program's icon out of the tray as a shell that lost it would,
+  // and waits until the tray shows no icon.
+  void RemoveIcon() {
+    const auto removed = session().Probe({"tray-remove", kUtilityClass, "1"});
+    ASSERT_EQ(removed.status, 0) << removed.Text();
+    bool gone = false;
+    for (int i = 0; i < 50 && !gone; ++i) gone = session().Probe({"tray-icons", "0"}).status == 1;
+    ASSERT_TRUE(gone) << "the icon stayed in the tray after NIM_DELETE";
+  }
+
+  // The hints of the tray's icons as the shell shows them.
+  std::vector<std::string> Tips() {
+    std::vector<std::string> tips;
+    for (const auto& line : session().Probe({"tray-tips"}).lines) {
+      const auto f = Fields(line);
+      if (f.size() >= 2 && f[0] == "tip") tips.push_back(f[1]);
+    }
+    return tips;
+  }
+};
+
+TEST_F(FrameTest, IconTheShellLostComesBackWithTaskbarCreatedWithItsHintAndMenu) {
+  ASSERT_NE(StartProgram(), nullptr);
+  ASSERT_TRUE(IconShown("30")) << "no icon at start";
+  RemoveIcon();
+  if (HasFatalFailure()) return;
+
+  const auto posted = session().Probe({"taskbar-created"});
+  ASSERT_EQ(posted.status, 0) << posted.Text();
+  EXPECT_TRUE(IconShown("10", "red")) << "the icon did not come back after \"TaskbarCreated\"";
+  const auto tips = Tips();
+  ASSERT_FALSE(tips.empty()) << "the tray shows no hint";
+  EXPECT_EQ(tips[0].rfind("Zarvex Interface", 0), 0u) << tips[0];
+  // The icon added anew still opens the program's menu.
+  PickTrayItem("Настройка");
+  const auto shown = session().Probe({"find-window", kMainClass, kMainCaption, "10"});
+  ASSERT_EQ(shown.status, 0) << shown.Text();
+  EXPECT_EQ(Fields(shown.lines.back())[3], "1") << "the settings window is not showing";
+}
+
+TEST_F(FrameTest, IconTheShellLostComesBackAtItsNextChange) {
+  ASSERT_NE(StartProgram(), nullptr);
+  ASSERT_TRUE(IconShown("30", "red")) << "no red icon at start";
+  RemoveIcon();
+  if (HasFatalFailure()) return;
+  // The adapter plugged in: the next poll turns the icon yellow, a change the
+  // shell refuses for an icon it no longer has.
+  sim().Attach();
+  EXPECT_TRUE(IconShown("20", "yellow")) << "the icon did not come back when its image changed";
+}
 
 // --- DLLs from the system folder only ---
 

@@ -1,14 +1,180 @@
-// System DLLs with the real loader: taken from the system folder only, and
-// nothing loaded by name from beside the program.
+// What the system does around the program's windows, with real windows: a
+// tray icon kept in a shell that refuses, loses and forgets it (a shell of the
+// test's own behind Win32Backend::shell_notify), balloons, and system DLLs
+// taken from the system folder only.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shellapi.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/win32/win32_system.h"
 #include "platform/win32/system_dll.h"
 #include "platform/win32/win32_platform.h"
+#include "tests/win32/window_test_support.h"
 
 namespace fw::win32 {
 namespace {
+
+// A notification area that does what it is told to: refuses a number of adds
+// (a shell that is still starting), may take an add and report a failure (a
+// busy shell that timed out), and can lose the icon.
+struct FakeShell {
+  struct Call {
+    DWORD message;
+    UINT flags;
+    std::wstring tip, info_title, info;
+    DWORD info_flags;
+    bool has_icon;
+  };
+  int refuse_adds = 0;
+  bool take_add_but_fail = false;
+  bool has = false;
+  std::vector<Call> calls;
+
+  bool operator()(DWORD message, NOTIFYICONDATAW& d) {
+    calls.push_back({message, d.uFlags, d.szTip, d.szInfoTitle, d.szInfo, d.dwInfoFlags, d.hIcon != nullptr});
+    switch (message) {
+      case NIM_ADD:
+        if (refuse_adds > 0) return --refuse_adds, false;
+        if (has) return false;
+        has = true;
+        if (take_add_but_fail) return take_add_but_fail = false, false;
+        return true;
+      case NIM_MODIFY: return has;
+      case NIM_DELETE: return std::exchange(has, false);
+      default: return false;
+    }
+  }
+  int Count(DWORD message) const {
+    int n = 0;
+    for (const Call& c : calls) n += c.message == message;
+    return n;
+  }
+};
+
+Bitmap Dot(std::uint32_t argb) { return {2, 2, std::vector<std::uint32_t>(4, argb)}; }
+
+class TrayTest : public ::testing::Test {
+ protected:
+  TrayTest() : app(backend), form(app, "Main", L"TZxTrayTestForm"), tray(app, "Tray") {
+    backend.shell_notify = [this](DWORD message, NOTIFYICONDATAW& data) { return shell(message, data); };
+    backend.tray_retry_ms = 20;
+    form.SetClientSize(100, 100);
+    form.Create();
+    tray.SetImages({Dot(0xFF00FF00), Dot(0xFFFF0000)});
+    tray.SetHint(L"Zarvex Interface");
+  }
+
+  // Runs the loop for `ms`, long enough for several retries: what must not
+  // happen has had its chance.
+  void PumpFor(UINT ms) {
+    Timer wait(app, "Wait");
+    bool over = false;
+    wait.OnTimer = [&] { over = true; };
+    wait.SetInterval(ms);
+    wait.SetEnabled(true);
+    PumpUntil(backend, [&] { return over; });
+  }
+
+  FakeShell shell;
+  TestBackend backend;
+  Application app;
+  Form form;
+  TrayIcon tray;
+};
+
+TEST_F(TrayTest, ARefusedAddIsTriedAgainUntilTheShellTakesItWithWhatIsCurrentThen) {
+  shell.refuse_adds = 3;
+  tray.Show(form);
+  EXPECT_FALSE(shell.has);
+  // Changed while the shell refuses: the add that is taken carries it.
+  tray.SetHint(L"Zarvex Interface: адаптер не подключён");
+  tray.SetImageIndex(1);
+  ASSERT_TRUE(PumpUntil(backend, [&] { return shell.has; })) << "the add was not tried again";
+  EXPECT_EQ(shell.Count(NIM_ADD), 4);
+  const FakeShell::Call& taken = shell.calls.back();
+  EXPECT_EQ(taken.message, static_cast<DWORD>(NIM_ADD));
+  EXPECT_EQ(taken.tip, L"Zarvex Interface: адаптер не подключён");
+  EXPECT_TRUE(taken.has_icon);
+  // Nothing more once the shell has it.
+  const size_t calls = shell.calls.size();
+  PumpFor(5 * backend.tray_retry_ms);
+  EXPECT_EQ(shell.calls.size(), calls);
+}
+
+TEST_F(TrayTest, IconTheShellLostIsAddedAgainAtItsNextChangeAndAfterTaskbarCreated) {
+  tray.Show(form);
+  ASSERT_TRUE(shell.has);
+  struct Case {
+    const char* what;
+    std::function<void()> after_loss;
+  };
+  const Case cases[] = {
+      {"image changed", [&] { tray.SetImageIndex(tray.image_index() == 0 ? 1 : 0); }},
+      {"hint changed", [&] { tray.SetHint(L"Zarvex Interface: ждёт ответа"); }},
+      {"TaskbarCreated", [&] { SendMessageW(backend.utility(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell.has = false;
+    shell.calls.clear();
+    c.after_loss();
+    EXPECT_TRUE(shell.has);
+    ASSERT_FALSE(shell.calls.empty());
+    EXPECT_EQ(shell.calls.back().message, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(shell.calls.back().tip, tray.hint());
+  }
+  // A shell that still refuses after TaskbarCreated: the retry takes over.
+  shell.has = false;
+  shell.refuse_adds = 2;
+  SendMessageW(backend.utility(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_TRUE(PumpUntil(backend, [&] { return shell.has; }));
+}
+
+TEST_F(TrayTest, AnAddReportedAsFailedThatTheShellTookIsNotRetried) {
+  shell.take_add_but_fail = true;
+  tray.Show(form);
+  ASSERT_TRUE(shell.has);
+  EXPECT_EQ(shell.Count(NIM_ADD), 1);
+  EXPECT_EQ(shell.Count(NIM_MODIFY), 1);
+  const size_t calls = shell.calls.size();
+  PumpFor(5 * backend.tray_retry_ms);
+  EXPECT_EQ(shell.calls.size(), calls) << "the icon was offered again although the shell has it";
+}
+
+TEST_F(TrayTest, BalloonIsShownWithItsIconAndWaitsForAnIconTheShellHasNotTakenYet) {
+  tray.ShowBalloon(L"Zarvex Interface", L"Ждёт до показа значка", BalloonIcon::kInfo);
+  shell.refuse_adds = 1;
+  tray.Show(form);
+  EXPECT_FALSE(shell.has);
+  ASSERT_TRUE(PumpUntil(backend, [&] { return shell.has; }));
+  const FakeShell::Call& added = shell.calls.back();
+  EXPECT_TRUE(added.flags & NIF_INFO);
+  EXPECT_EQ(added.info, L"Ждёт до показа значка");
+  EXPECT_EQ(added.info_flags, static_cast<DWORD>(NIIF_INFO));
+
+  shell.calls.clear();
+  tray.ShowBalloon(L"Zarvex Interface", L"Адаптер не найден", BalloonIcon::kWarning);
+  ASSERT_EQ(shell.calls.size(), 1u);
+  const FakeShell::Call& shown = shell.calls[0];
+  EXPECT_EQ(shown.message, static_cast<DWORD>(NIM_MODIFY));
+  EXPECT_EQ(shown.flags, static_cast<UINT>(NIF_INFO));
+  EXPECT_EQ(shown.info_title, L"Zarvex Interface");
+  EXPECT_EQ(shown.info, L"Адаптер не найден");
+  EXPECT_EQ(shown.info_flags, static_cast<DWORD>(NIIF_WARNING));
+
+  // Longer than the shell takes: cut, and never inside a surrogate pair.
+  std::wstring long_text(255, L'ж');
+  long_text += L"\U0001F697";
+  tray.ShowBalloon(L"Zarvex Interface", long_text);
+  EXPECT_EQ(shell.calls.back().info, std::wstring(255, L'ж'));
+}
+
+// --- system DLLs ---
 
 // zx-planted-uxtheme.dll lies beside this test program, as a planted DLL
 // would lie beside zarvex.exe.
