@@ -7,6 +7,11 @@
 
 namespace fw {
 
+Rect CenteredIn(const Rect& area, int width, int height) {
+  const auto start = [](int from, int room, int size) { return size >= room ? from : from + (room - size) / 2; };
+  return {start(area.left, area.width, width), start(area.top, area.height, height), width, height};
+}
+
 Form::Form(Application& app, std::string name, std::wstring window_class)
     : Control(Kind::kForm, nullptr, std::move(name)), app_(app), window_class_(std::move(window_class)) {
   SetVisible(false);
@@ -76,6 +81,15 @@ bool Form::Message(const WindowMessage& message) { return OnMessage && OnMessage
 
 void Form::ReceiveCopyData(const CopyData& block) {
   if (OnCopyData) OnCopyData(block);
+}
+
+void Form::ReceivePower(PowerEvent event) {
+  if (event != PowerEvent::kSessionEnding) {
+    const PowerState state = event == PowerEvent::kSuspend ? PowerState::kSuspended : PowerState::kAwake;
+    if (state == power_state_) return;
+    power_state_ = state;
+  }
+  if (OnPower) OnPower(event);
 }
 
 Timer::Timer(Application& app, std::string name) : app_(app), name_(std::move(name)) {

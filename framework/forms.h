@@ -24,6 +24,26 @@ class Application;
 
 enum class BorderStyle { kSizeable, kSingleNoIcons, kNone };
 
+// Where a form appears when it is shown.
+enum class FormPosition {
+  kDefault,         // its own bounds when it has them, else where the system puts it
+  kWorkAreaCenter,  // centred on the primary monitor's work area whenever it comes on screen
+};
+
+// The place of a window of `width` x `height` centred on `area` (both in
+// device pixels). A window larger than the area keeps its top-left corner in
+// it, so that its caption stays within reach; an odd pixel goes to the right
+// and the bottom.
+Rect CenteredIn(const Rect& area, int width, int height);
+
+// What the system tells a top-level window of sleep and of the end of the
+// session.
+enum class PowerEvent {
+  kSuspend,        // the system is about to sleep or hibernate
+  kResume,         // it has woken again
+  kSessionEnding,  // the user's session ends; the process is ended soon after
+};
+
 // A window message as the form's window procedure receives it.
 struct WindowMessage {
   std::uint32_t msg = 0;
@@ -59,6 +79,8 @@ class Form : public Control {
   const std::wstring& font_name() const { return font_name_; }
   int font_height() const { return font_height_; }
   void SetFont(std::wstring name, int height_px);
+  FormPosition position() const { return position_; }
+  void SetPosition(FormPosition position) { position_ = position; }
 
   // Creates the real window and its children's through the backend; runs
   // OnCreate afterwards. The form stays hidden.
@@ -98,6 +120,12 @@ class Form : public Control {
   bool Message(const WindowMessage& message);
   // The standard handling of WM_COPYDATA: runs OnCopyData. The result is 0.
   void ReceiveCopyData(const CopyData& block);
+  // The system's power and session messages, as the backend has read them:
+  // runs OnPower. The system may tell a window twice of the same sleep or
+  // wake (a broadcast and a registered notification; an automatic resume
+  // and then the user's); a second report of the state already reported
+  // runs nothing.
+  void ReceivePower(PowerEvent event);
 
   std::function<void()> OnCreate;
   std::function<void()> OnDestroy;
@@ -109,6 +137,12 @@ class Form : public Control {
   // returns true for a message it has handled.
   std::function<bool(const WindowMessage& message)> OnMessage;
   std::function<void(const CopyData& block)> OnCopyData;
+  // Suspend, resume and the end of the session. Runs on the main thread from
+  // the window's message; the session-ending event runs before the system
+  // ends the process, which it does soon after the handler returns. The
+  // power and session messages are answered by the framework (the session may
+  // end, the system may sleep), whatever OnMessage made of them.
+  std::function<void(PowerEvent event)> OnPower;
 
  private:
   Application& app_;
@@ -122,6 +156,9 @@ class Form : public Control {
   int font_height_ = 13;
   bool created_ = false;
   bool minimized_ = false;
+  FormPosition position_ = FormPosition::kDefault;
+  // The last sleep or wake reported to OnPower; neither before the first.
+  enum class PowerState { kUnknown, kSuspended, kAwake } power_state_ = PowerState::kUnknown;
 };
 
 class TimerPeer {

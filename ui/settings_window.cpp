@@ -12,6 +12,7 @@ void TForm1::BuildControls() {
   SetColor(fw::kCl3DLight);
   SetFont(L"Arial", 13);
   SetKeyPreview(true);
+  SetPosition(fw::FormPosition::kWorkAreaCenter);
 
   Place(PageControl1, 8, 8, 305, 329);
   TabSheet1.SetCaption(L"Назначение кнопок");

@@ -26,7 +26,10 @@ class ContainerPeer : public WindowPeer {
 
 // A top-level window of class form.window_class(), titled with the caption;
 // owns the font that every control of the form uses, and draws the form's
-// canvas. A form with a paint handler paints through it.
+// canvas. A form with a paint handler paints through it. It tells the form of
+// suspend, resume and the end of the session (registered for the suspend and
+// resume notifications where the system has them, Windows 8 on), and places a
+// form that asks for it on the work area at every showing.
 class FormPeer : public ContainerPeer {
  public:
   static std::unique_ptr<FormPeer> Create(Win32Backend& backend, Form& form);
@@ -48,12 +51,18 @@ class FormPeer : public ContainerPeer {
   bool Paint();
   // Puts the window on the form's own bounds, in desktop pixels.
   void PlaceOnBounds();
+  // Centres the window, at its size, on the primary monitor's work area.
+  void CenterOnWorkArea();
+  // The power and session messages: the form's event, and the answer that
+  // lets the system go on.
+  LRESULT OnPowerMessage(UINT msg, WPARAM wp);
   Form& form_;
   zx::win::ScopedFont font_;
   zx::win::ScopedWindow tooltip_;
   GdiCanvas* canvas_ = nullptr;  // owned by the form's Canvas
   // The control that had the focus when the window was last deactivated.
   HWND last_focus_ = nullptr;
+  void* power_notify_ = nullptr;  // RegisterSuspendResumeNotification's handle
 };
 
 // Laid over the tab control's display area by the TabPeer; its children's

@@ -1,7 +1,8 @@
 // The program's frame as the system meets it: a tray icon that the shell lost
 // comes back (at the shell's "TaskbarCreated" broadcast, and at the icon's next
-// change), the program imports no DLL that could be taken from beside it, and
-// a UxTheme.dll planted beside it is never loaded.
+// change), the end of the session is never held up, the program
+// imports no DLL that could be taken from beside it, and a UxTheme.dll planted
+// beside it is never loaded.
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -77,6 +78,22 @@ TEST_F(FrameTest, IconTheShellLostComesBackAtItsNextChange) {
   // shell refuses for an icon it no longer has.
   sim().Attach();
   EXPECT_TRUE(IconShown("20", "yellow")) << "the icon did not come back when its image changed";
+}
+
+// Windows asks every top-level window before it ends the session; one that
+// answers 0 holds the user up at a "this app is preventing shutdown" screen.
+TEST_F(FrameTest, SessionEndIsNeverHeldUp) {
+  ASSERT_NE(StartProgram(), nullptr);
+  ASSERT_TRUE(IconShown("30")) << "the program did not come up";
+  for (const std::string& cls : {kMainClass, kUtilityClass}) {
+    SCOPED_TRACE(cls);
+    const auto r = session().Probe({"send-message", cls, "-", "0x11", "0"});  // WM_QUERYENDSESSION
+    ASSERT_EQ(r.status, 0) << r.Text();
+    EXPECT_EQ(Fields(r.lines.back()), (std::vector<std::string>{"result", "1"}));
+  }
+  // WM_ENDSESSION(FALSE): the end was called off, and the program goes on.
+  ASSERT_EQ(session().Probe({"send-message", kMainClass, "-", "0x16", "0"}).status, 0);
+  PickTrayItem("Настройка");
 }
 
 // --- DLLs from the system folder only ---

@@ -1,16 +1,20 @@
 // What the system does around the program's windows, with real windows: a
 // tray icon kept in a shell that refuses, loses and forgets it (a shell of the
-// test's own behind Win32Backend::shell_notify), balloons, and system DLLs
-// taken from the system folder only.
+// test's own behind Win32Backend::shell_notify), balloons, the power and
+// session messages, the place of a form centred on the work area, and system
+// DLLs taken from the system folder only.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "framework/win32/win32_peers.h"
 #include "framework/win32/win32_system.h"
 #include "platform/win32/system_dll.h"
 #include "platform/win32/win32_platform.h"
@@ -172,6 +176,104 @@ TEST_F(TrayTest, BalloonIsShownWithItsIconAndWaitsForAnIconTheShellHasNotTakenYe
   long_text += L"\U0001F697";
   tray.ShowBalloon(L"Zarvex Interface", long_text);
   EXPECT_EQ(shell.calls.back().info, std::wstring(255, L'ж'));
+}
+
+// --- power and session ---
+
+class PowerTest : public ::testing::Test {
+ protected:
+  PowerTest() : app(backend), form(app, "Main", L"TZxPowerTestForm") {
+    form.SetClientSize(100, 100);
+    form.OnPower = [this](PowerEvent event) { events.push_back(event); };
+    form.Create();
+  }
+  LRESULT Send(UINT msg, WPARAM wp, LPARAM lp = 0) { return SendMessageW(Hwnd(form), msg, wp, lp); }
+
+  TestBackend backend;
+  Application app;
+  Form form;
+  std::vector<PowerEvent> events;
+};
+
+TEST_F(PowerTest, SleepWakeAndSessionEndReachTheFormOnceEach) {
+  using E = PowerEvent;
+  Send(WM_POWERBROADCAST, PBT_APMSUSPEND);
+  Send(WM_POWERBROADCAST, PBT_APMSUSPEND);  // the broadcast and the registered notice
+  Send(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC);
+  Send(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND);  // the user woke it: a second notice
+  Send(WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE);
+  Send(WM_POWERBROADCAST, PBT_APMSUSPEND);
+  Send(WM_POWERBROADCAST, PBT_APMRESUMECRITICAL);
+  Send(WM_ENDSESSION, FALSE);  // called off
+  EXPECT_EQ(events, (std::vector<E>{E::kSuspend, E::kResume, E::kSuspend, E::kResume}));
+  events.clear();
+  EXPECT_EQ(Send(WM_QUERYENDSESSION, 0), TRUE);
+  EXPECT_TRUE(events.empty()) << "asked, not yet ending";
+  Send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  EXPECT_EQ(events, (std::vector<E>{E::kSessionEnding}));
+}
+
+TEST_F(PowerTest, TheSessionMayEndWhateverTheFormsOwnHandlerAnswers) {
+  std::vector<UINT> seen;
+  form.OnMessage = [&](const WindowMessage& m) {
+    seen.push_back(m.msg);
+    return true;  // takes every message
+  };
+  form.OnPower = [](PowerEvent) { throw std::runtime_error("handler"); };
+  EXPECT_EQ(Send(WM_QUERYENDSESSION, 0), TRUE);
+  EXPECT_EQ(Send(WM_POWERBROADCAST, PBT_APMQUERYSUSPEND), TRUE);
+  Send(WM_ENDSESSION, TRUE);
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_QUERYENDSESSION, WM_POWERBROADCAST, WM_ENDSESSION}));
+  // The handler's error is the standard box, not a crash in the window procedure.
+  EXPECT_EQ(backend.errors, std::vector<std::wstring>{L"|handler."});
+}
+
+// --- placement ---
+
+RECT WorkArea() {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+  return info.rcWork;
+}
+
+TEST(Win32PlacementTest, FormCentredOnTheWorkAreaComesBackThereWheneverItComesOnScreen) {
+  TestBackend backend;
+  Application app(backend);
+  Form form(app, "Settings", L"TZxCentredForm");
+  form.SetBorder(BorderStyle::kSingleNoIcons);
+  form.SetClientSize(319, 378);
+  form.SetPosition(FormPosition::kWorkAreaCenter);
+  form.Create();
+  const RECT work = WorkArea();
+  const auto expect_centred = [&] {
+    RECT r;
+    GetWindowRect(Hwnd(form), &r);
+    EXPECT_NEAR((r.left + r.right) / 2, (work.left + work.right) / 2, 1);
+    EXPECT_NEAR((r.top + r.bottom) / 2, (work.top + work.bottom) / 2, 1);
+    EXPECT_GE(r.left, work.left);
+    EXPECT_GE(r.top, work.top);
+    EXPECT_LE(r.bottom, work.bottom);
+  };
+  form.Show();
+  expect_centred();
+  // Put somewhere else (a user's drag), hidden and shown again.
+  SetWindowPos(Hwnd(form), nullptr, work.left + 3, work.top + 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  form.Hide();
+  form.Show();
+  expect_centred();
+  // Minimised by another program, then shown by the program.
+  ShowWindow(Hwnd(form), SW_MINIMIZE);
+  form.Show();
+  EXPECT_FALSE(IsIconic(Hwnd(form)));
+  expect_centred();
+  // Shown again while on screen: it stays where the user put it.
+  SetWindowPos(Hwnd(form), nullptr, work.left + 3, work.top + 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  form.Show();
+  RECT r;
+  GetWindowRect(Hwnd(form), &r);
+  EXPECT_EQ(r.left, work.left + 3);
+  EXPECT_EQ(r.top, work.top + 5);
 }
 
 // --- system DLLs ---
