@@ -566,11 +566,15 @@ void PanelPeer::OnErase(HDC dc) {
 
 // --- the tab control ---
 
+// Tabs as buttons on as many rows as the captions need: a multi-row tab
+// control of the classic look moves the chosen tab's row next to the sheet,
+// so the other rows change places and a touch user's next tap lands on another
+// tab. Button rows stay where they are. Control parent: the Tab key goes on
+// into the shown sheet's controls.
+constexpr DWORD kTabStyle = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | TCS_MULTILINE | TCS_BUTTONS;
+
 TabPeer::TabPeer(Win32Backend& backend, PageControl& pages, HWND parent, HFONT font)
-    : WindowPeer(backend, pages, parent, font,
-                 // Control parent: the Tab key goes on into the shown sheet's controls.
-                 ChildArgs(pages, WC_TABCONTROLW, WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | TCS_MULTILINE,
-                           WS_EX_CONTROLPARENT)),
+    : WindowPeer(backend, pages, parent, font, ChildArgs(pages, WC_TABCONTROLW, kTabStyle, WS_EX_CONTROLPARENT)),
       pages_(pages) {}
 
 std::vector<WindowPeer*> TabPeer::Sheets() const {
@@ -687,6 +691,15 @@ void TabPeer::Changed(Prop prop) {
 
 void TabPeer::Observe(UINT msg, WPARAM wp, LPARAM lp) {
   WindowPeer::Observe(msg, wp, lp);
+  if (msg == WM_KEYDOWN && (wp == VK_LEFT || wp == VK_RIGHT)) {
+    // Tabs drawn as buttons take the arrow keys as a move of the focus only:
+    // the neighbour is chosen here, as the classic tabs choose it.
+    const int next = pages_.active_page() + (wp == VK_LEFT ? -1 : 1);
+    if (next < 0 || next >= TabCtrl_GetItemCount(hwnd())) return;
+    Guard([this, next] { pages_.SetActivePage(next); });
+    TabCtrl_SetCurFocus(hwnd(), next);
+    return;
+  }
   // A tab chosen by another program's message, which sends no notification.
   if (msg != TCM_SETCURSEL) return;
   const int selected = TabCtrl_GetCurSel(hwnd());

@@ -103,8 +103,9 @@ class PanelPeer : public ContainerPeer {
   void OnErase(HDC dc) override;
 };
 
-// WC_TABCONTROL with one tab per TabSheet child (in order), multi-row; only the
-// active page's sheet is shown.
+// WC_TABCONTROL with one tab per TabSheet child (in order), as rows of
+// buttons that keep their places whichever is chosen; only the active page's
+// sheet is shown.
 class TabPeer : public WindowPeer {
  public:
   TabPeer(Win32Backend& backend, PageControl& pages, HWND parent, HFONT font);

@@ -1,8 +1,8 @@
 // What the system does around the program's windows, with real windows: a
 // tray icon kept in a shell that refuses, loses and forgets it (a shell of the
 // test's own behind Win32Backend::shell_notify), balloons, the power and
-// session messages, the place of a form centred on the work area, and system
-// DLLs taken from the system folder only.
+// session messages, the place of a form centred on the work area, tab rows
+// that stay where they are, and system DLLs taken from the system folder only.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -274,6 +274,60 @@ TEST(Win32PlacementTest, FormCentredOnTheWorkAreaComesBackThereWheneverItComesOn
   GetWindowRect(Hwnd(form), &r);
   EXPECT_EQ(r.left, work.left + 3);
   EXPECT_EQ(r.top, work.top + 5);
+}
+
+// --- tabs ---
+
+std::vector<RECT> TabRects(HWND tab) {
+  std::vector<RECT> rects(static_cast<size_t>(TabCtrl_GetItemCount(tab)));
+  for (size_t i = 0; i < rects.size(); ++i) TabCtrl_GetItemRect(tab, static_cast<int>(i), &rects[i]);
+  return rects;
+}
+
+TEST(Win32TabRowsTest, ChoosingATabOfAnotherRowMovesNoTabAndTheArrowKeysChooseTheNeighbour) {
+  TestBackend backend;
+  Application app(backend);
+  Form form(app, "Form", L"TZxTabRowsForm");
+  PageControl pages(&form, "Pages");
+  TabSheet sheets[] = {TabSheet(&pages, "S1"), TabSheet(&pages, "S2"), TabSheet(&pages, "S3"),
+                       TabSheet(&pages, "S4"), TabSheet(&pages, "S5")};
+  form.SetClientSize(319, 378);
+  pages.SetBounds({8, 8, 305, 329});
+  const wchar_t* captions[] = {L"Назначение кнопок", L"Настройка Touch Screen", L"О программе",
+                               L"Назначение кнопок CD", L"Выбор устройства"};
+  for (int i = 0; i < 5; ++i) sheets[i].SetCaption(captions[i]);
+  pages.SetActivePage(4);
+  form.Create();
+  form.Show();
+  HWND tab = Hwnd(pages);
+  ASSERT_GE(TabCtrl_GetRowCount(tab), 2) << "the captions fit one row: nothing to see";
+  const std::vector<RECT> before = TabRects(tab);
+  for (int chosen : {0, 2, 1, 3, 4}) {
+    SCOPED_TRACE(chosen);
+    // The user's click, as the tab control takes it.
+    const RECT& r = before[static_cast<size_t>(chosen)];
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(tab, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(tab, WM_LBUTTONUP, 0, at);
+    ASSERT_EQ(pages.active_page(), chosen);
+    const std::vector<RECT> after = TabRects(tab);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      EXPECT_TRUE(EqualRect(&after[i], &before[i])) << "tab " << i << " moved";
+    }
+  }
+  // The arrow keys choose the neighbour, and stop at either end.
+  struct Key {
+    WPARAM vk;
+    int page;
+  };
+  for (const Key& k : {Key{VK_LEFT, 3}, Key{VK_LEFT, 2}, Key{VK_RIGHT, 3}, Key{VK_RIGHT, 4}, Key{VK_RIGHT, 4}}) {
+    SendMessageW(tab, WM_KEYDOWN, k.vk, 1);
+    SendMessageW(tab, WM_KEYUP, k.vk, 0xC0000001);
+    EXPECT_EQ(pages.active_page(), k.page) << (k.vk == VK_LEFT ? "left" : "right");
+    EXPECT_EQ(TabCtrl_GetCurSel(tab), k.page);
+    EXPECT_TRUE(IsWindowVisible(Hwnd(sheets[k.page])));
+  }
 }
 
 // --- system DLLs ---
