@@ -28,8 +28,8 @@ class ContainerPeer : public WindowPeer {
 // owns the font that every control of the form uses, and draws the form's
 // canvas. A form with a paint handler paints through it. It tells the form of
 // suspend, resume and the end of the session (registered for the suspend and
-// resume notifications where the system has them, Windows 8 on), and places a
-// form that asks for it on the work area at every showing.
+// resume notifications where the system has them, Windows 8 on), and centres
+// a form that asks for it on the work area whenever it comes on screen.
 class FormPeer : public ContainerPeer {
  public:
   static std::unique_ptr<FormPeer> Create(Win32Backend& backend, Form& form);
