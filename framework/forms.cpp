@@ -7,6 +7,11 @@
 
 namespace fw {
 
+Rect CenteredIn(const Rect& area, int width, int height) {
+  const auto start = [](int from, int room, int size) { return size >= room ? from : from + (room - size) / 2; };
+  return {start(area.left, area.width, width), start(area.top, area.height, height), width, height};
+}
+
 Form::Form(Application& app, std::string name, std::wstring window_class)
     : Control(Kind::kForm, nullptr, std::move(name)), app_(app), window_class_(std::move(window_class)) {
   SetVisible(false);
@@ -78,6 +83,15 @@ void Form::ReceiveCopyData(const CopyData& block) {
   if (OnCopyData) OnCopyData(block);
 }
 
+void Form::ReceivePower(PowerEvent event) {
+  if (event != PowerEvent::kSessionEnding) {
+    const PowerState state = event == PowerEvent::kSuspend ? PowerState::kSuspended : PowerState::kAwake;
+    if (state == power_state_) return;
+    power_state_ = state;
+  }
+  if (OnPower) OnPower(event);
+}
+
 Timer::Timer(Application& app, std::string name) : app_(app), name_(std::move(name)) {
   peer_ = app_.backend().CreateTimer(*this);
 }
@@ -123,9 +137,23 @@ void TrayIcon::Show(Form& owner) {
     app_.SetShowMainForm(show);
   }
   peer_ = app_.backend().CreateTray(*this, owner);
+  if (waiting_balloon_) {
+    const Balloon balloon = std::move(*waiting_balloon_);
+    waiting_balloon_.reset();
+    peer_->ShowBalloon(balloon);
+  }
 }
 
 void TrayIcon::Hide() { peer_.reset(); }
+
+void TrayIcon::ShowBalloon(std::wstring title, std::wstring text, BalloonIcon icon) {
+  Balloon balloon{std::move(title), std::move(text), icon};
+  if (peer_) {
+    peer_->ShowBalloon(balloon);
+  } else {
+    waiting_balloon_ = std::move(balloon);
+  }
+}
 
 void TrayIcon::Pick(const std::string& item_name) {
   for (MenuItem* item : menu) {

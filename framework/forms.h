@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,26 @@ namespace fw {
 class Application;
 
 enum class BorderStyle { kSizeable, kSingleNoIcons, kNone };
+
+// Where a form appears when it is shown.
+enum class FormPosition {
+  kDefault,         // its own bounds when it has them, else where the system puts it
+  kWorkAreaCenter,  // centred on the primary monitor's work area whenever it comes on screen
+};
+
+// The place of a window of `width` x `height` centred on `area` (both in
+// device pixels). A window larger than the area keeps its top-left corner in
+// it, so that its caption stays within reach; an odd pixel goes to the right
+// and the bottom.
+Rect CenteredIn(const Rect& area, int width, int height);
+
+// What the system tells a top-level window of sleep and of the end of the
+// session.
+enum class PowerEvent {
+  kSuspend,        // the system is about to sleep or hibernate
+  kResume,         // it has woken again
+  kSessionEnding,  // the user's session ends; the process is ended soon after
+};
 
 // A window message as the form's window procedure receives it.
 struct WindowMessage {
@@ -58,6 +79,8 @@ class Form : public Control {
   const std::wstring& font_name() const { return font_name_; }
   int font_height() const { return font_height_; }
   void SetFont(std::wstring name, int height_px);
+  FormPosition position() const { return position_; }
+  void SetPosition(FormPosition position) { position_ = position; }
 
   // Creates the real window and its children's through the backend; runs
   // OnCreate afterwards. The form stays hidden.
@@ -99,6 +122,12 @@ class Form : public Control {
   bool Message(const WindowMessage& message);
   // The standard handling of WM_COPYDATA: runs OnCopyData. The result is 0.
   void ReceiveCopyData(const CopyData& block);
+  // The system's power and session messages, as the backend has read them:
+  // runs OnPower. The system may tell a window twice of the same sleep or
+  // wake (a broadcast and a registered notification; an automatic resume
+  // and then the user's); a second report of the state already reported
+  // runs nothing.
+  void ReceivePower(PowerEvent event);
 
   std::function<void()> OnCreate;
   std::function<void()> OnDestroy;
@@ -110,6 +139,12 @@ class Form : public Control {
   // returns true for a message it has handled.
   std::function<bool(const WindowMessage& message)> OnMessage;
   std::function<void(const CopyData& block)> OnCopyData;
+  // Suspend, resume and the end of the session. Runs on the main thread from
+  // the window's message; the session-ending event runs before the system
+  // ends the process, which it does soon after the handler returns. The
+  // power and session messages are answered by the framework (the session may
+  // end, the system may sleep), whatever OnMessage made of them.
+  std::function<void(PowerEvent event)> OnPower;
 
  private:
   Application& app_;
@@ -123,6 +158,9 @@ class Form : public Control {
   int font_height_ = 13;
   bool created_ = false;
   bool minimized_ = false;
+  FormPosition position_ = FormPosition::kDefault;
+  // The last sleep or wake reported to OnPower; neither before the first.
+  enum class PowerState { kUnknown, kSuspended, kAwake } power_state_ = PowerState::kUnknown;
 };
 
 class TimerPeer {
@@ -174,14 +212,28 @@ struct MenuItem {
   std::function<void()> OnClick;
 };
 
+enum class BalloonIcon { kInfo, kWarning };
+
+// A notice shown beside the tray icon.
+struct Balloon {
+  std::wstring title;
+  std::wstring text;
+  BalloonIcon icon = BalloonIcon::kInfo;
+  bool operator==(const Balloon&) const = default;
+};
+
 class TrayPeer {
  public:
   virtual ~TrayPeer() = default;
   virtual void Changed() = 0;  // image, hint or visibility changed
+  virtual void ShowBalloon(const Balloon& balloon) = 0;
 };
 
 // An icon in the notification area with a popup menu, opened by either mouse
-// button. Put back when the shell's taskbar is created anew.
+// button. It is there whenever the shell is: an add that the shell refuses
+// (while it starts) is tried again until it is taken, an icon that went away
+// is added again at its next change, and all of it is put back when the
+// shell's taskbar is created anew.
 class TrayIcon {
  public:
   TrayIcon(Application& app, std::string name);
@@ -205,6 +257,10 @@ class TrayIcon {
   bool shown() const { return peer_ != nullptr; }
   // The user picked a menu item (the backend's or a test's action).
   void Pick(const std::string& item_name);
+  // A balloon notice beside the icon, in the shell's own style and for as
+  // long as the shell keeps it. Shown as soon as the icon is in the
+  // notification area: one asked for before that waits for it.
+  void ShowBalloon(std::wstring title, std::wstring text, BalloonIcon icon = BalloonIcon::kInfo);
 
   std::function<void(bool& show_main_form)> OnStartup;
 
@@ -215,6 +271,7 @@ class TrayIcon {
   int image_index_ = 0;
   std::wstring hint_;
   std::unique_ptr<TrayPeer> peer_;
+  std::optional<Balloon> waiting_balloon_;  // asked for before Show
 };
 
 // What a platform gives the framework: real windows or none.

@@ -9,9 +9,14 @@ class NullTimerPeer : public TimerPeer {
  public:
   void Changed() override {}
 };
-class NullTrayPeer : public TrayPeer {
+class RecordingTrayPeer : public TrayPeer {
  public:
+  explicit RecordingTrayPeer(std::vector<Balloon>& balloons) : balloons_(balloons) {}
   void Changed() override {}
+  void ShowBalloon(const Balloon& balloon) override { balloons_.push_back(balloon); }
+
+ private:
+  std::vector<Balloon>& balloons_;
 };
 
 using DrawCall = HeadlessBackend::DrawCall;
@@ -64,7 +69,7 @@ std::unique_ptr<TimerPeer> HeadlessBackend::CreateTimer(Timer&) {
 }
 
 std::unique_ptr<TrayPeer> HeadlessBackend::CreateTray(TrayIcon&, Form&) {
-  return std::make_unique<NullTrayPeer>();
+  return std::make_unique<RecordingTrayPeer>(balloons_);
 }
 
 void HeadlessBackend::RunLoop() {

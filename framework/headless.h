@@ -54,6 +54,9 @@ class HeadlessBackend : public Backend {
   const std::vector<DrawCall>& Drawn(const Form& form) { return drawn_[&form]; }
   void ClearDrawn(const Form& form) { drawn_[&form].clear(); }
 
+  // The balloons the tray icons showed, oldest first.
+  const std::vector<Balloon>& balloons() const { return balloons_; }
+
   int quit_requests() const { return quit_requests_; }
   const std::vector<ShownError>& errors() const { return errors_; }
   void ClearErrors() { errors_.clear(); }
@@ -62,6 +65,7 @@ class HeadlessBackend : public Backend {
   int quit_requests_ = 0;
   std::uint64_t next_handle_ = 0x10000;
   std::vector<ShownError> errors_;
+  std::vector<Balloon> balloons_;
   std::mutex posted_mutex_;  // Post may come from any thread
   std::deque<std::function<void()>> posted_;
   bool AnyPosted();

@@ -9,6 +9,12 @@
 
 namespace zx {
 
+namespace {
+constexpr wchar_t kElevatedTargetText[] =
+    L"Нажатия кнопок и касания не доходят до программы, запущенной от имени администратора. "
+    L"Запустите её обычным образом или запустите Zarvex Interface от имени администратора.";
+}  // namespace
+
 TForm1::TForm1(fw::Application& app, Platform& platform)
     : TForm1(app, platform, RegisterClientMessages(platform)) {}
 
@@ -36,6 +42,11 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
   OnDestroy = [this] { FormDestroy(); };
   OnMessage = [this](const fw::WindowMessage& message) { return WndProc(message); };
   OnCopyData = [this](const fw::CopyData& block) { bridge_.ClientMessage(block); };
+  OnPower = [this](fw::PowerEvent event) { FormPower(event); };
+
+  injector_.OnElevatedTarget([this] {
+    tray_.AVC_LAN.ShowBalloon(kProgramTitle, kElevatedTargetText, fw::BalloonIcon::kWarning);
+  });
 
   // When the adapter goes, whatever it was pressing is let go of: a touch cut
   // off in the middle must not leave the left button down for the next one to
@@ -62,6 +73,30 @@ bool TForm1::WndProc(const fw::WindowMessage& message) {
     return false;  // the standard handling answers it
   }
   return bridge_.WndProc(message);
+}
+
+void TForm1::FormPower(fw::PowerEvent event) {
+  if (second_copy_) return;
+  switch (event) {
+    case fw::PowerEvent::kSuspend:
+      platform_.Log("the system is suspending");
+      injector_.ReleaseAll("the system is suspending");
+      adapter_.Suspend();
+      return;
+    case fw::PowerEvent::kResume:
+      platform_.Log("the system has woken");
+      adapter_.Resume();
+      return;
+    case fw::PowerEvent::kSessionEnding:
+      // The process is ended once this returns: what the user did not save
+      // stays unsaved, as with "Выход".
+      platform_.Log("the session is ending");
+      tray_.Stop();
+      injector_.ReleaseAll("the session is ending");
+      device_arrivals_.reset();
+      adapter_.Stop();
+      return;
+  }
 }
 
 void TForm1::CreateCalibrationScreen() { touch_.Form4.Create(); }

@@ -49,6 +49,11 @@ class TForm1 : public fw::Form, public Settings {
   // Every message of the window: the running copy's "show yourself" from a
   // second start, then the client bridge's.
   bool WndProc(const fw::WindowMessage& message);
+  // Sleep, wake and the end of the session. Before the system sleeps, held
+  // input is let go of and the adapter closed cleanly, so no stale handle is
+  // used after the wake; on waking the adapter is looked for at once. At the
+  // end of the session the same, and nothing is stored.
+  void FormPower(fw::PowerEvent event);
   // Creates the calibration screen, hidden; after this window, as at start.
   void CreateCalibrationScreen();
 

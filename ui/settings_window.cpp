@@ -56,6 +56,8 @@ void SettingsWindow::BuildControls() {
   window_.SetColor(fw::kCl3DLight);
   window_.SetFont(L"Arial", 13);
   window_.SetKeyPreview(true);
+  // Where the user looks, clear of the taskbar: not over the tray in the corner.
+  window_.SetPosition(fw::FormPosition::kWorkAreaCenter);
 
   Place(PageControl1, 8, 8, 305, 329);
   TabSheet1.SetCaption(L"Назначение кнопок");

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/win32/win32_containers.h"
+#include "framework/win32/win32_system.h"
 #include "framework/win32/win32_tray.h"
 
 namespace fw::win32 {
@@ -40,7 +41,12 @@ bool Down(int vk) { return GetKeyState(vk) < 0; }
 
 }  // namespace
 
-Win32Backend::Win32Backend() : instance_(GetModuleHandleW(nullptr)) {
+Win32Backend::Win32Backend()
+    : shell_notify([](DWORD message, NOTIFYICONDATAW& data) { return Shell_NotifyIconW(message, &data) != FALSE; }),
+      instance_(GetModuleHandleW(nullptr)) {
+  // The system's UxTheme first: the common controls load it by name when they
+  // first draw, and then take the copy already loaded.
+  System();
   INITCOMMONCONTROLSEX icc{};
   icc.dwSize = sizeof(icc);
   icc.dwICC = ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES | ICC_WIN95_CLASSES;
@@ -57,6 +63,11 @@ Win32Backend::Win32Backend() : instance_(GetModuleHandleW(nullptr)) {
   taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
   utility_.Reset(CreateWindowExW(WS_EX_TOOLWINDOW, kUtilityClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                  instance_, this));
+  // The shell runs as the user; a program started with administrator rights
+  // would not hear its broadcast without leave (and would lose its icon for
+  // good when the shell restarts).
+  if (auto allow = System().ChangeWindowMessageFilterEx; allow && taskbar_created_ != 0 && utility_)
+    allow(utility_.get(), taskbar_created_, MSGFLT_ALLOW, nullptr);
 }
 
 Win32Backend::~Win32Backend() {
@@ -113,6 +124,11 @@ UINT Win32Backend::AddTimer(Timer& timer) {
 void Win32Backend::RemoveTimer(UINT id) { timers_.erase(id); }
 
 void Win32Backend::OnTimer(UINT_PTR id) {
+  if (id > kTrayRetryTimers) {
+    auto tray = trays_.find(static_cast<UINT>(id - kTrayRetryTimers));
+    if (tray != trays_.end()) tray->second->Retry();
+    return;
+  }
   auto it = timers_.find(static_cast<UINT>(id));
   if (it == timers_.end()) return;
   Timer* timer = it->second;

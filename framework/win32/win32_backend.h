@@ -28,6 +28,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <bitset>
 #include <deque>
@@ -72,6 +73,12 @@ class Win32Backend : public Backend {
   // Runs on the main thread when the display layout changes (WM_DISPLAYCHANGE).
   std::function<void()> OnDisplayChange;
 
+  // The shell's notification-area call, Shell_NotifyIconW: true when the shell
+  // took the request. Tests put a shell of their own here.
+  std::function<bool(DWORD message, NOTIFYICONDATAW& data)> shell_notify;
+  // How long a tray icon the shell refused waits before it is offered again.
+  UINT tray_retry_ms = 2000;
+
   // For the peers.
   // WM_APPCOMMAND `lp` has reached `form`'s window: true when it comes from a
   // key that the form's preview takes, which then goes no further.
@@ -93,8 +100,13 @@ class Win32Backend : public Backend {
   void RemoveTimer(UINT id);
   UINT AddTray(TrayIconPeer& tray);
   void RemoveTray(UINT id);
+  // The utility window's timer that offers tray icon `id` to the shell again;
+  // apart from the framework timers' numbers.
+  static UINT_PTR TrayRetryTimer(UINT id) { return kTrayRetryTimers + id; }
 
  private:
+  static constexpr UINT_PTR kTrayRetryTimers = 0x40000000;
+
   static LRESULT CALLBACK UtilityProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnUtilityMessage(UINT msg, WPARAM wp, LPARAM lp);
   void OnTimer(UINT_PTR id);

@@ -7,6 +7,7 @@
 #include <vssym32.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace fw::win32 {
 
@@ -175,9 +176,17 @@ FormPeer::FormPeer(Win32Backend& backend, Form& form, ScopedFont font)
   auto canvas = std::make_unique<GdiCanvas>(hwnd());
   canvas_ = canvas.get();
   form_.canvas().AttachPeer(std::move(canvas));
+  // Without it, a system that sleeps in modern standby may tell the window
+  // nothing of its sleep and wake.
+  if (auto notify = System().RegisterSuspendResumeNotification)
+    power_notify_ = notify(hwnd(), DEVICE_NOTIFY_WINDOW_HANDLE);
 }
 
-FormPeer::~FormPeer() { form_.canvas().DetachPeer(); }
+FormPeer::~FormPeer() {
+  if (auto unregister = System().UnregisterSuspendResumeNotification; unregister && power_notify_)
+    unregister(power_notify_);
+  form_.canvas().DetachPeer();
+}
 
 std::unique_ptr<FormPeer> FormPeer::Create(Win32Backend& backend, Form& form) {
   return std::unique_ptr<FormPeer>(new FormPeer(backend, form, MakeFont(form)));
@@ -230,6 +239,19 @@ void FormPeer::PlaceOnBounds() {
   SetWindowPos(hwnd(), nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void FormPeer::CenterOnWorkArea() {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) return;
+  RECT now;
+  if (!GetWindowRect(hwnd(), &now)) return;
+  const RECT& work = info.rcWork;
+  const Rect place = CenteredIn({work.left, work.top, work.right - work.left, work.bottom - work.top},
+                                now.right - now.left, now.bottom - now.top);
+  if (place.left == now.left && place.top == now.top) return;
+  SetWindowPos(hwnd(), nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 bool FormPeer::Paint() {
   if (!form_.OnPaint) return false;
   PAINTSTRUCT ps;
@@ -275,11 +297,18 @@ void FormPeer::Changed(Prop prop) {
         return;
       }
       const bool iconic = IsIconic(hwnd()) != FALSE;
+      const bool on_screen = !iconic && IsWindowVisible(hwnd());
       if (iconic) ShowWindow(hwnd(), SW_RESTORE);
       // The window may have been moved since its bounds were set (a monitor
       // taken away, Win+Shift+arrow); a form with bounds of its own appears
-      // where they say.
-      if (HasOwnBounds(form_)) PlaceOnBounds();
+      // where they say. One centred on the work area comes back there
+      // wherever it was left, but stays where the user put it while it is
+      // on screen.
+      if (form_.position() == FormPosition::kWorkAreaCenter) {
+        if (!on_screen) CenterOnWorkArea();
+      } else if (HasOwnBounds(form_)) {
+        PlaceOnBounds();
+      }
       if (!iconic) ShowWindow(hwnd(), SW_SHOW);
       return;
     }
@@ -309,11 +338,48 @@ void FormPeer::Observe(UINT msg, WPARAM wp, LPARAM lp) {
   WindowPeer::Observe(msg, wp, lp);
 }
 
+namespace {
+
+std::optional<PowerEvent> PowerEventOf(UINT msg, WPARAM wp) {
+  switch (msg) {
+    case WM_POWERBROADCAST:
+      if (wp == PBT_APMSUSPEND) return PowerEvent::kSuspend;
+      // Every wake brings the automatic resume; one the user caused brings the
+      // other as well, and an emergency wake only the critical one.
+      if (wp == PBT_APMRESUMEAUTOMATIC || wp == PBT_APMRESUMESUSPEND || wp == PBT_APMRESUMECRITICAL)
+        return PowerEvent::kResume;
+      return std::nullopt;
+    case WM_ENDSESSION:
+      // FALSE: the end of the session was called off.
+      if (wp) return PowerEvent::kSessionEnding;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool IsPowerMessage(UINT msg) {
+  return msg == WM_POWERBROADCAST || msg == WM_QUERYENDSESSION || msg == WM_ENDSESSION;
+}
+
+}  // namespace
+
+LRESULT FormPeer::OnPowerMessage(UINT msg, WPARAM wp) {
+  if (const auto event = PowerEventOf(msg, wp)) Guard([this, event] { form_.ReceivePower(*event); });
+  // The program never holds up the end of the session or a sleep: it lets go
+  // of what it holds in the events above. WM_ENDSESSION's answer is 0.
+  return msg == WM_ENDSESSION ? 0 : TRUE;
+}
+
 bool FormPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   // The form sees every message first: registered messages have no fixed
   // number, so only the form can tell which are its own.
   bool taken = false;
   if (form_.OnMessage) Guard([&] { taken = form_.Message({msg, wp, static_cast<std::int64_t>(lp)}); });
+  if (IsPowerMessage(msg)) {
+    result = OnPowerMessage(msg, wp);
+    return true;
+  }
   if (taken) {
     result = 0;
     return true;
@@ -398,13 +464,15 @@ SheetPeer::~SheetPeer() { DropTheme(); }
 HTHEME SheetPeer::Theme() {
   if (!theme_looked_up_) {
     theme_looked_up_ = true;
-    if (IsAppThemed()) theme_ = OpenThemeData(hwnd(), L"TAB");
+    const SystemCalls& calls = System();
+    if (Themed() && calls.OpenThemeData && calls.DrawThemeBackground && calls.CloseThemeData)
+      theme_ = calls.OpenThemeData(hwnd(), L"TAB");
   }
   return theme_;
 }
 
 void SheetPeer::DropTheme() {
-  if (theme_) CloseThemeData(theme_);
+  if (theme_) System().CloseThemeData(theme_);
   theme_ = nullptr;
   theme_looked_up_ = false;
   body_brush_.Reset();
@@ -423,7 +491,7 @@ HBRUSH SheetPeer::BodyBrush() {
     HDC memory = CreateCompatibleDC(screen);
     zx::win::ScopedBitmap bitmap(CreateCompatibleBitmap(screen, rc.right, rc.bottom));
     HGDIOBJ old = SelectObject(memory, bitmap.get());
-    DrawThemeBackground(theme, memory, TABP_BODY, 0, &rc, nullptr);
+    System().DrawThemeBackground(theme, memory, TABP_BODY, 0, &rc, nullptr);
     SelectObject(memory, old);
     DeleteDC(memory);
     ReleaseDC(hwnd(), screen);
@@ -438,7 +506,7 @@ void SheetPeer::OnErase(HDC dc) {
   if (HTHEME theme = Theme()) {
     RECT rc;
     GetClientRect(hwnd(), &rc);
-    DrawThemeBackground(theme, dc, TABP_BODY, 0, &rc, nullptr);
+    System().DrawThemeBackground(theme, dc, TABP_BODY, 0, &rc, nullptr);
     return;
   }
   ContainerPeer::OnErase(dc);
@@ -504,11 +572,15 @@ void PanelPeer::OnErase(HDC dc) {
 
 // --- the tab control ---
 
+// Tabs as buttons on as many rows as the captions need: a multi-row tab
+// control of the classic look moves the chosen tab's row next to the sheet,
+// so the other rows change places and a touch user's next tap lands on another
+// tab. Button rows stay where they are. Control parent: the Tab key goes on
+// into the shown sheet's controls.
+constexpr DWORD kTabStyle = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | TCS_MULTILINE | TCS_BUTTONS;
+
 TabPeer::TabPeer(Win32Backend& backend, PageControl& pages, HWND parent, HFONT font)
-    : WindowPeer(backend, pages, parent, font,
-                 // Control parent: the Tab key goes on into the shown sheet's controls.
-                 ChildArgs(pages, WC_TABCONTROLW, WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | TCS_MULTILINE,
-                           WS_EX_CONTROLPARENT)),
+    : WindowPeer(backend, pages, parent, font, ChildArgs(pages, WC_TABCONTROLW, kTabStyle, WS_EX_CONTROLPARENT)),
       pages_(pages) {}
 
 std::vector<WindowPeer*> TabPeer::Sheets() const {
@@ -625,6 +697,15 @@ void TabPeer::Changed(Prop prop) {
 
 void TabPeer::Observe(UINT msg, WPARAM wp, LPARAM lp) {
   WindowPeer::Observe(msg, wp, lp);
+  if (msg == WM_KEYDOWN && (wp == VK_LEFT || wp == VK_RIGHT)) {
+    // Tabs drawn as buttons take the arrow keys as a move of the focus only:
+    // the neighbour is chosen here, as the classic tabs choose it.
+    const int next = pages_.active_page() + (wp == VK_LEFT ? -1 : 1);
+    if (next < 0 || next >= TabCtrl_GetItemCount(hwnd())) return;
+    Guard([this, next] { pages_.SetActivePage(next); });
+    TabCtrl_SetCurFocus(hwnd(), next);
+    return;
+  }
   // A tab chosen by another program's message, which sends no notification.
   if (msg != TCM_SETCURSEL) return;
   const int selected = TabCtrl_GetCurSel(hwnd());

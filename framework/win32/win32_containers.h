@@ -6,8 +6,7 @@
 
 #include "framework/win32/win32_canvas.h"
 #include "framework/win32/win32_peers.h"
-
-#include <uxtheme.h>
+#include "framework/win32/win32_system.h"
 
 namespace fw::win32 {
 
@@ -27,7 +26,10 @@ class ContainerPeer : public WindowPeer {
 
 // A top-level window of class form.window_class(), titled with the caption;
 // owns the font that every control of the form uses, and draws the form's
-// canvas. A form with a paint handler paints through it.
+// canvas. A form with a paint handler paints through it. It tells the form of
+// suspend, resume and the end of the session (registered for the suspend and
+// resume notifications where the system has them, Windows 8 on), and centres
+// a form that asks for it on the work area whenever it comes on screen.
 class FormPeer : public ContainerPeer {
  public:
   static std::unique_ptr<FormPeer> Create(Win32Backend& backend, Form& form);
@@ -49,12 +51,18 @@ class FormPeer : public ContainerPeer {
   bool Paint();
   // Puts the window on the form's own bounds, in desktop pixels.
   void PlaceOnBounds();
+  // Centres the window, at its size, on the primary monitor's work area.
+  void CenterOnWorkArea();
+  // The power and session messages: the form's event, and the answer that
+  // lets the system go on.
+  LRESULT OnPowerMessage(UINT msg, WPARAM wp);
   Form& form_;
   zx::win::ScopedFont font_;
   zx::win::ScopedWindow tooltip_;
   GdiCanvas* canvas_ = nullptr;  // owned by the form's Canvas
   // The control that had the focus when the window was last deactivated.
   HWND last_focus_ = nullptr;
+  void* power_notify_ = nullptr;  // RegisterSuspendResumeNotification's handle
 };
 
 // Laid over the tab control's display area by the TabPeer; its children's
@@ -95,8 +103,9 @@ class PanelPeer : public ContainerPeer {
   void OnErase(HDC dc) override;
 };
 
-// WC_TABCONTROL with one tab per TabSheet child (in order), multi-row; only the
-// active page's sheet is shown.
+// WC_TABCONTROL with one tab per TabSheet child (in order), as rows of
+// buttons that keep their places whichever is chosen; only the active page's
+// sheet is shown.
 class TabPeer : public WindowPeer {
  public:
   TabPeer(Win32Backend& backend, PageControl& pages, HWND parent, HFONT font);

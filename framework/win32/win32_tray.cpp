@@ -1,7 +1,6 @@
 #include "framework/win32/win32_tray.h"
 
-#include <shellapi.h>
-
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 
@@ -61,11 +60,9 @@ TrayIconPeer::TrayIconPeer(Win32Backend& backend, TrayIcon& tray, Application& a
 }
 
 TrayIconPeer::~TrayIconPeer() {
-  NOTIFYICONDATAW data{};
-  data.cbSize = sizeof(data);
-  data.hWnd = backend_.utility();
-  data.uID = id_;
-  Shell_NotifyIconW(NIM_DELETE, &data);
+  StopRetry();
+  NOTIFYICONDATAW data = Data(0);
+  Notify(NIM_DELETE, data);
   backend_.RemoveTray(id_);
 }
 
@@ -81,21 +78,91 @@ HICON TrayIconPeer::CurrentIcon() {
   return icons_[static_cast<size_t>(index)].get();
 }
 
-void TrayIconPeer::Notify(DWORD message) {
+namespace {
+
+// Copies as much of `text` as fits, with its terminating zero, never cutting
+// a surrogate pair in two.
+template <size_t N>
+void CopyText(wchar_t (&field)[N], const std::wstring& text) {
+  size_t n = std::min(text.size(), N - 1);
+  if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+  std::wmemcpy(field, text.data(), n);
+  field[n] = L'\0';
+}
+
+}  // namespace
+
+NOTIFYICONDATAW TrayIconPeer::Data(UINT flags) {
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof(data);
   data.hWnd = backend_.utility();
   data.uID = id_;
-  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  data.uCallbackMessage = kMsgTray;
-  data.hIcon = CurrentIcon();
-  std::wcsncpy(data.szTip, tray_.hint().c_str(), std::size(data.szTip) - 1);
-  Shell_NotifyIconW(message, &data);
+  data.uFlags = flags;
+  if (flags & NIF_MESSAGE) data.uCallbackMessage = kMsgTray;
+  if (flags & NIF_ICON) data.hIcon = CurrentIcon();
+  if (flags & NIF_TIP) CopyText(data.szTip, tray_.hint());
+  return data;
 }
 
-void TrayIconPeer::Add() { Notify(NIM_ADD); }
+void TrayIconPeer::SetBalloon(NOTIFYICONDATAW& data, const Balloon& balloon) {
+  data.uFlags |= NIF_INFO;
+  CopyText(data.szInfoTitle, balloon.title);
+  CopyText(data.szInfo, balloon.text);
+  data.dwInfoFlags = balloon.icon == BalloonIcon::kWarning ? NIIF_WARNING : NIIF_INFO;
+}
 
-void TrayIconPeer::Changed() { Notify(NIM_MODIFY); }
+bool TrayIconPeer::Notify(DWORD message, NOTIFYICONDATAW& data) {
+  return backend_.shell_notify && backend_.shell_notify(message, data);
+}
+
+void TrayIconPeer::Add() {
+  NOTIFYICONDATAW data = Data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
+  if (waiting_balloon_) SetBalloon(data, *waiting_balloon_);
+  // A modify that succeeds says the shell has the icon already: an earlier add
+  // it reported as failed, or a "TaskbarCreated" of a shell that kept it.
+  added_ = Notify(NIM_ADD, data) || Notify(NIM_MODIFY, data);
+  if (!added_) {
+    StartRetry();
+    return;
+  }
+  StopRetry();
+  waiting_balloon_.reset();
+}
+
+void TrayIconPeer::Retry() {
+  if (!added_) Add();
+}
+
+void TrayIconPeer::Changed() {
+  // Until the shell takes the icon, the next try carries what is current.
+  if (!added_) return;
+  NOTIFYICONDATAW data = Data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
+  if (!Notify(NIM_MODIFY, data)) Add();
+}
+
+void TrayIconPeer::ShowBalloon(const Balloon& balloon) {
+  // Until the shell has the icon, the balloon goes with the add that it takes.
+  waiting_balloon_ = balloon;
+  if (!added_) return;
+  NOTIFYICONDATAW data = Data(0);
+  SetBalloon(data, balloon);
+  if (Notify(NIM_MODIFY, data)) {
+    waiting_balloon_.reset();
+    return;
+  }
+  Add();  // the icon is gone
+}
+
+void TrayIconPeer::StartRetry() {
+  if (retrying_) return;
+  retrying_ = SetTimer(backend_.utility(), Win32Backend::TrayRetryTimer(id_), backend_.tray_retry_ms, nullptr) != 0;
+}
+
+void TrayIconPeer::StopRetry() {
+  if (!retrying_) return;
+  KillTimer(backend_.utility(), Win32Backend::TrayRetryTimer(id_));
+  retrying_ = false;
+}
 
 void TrayIconPeer::OnMouse(UINT mouse_message) {
   if (mouse_message != WM_LBUTTONDOWN && mouse_message != WM_RBUTTONDOWN) return;

@@ -157,10 +157,13 @@ std::string LoadFailure(DWORD error) {
 void RestrictDllSearch() {
   // Resolved at run time: systems without the safe search update lack it. The
   // legacy search still loses the current directory through SetDllDirectoryW.
+  // The system folder alone: what the system's own DLLs load by name later
+  // (the common controls load UxTheme.dll when they first draw) must not be
+  // found beside the program. The driver names its two folders itself.
   using SetDefault = BOOL(WINAPI*)(DWORD);
   HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   auto set_default = kernel ? ProcAs<SetDefault>(kernel, "SetDefaultDllDirectories") : nullptr;
-  if (set_default) set_default(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (set_default) set_default(LOAD_LIBRARY_SEARCH_SYSTEM32);
   SetDllDirectoryW(L"");
 }
 

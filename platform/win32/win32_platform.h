@@ -25,9 +25,11 @@ namespace zx::win {
 
 constexpr std::uintmax_t kLogLimit = 64 * 1024;
 
-// Takes the current directory and PATH out of the DLL search for the rest of
-// the process: only the program's folder and the system folder remain. Called
-// first thing at start, before anything loads a DLL at run time.
+// Takes the current directory, PATH and the program's folder out of the DLL
+// search for the rest of the process: a DLL loaded by name comes from the
+// system folder (the driver alone is looked for in the program's folder as
+// well, by Driver()). Called first thing at start, before anything loads a
+// DLL at run time.
 void RestrictDllSearch();
 
 class Win32Platform : public Platform {

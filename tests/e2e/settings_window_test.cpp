@@ -1,11 +1,14 @@
 // The settings window of the real program as a user meets it: opened from the
 // tray menu, every tab at 100 % and 150 % display scaling (a screenshot of each
 // kept in the artifacts folder, its tab captions and control positions
-// checked), a binding taken by example with real key presses and stored by
-// "Сохранить", "Отменить" bringing back the stored binding, the whole round
-// done with the keyboard alone, the window shown by another program and still
-// hidden by "Закрыть", and "Выход" storing nothing.
+// checked, no tab moved by choosing another), centred on the work area
+// whenever it comes back, a binding taken by example with real key presses
+// and stored by "Сохранить", "Отменить" bringing back the stored binding, the
+// whole round done with the keyboard alone, the window shown by another
+// program and still hidden by "Закрыть", and "Выход" storing nothing.
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 #include "tests/e2e/program_test.h"
 
@@ -111,6 +114,48 @@ class WindowTest : public ProgramTest {
     return std::nullopt;
   }
 
+  // The window's visible controls once all of `wanted` (class, text) show in
+  // one look, or the last look after a bounded wait. A control's text comes
+  // from the program's thread (WM_GETTEXT): one that did not answer in time,
+  // on a loaded machine, shows no text in that look.
+  std::vector<Control> ShownWith(const std::vector<std::pair<std::string, std::string>>& wanted) {
+    std::vector<Control> shown;
+    for (int i = 0; i < 20; ++i) {
+      shown.clear();
+      for (const auto& line : session().Probe({"controls", kMainClass}).lines) {
+        const auto f = Fields(line);
+        if (f.size() < 7 || f[0] != "control" || f[2] != "1") continue;
+        shown.push_back({f[1], true, f[3] == "1", f[4] == "1", ParseBox(f[5]), f[6]});
+      }
+      bool all = true;
+      for (const auto& [cls, text] : wanted)
+        all = all && std::any_of(shown.begin(), shown.end(),
+                                 [&](const Control& c) { return c.cls == cls && c.text == text; });
+      if (all) break;
+    }
+    return shown;
+  }
+
+  // The window lies inside the primary monitor's work area, centred on it.
+  void ExpectCentredOnTheWorkArea(const std::string& when) {
+    SCOPED_TRACE(when);
+    const auto w = session().Probe({"find-window", kMainClass, kMainCaption, "5"});
+    ASSERT_EQ(w.status, 0) << w.Text();
+    const Box window = ParseBox(Fields(w.lines.back())[4]);
+    Box work;
+    for (const auto& line : session().Probe({"work-area"}).lines) {
+      const auto f = Fields(line);
+      if (f.size() >= 2 && f[0] == "work") work = ParseBox(f[1]);
+    }
+    ASSERT_GT(work.width(), 0) << "no work area";
+    EXPECT_GE(window.left, work.left);
+    EXPECT_GE(window.top, work.top);
+    EXPECT_LE(window.right, work.right);
+    EXPECT_LE(window.bottom, work.bottom);
+    EXPECT_NEAR(window.left + window.right, work.left + work.right, 2) << "not centred across";
+    EXPECT_NEAR(window.top + window.bottom, work.top + work.bottom, 2) << "not centred from top to bottom";
+  }
+
   // Waits (bounded) until the n-th visible edit shows `text`.
   std::string EditText(size_t n, const std::string& want) {
     std::string last;
@@ -188,7 +233,8 @@ TEST_P(ScaledWindowTest, EveryTabShowsItsCaptionsAndControlsInPlace) {
   Open(dpi);
   if (HasFatalFailure()) return;
 
-  auto tabs = Tabs();
+  ExpectCentredOnTheWorkArea("first showing");
+  const auto tabs = Tabs();
   ASSERT_EQ(tabs.size(), kTabCaptions.size());
   for (size_t i = 0; i < tabs.size(); ++i) EXPECT_EQ(tabs[i].text, kTabCaptions[i]);
   EXPECT_TRUE(tabs[4].selected) << "the first showing presents the device tab";
@@ -202,13 +248,30 @@ TEST_P(ScaledWindowTest, EveryTabShowsItsCaptionsAndControlsInPlace) {
   const std::string scale = std::to_string(dpi * 100 / 96);
   for (int tab : {4, 0, 1, 2, 3}) {
     ChooseTab(tab);
+    // Choosing a tab leaves every tab where it was: a touch finds the next
+    // one where it saw it.
+    const auto now = Tabs();
+    ASSERT_EQ(now.size(), tabs.size());
+    for (size_t i = 0; i < now.size(); ++i) {
+      EXPECT_EQ(std::make_tuple(now[i].box.left, now[i].box.top, now[i].box.right, now[i].box.bottom),
+                std::make_tuple(tabs[i].box.left, tabs[i].box.top, tabs[i].box.right, tabs[i].box.bottom))
+          << "choosing tab " << tab << " moved tab " << i;
+    }
     session().Screenshot("SettingsWindow_" + scale + "_tab" + std::to_string(tab + 1));
     for (const TabLayout& layout : Layouts()) {
       if (layout.tab != tab) continue;
-      const auto ref = Find(layout.reference_cls, layout.reference_text);
+      std::vector<std::pair<std::string, std::string>> wanted = {{layout.reference_cls, layout.reference_text}};
+      for (const Placed& p : layout.controls) wanted.emplace_back(p.cls, p.text);
+      const auto shown = ShownWith(wanted);
+      const auto find = [&](const std::string& cls, const std::string& text) -> std::optional<Control> {
+        for (const Control& c : shown)
+          if (c.cls == cls && c.text == text) return c;
+        return std::nullopt;
+      };
+      const auto ref = find(layout.reference_cls, layout.reference_text);
       ASSERT_TRUE(ref) << "tab " << tab << ": no " << layout.reference_text;
       for (const Placed& p : layout.controls) {
-        const auto c = Find(p.cls, p.text);
+        const auto c = find(p.cls, p.text);
         if (!c) {
           ADD_FAILURE() << "tab " << tab << ": \"" << p.text << "\" is not showing";
           continue;
@@ -234,6 +297,27 @@ TEST_P(ScaledWindowTest, EveryTabShowsItsCaptionsAndControlsInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Scale, ScaledWindowTest, ::testing::Values(96, 144),
                          [](const auto& info) { return info.param == 96 ? "At100" : "At150"; });
+
+// Wherever the window was left, it comes back in the middle of the work area,
+// clear of the taskbar.
+TEST_F(WindowTest, ComesBackCentredOnTheWorkAreaWhereverItWasLeft) {
+  Open();
+  if (HasFatalFailure()) return;
+  Probe({"move-window", kMainClass, kMainCaption, "640", "300"});  // still all on screen
+  Click("Закрыть");
+  ExpectHidden("\"Закрыть\" left the window on screen");
+  PickTrayItem("Настройка");
+  ExpectShown();
+  ExpectCentredOnTheWorkArea("shown again after a move");
+  // "Настройка" while the window shows brings it to the front where the user
+  // has put it.
+  Probe({"move-window", kMainClass, kMainCaption, "5", "5"});
+  PickTrayItem("Настройка");
+  const auto w = session().Probe({"find-window", kMainClass, kMainCaption, "5"});
+  ASSERT_EQ(w.status, 0) << w.Text();
+  const Box box = ParseBox(Fields(w.lines.back())[4]);
+  EXPECT_EQ(std::make_pair(box.left, box.top), std::make_pair(5, 5)) << "moved while it showed";
+}
 
 TEST_F(WindowTest, BindingTakenByExampleIsStoredBySaveAndCancelBringsBackTheStoredOne) {
   Open();

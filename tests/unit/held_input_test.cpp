@@ -206,6 +206,47 @@ TEST_F(HeldInputTest, ModifiersOfAKeystrokeCutOffByTheLinkAreReleasedOnce) {
   EXPECT_TRUE(form.injector().held_keys().empty());
 }
 
+// The ignition goes off in the middle of a touch: the button comes up, the
+// adapter is closed before the sleep and opened again after the wake.
+TEST_F(HeldInputTest, SleepReleasesHeldInputAndClosesTheAdapterAndTheWakeOpensItAgain) {
+  Frame({MsgTouch, 100, 155});
+  const auto closes = [&] {
+    const auto calls = driver.calls();
+    return std::count(calls.begin(), calls.end(), "FT_Close()");
+  };
+  form.ReceivePower(fw::PowerEvent::kSuspend);
+  EXPECT_EQ(Count(platform.input, Mouse(kMouseLeftUp)), 1);
+  EXPECT_FALSE(form.adapter().IsOpen());
+  EXPECT_EQ(closes(), 1);
+  AwaitClosed();
+  form.ReceivePower(fw::PowerEvent::kResume);
+  ASSERT_TRUE(Eventually([&] { return form.adapter().IsOpen(); }));
+  platform.input.clear();
+  Frame({MsgTouch, 30, 225});
+  EXPECT_EQ(Count(platform.input, Mouse(kMouseLeftDown)), 1);
+  EXPECT_TRUE(backend.errors().empty());
+}
+
+TEST_F(HeldInputTest, EndOfTheSessionReleasesTheButtonClosesTheAdapterAndStoresNothing) {
+  Frame({MsgTouch, 100, 155});
+  const auto stored = platform.registry.keys[kSettingsKey].values;
+  form.settings().RGB_Ena = 1;  // changed, never saved
+  form.ReceivePower(fw::PowerEvent::kSessionEnding);
+  EXPECT_EQ(Count(platform.input, Mouse(kMouseLeftUp)), 1);
+  EXPECT_FALSE(driver.open());
+  EXPECT_EQ(platform.registry.keys[kSettingsKey].values, stored);
+}
+
+// A keystroke for an elevated program: a balloon from the tray says why it
+// goes nowhere, once.
+TEST_F(HeldInputTest, InputForAnElevatedProgramBringsOneBalloon) {
+  platform.foreground_elevated = true;
+  Frame({MsgButton, 0x84, 0x02});
+  Frame({MsgButton, 0x84, 0x02});
+  ASSERT_EQ(backend.balloons().size(), 1u);
+  EXPECT_NE(backend.balloons()[0].text.find(L"администратора"), std::wstring::npos);
+}
+
 TEST_F(HeldInputTest, EndOfTheProgramDuringATouchReleasesTheButton) {
   Frame({MsgTouch, 100, 155});
   form.Destroy();

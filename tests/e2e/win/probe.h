@@ -52,6 +52,9 @@ int RegSet(const std::vector<std::wstring>& args);
 // tabs, click-child, keys, show-window, controls (probe_controls.cpp); `known`
 // is false for any other command.
 int ControlCommand(const std::wstring& cmd, const std::vector<std::wstring>& args, bool* known);
+// tray-remove, taskbar-created, tray-tips, work-area, move-window, send-message
+// (probe_shell.cpp); `known` is false for any other command.
+int ShellCommand(const std::wstring& cmd, const std::vector<std::wstring>& args, bool* known);
 int Client(const std::vector<std::wstring>& args);
 int Pixels(const std::vector<std::wstring>& args);
 int WaitPixel(const std::vector<std::wstring>& args);

@@ -16,6 +16,8 @@
 //   tabs, click-child, keys, show-window, controls   see probe_controls.cpp
 //   client                               see probe_client.cpp
 //   pixels, wait-pixel, key, select-tab  see probe_screen.cpp
+//   tray-remove, taskbar-created, tray-tips, work-area, move-window,
+//   send-message                         see probe_shell.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
 
@@ -314,6 +316,8 @@ int wmain(int argc, wchar_t** argv) {
   bool known = false;
   const int status = ControlCommand(cmd, args, &known);
   if (known) return status;
+  const int shell_status = ShellCommand(cmd, args, &known);
+  if (known) return shell_status;
   if (cmd == L"client") return Client(args);
   if (cmd == L"pixels") return Pixels(args);
   if (cmd == L"wait-pixel") return WaitPixel(args);

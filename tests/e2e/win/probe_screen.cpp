@@ -6,6 +6,8 @@
 //   select-tab INDEX [CLASS]       selects tab INDEX of the tab control in the
 //                                  visible window of CLASS (default TForm1), as
 //                                  a click on the tab would, notifications included
+//                                  (tabs drawn as buttons: TCM_SETCURSEL, no
+//                                  notification)
 #include "tests/e2e/win/probe.h"
 
 #include <commctrl.h>
@@ -69,9 +71,12 @@ int SelectTab(const std::vector<std::wstring>& a) {
     if (!IsWindowVisible(top)) continue;
     HWND tab = TabControlOf(top);
     if (!tab) continue;
-    // Moving the focus to a tab selects it and tells the parent, as a click does.
+    // Moving the focus to a tab selects it and tells the parent, as a click does;
+    // tabs drawn as buttons only take the focus, and are chosen as another
+    // program chooses one.
     const int index = _wtoi(a[0].c_str());
     SendMessageW(tab, TCM_SETCURFOCUS, static_cast<WPARAM>(index), 0);
+    if (SendMessageW(tab, TCM_GETCURSEL, 0, 0) != index) SendMessageW(tab, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
     const int selected = static_cast<int>(SendMessageW(tab, TCM_GETCURSEL, 0, 0));
     Out("tab\t%d", selected);
     return selected == index ? 0 : 1;
