@@ -1,6 +1,7 @@
 // Pictures for the user guide, taken of the real program as a user sees it in
 // the demo: the tray icon, then the settings window tab by tab, with the
-// adapter answering so that its version and mode show. `make guide-images`
+// adapter answering so that its version and mode show, and the calibration
+// screen. `make guide-images`
 // copies them from StateDir()/guide into docs/images.
 #include <filesystem>
 
@@ -47,6 +48,18 @@ TEST_F(GuidePictures, TrayAndEveryTabOfTheSettingsWindow) {
         {"screenshot", (dir / (std::string(tabs[i]) + ".png")).string(), "TForm1", kCaption});
     EXPECT_EQ(shot.status, 0) << shot.Text();
   }
+
+  // The calibration screen, as "OK" on the touch tab shows it.
+  const auto touch_tab = session().Probe({"select-tab", "1", "TForm1"});
+  ASSERT_EQ(touch_tab.status, 0) << touch_tab.Text();
+  const auto ok = session().Probe({"press", "OK", "TForm1"});
+  ASSERT_EQ(ok.status, 0) << ok.Text();
+  const auto screen = session().Probe({"find-window", "TForm4", "Юстировка дисплея", "10"});
+  ASSERT_EQ(screen.status, 0) << screen.Text();
+  ASSERT_EQ(session().Probe({"wait-pixel", "50", "50", "FF0000", "10"}).status, 0) << "no red cross";
+  const auto shot = session().Probe(
+      {"screenshot", (dir / "calibration.png").string(), "TForm4", "Юстировка дисплея"});
+  EXPECT_EQ(shot.status, 0) << shot.Text();
 }
 
 }  // namespace
