@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,33 @@ class DispatchFixture {
 };
 
 class DispatchTest : public DispatchFixture, public ::testing::Test {};
+
+// --- the dispatcher on its own, its targets recorded ---
+
+TEST(DispatcherAlone, EachTypeReachesItsTargetsInOrder) {
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  std::vector<std::string> calls;
+  Dispatcher dispatcher(
+      app, {[&](std::uint8_t x, std::uint8_t y) { calls.push_back("touch " + std::to_string(x) + "," + std::to_string(y)); },
+            [&](std::uint8_t g, std::uint8_t c) { calls.push_back("button " + std::to_string(g) + "," + std::to_string(c)); },
+            [&](std::span<const std::uint8_t> body) { calls.push_back("forward " + std::to_string(body[0])); },
+            [&](std::uint8_t major, std::uint8_t minor, std::uint8_t mode) {
+              calls.push_back("version " + std::to_string(major) + "." + std::to_string(minor) + " " +
+                              std::to_string(mode));
+            }});
+  const auto frame = [&](Bytes body, std::size_t length) {
+    body.resize(251);
+    dispatcher.ThreadMessage(body, length);
+  };
+  frame({0xA0, 5, 6, 0x4D}, 4);
+  frame({0xA1, 0x84, 0x02, 0xD9}, 4);
+  frame({0xA9, 1, 2, 3}, 8);
+  frame({0xAF, 1, 5, 0x43}, 5);
+  frame({0x9F, 1, 2, 3}, 4);
+  EXPECT_EQ(calls, (std::vector<std::string>{"touch 5,6", "forward 161", "button 132,2", "forward 169",
+                                             "version 1.5 67", "forward 175"}));
+}
 
 // --- message types ---
 

@@ -13,7 +13,10 @@
 #include "framework/headless.h"
 #include "link/messages.h"
 #include "platform/fake/fake_platform.h"
+#include "input/input_injector.h"
 #include "shell/main_form.h"
+#include "tests/unit/component_fakes.h"
+#include "touch/touch_pointer.h"
 
 namespace zx {
 namespace {
@@ -127,19 +130,38 @@ struct SequenceCase {
   bool timer_on_at_end;
 };
 
-class TouchSequenceTest : public TouchFixture, public ::testing::TestWithParam<SequenceCase> {};
+// The touch pointer on its own: the input injector over the fake platform,
+// fakes for the adapter and the settings.
+class TouchSequenceTest : public ::testing::TestWithParam<SequenceCase> {
+ protected:
+  FakePlatform platform;
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  InputInjector input{platform};
+  test::FakeSettings settings;
+  test::FakeAdapter adapter;
+  TouchPointer pointer{app, platform, settings, adapter, input};
+};
 
 TEST_P(TouchSequenceTest, GivesItsInputAndBeeps) {
   const SequenceCase& c = GetParam();
-  Start({{L"RB_Enable", c.right_click ? L"1" : L"0"}, {L"RBTime", L"2"}});
-  IdentityMapping();
+  SettingsRecord& r = settings.record();
+  r.RB_Enable = c.right_click ? 1 : 0;
+  r.XRez = r.YRez = 1;  // raw x is the pixel x, 255 - raw y the pixel y
+  pointer.SetHoldTime(2);
   for (const Step& s : c.steps) {
-    if (s.kind == Step::kReport) Touch(s.x, s.y);
-    else Hold();
+    if (s.kind == Step::kReport) pointer.HandleTouch(s.x, s.y);
+    else pointer.Timer2.Fire();
+  }
+  std::vector<int> beeps;
+  for (const auto& [code, arg] : adapter.requests) {
+    EXPECT_EQ(code, CmdBeep);
+    beeps.push_back(arg);
   }
   EXPECT_EQ(platform.input, c.input);
   EXPECT_EQ(beeps, c.beeps);
-  EXPECT_EQ(form.touch().Timer2.enabled(), c.timer_on_at_end);
+  EXPECT_EQ(pointer.Timer2.enabled(), c.timer_on_at_end);
+  EXPECT_EQ(pointer.Timer2.interval(), 2000u);
 }
 
 // With the identity mapping raw (x, y) is the pixel (x, 255 - y); the anchor
