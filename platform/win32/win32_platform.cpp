@@ -259,18 +259,23 @@ bool Win32Platform::ForegroundIsElevated() {
   HWND foreground = GetForegroundWindow();
   DWORD pid = 0;
   if (!foreground || !GetWindowThreadProcessId(foreground, &pid) || pid == GetCurrentProcessId()) return false;
+  // Asked before every keystroke and touch: a process keeps its rights, so
+  // the answer for the process in front is kept until another comes there.
+  if (pid == elevation_pid_) return elevation_answer_;
+  elevation_pid_ = pid;
+  elevation_answer_ = false;
   HANDLE raw = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   // A process that does not even let us look at it runs with more rights than ours.
-  if (!raw) return GetLastError() == ERROR_ACCESS_DENIED;
+  if (!raw) return elevation_answer_ = GetLastError() == ERROR_ACCESS_DENIED;
   ScopedHandle process(raw);
   DWORD level = 0;
   switch (IntegrityOf(process.get(), &level)) {
     // An elevated process's token is closed to a program that is not.
-    case Integrity::kDenied: return true;
-    case Integrity::kKnown: return level > own_integrity_;
-    case Integrity::kUnknown: return false;
+    case Integrity::kDenied: elevation_answer_ = true; break;
+    case Integrity::kKnown: elevation_answer_ = level > own_integrity_; break;
+    case Integrity::kUnknown: break;
   }
-  return false;
+  return elevation_answer_;
 }
 
 void Win32Platform::MouseEvent(std::uint32_t flags) { mouse_event(flags, 0, 0, 0, 0); }

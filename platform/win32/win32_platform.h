@@ -71,6 +71,8 @@ class Win32Platform : public Platform {
   std::string driver_report_;
   std::unique_ptr<LogFile> log_;  // null when the user has no local application data folder
   DWORD own_integrity_ = 0;       // this process's integrity level (its RID); 0: not read yet
+  DWORD elevation_pid_ = 0;       // the process last asked about
+  bool elevation_answer_ = false;  // and what it was
 };
 
 // The text of a registry value's raw bytes: UTF-16 up to the first NUL or the
