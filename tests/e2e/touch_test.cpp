@@ -190,6 +190,35 @@ TEST_F(PointerTest, ExitDuringATouchReleasesTheLeftButtonBeforeTheProgramEnds) {
   ExpectButtons(WaitButtons(from, 2, 5s), {{"ldown", 410, 253, true}, {"lup", 410, 253, true}});
 }
 
+// Never calibrated: the panel spans the whole monitor, so a touch at the
+// panel's centre lands near the screen's centre and "OK" can be reached.
+TEST_F(PointerTest, UncalibratedTouchAtThePanelsCentreLandsNearTheScreensCentre) {
+  ASSERT_NO_FATAL_FAILURE(Start({{"sz", "RB_Enable", "0"}}));
+  const size_t from = watch_->Lines().size();
+  sim().SendFrame({0xA0, 128, 128});
+  const auto got = WaitButtons(from, 1, 10s);
+  ASSERT_EQ(got.size(), 1u) << Describe(got);
+  EXPECT_EQ(got[0].kind, "ldown");
+  EXPECT_NEAR(got[0].x, 400, 5);
+  EXPECT_NEAR(got[0].y, 240, 5);
+}
+
+// Without an adapter no touch reaches the program: "OK" says so in a box
+// instead of a screen that no touch could leave.
+TEST_F(PointerTest, CalibrationWithoutAnAdapterShowsABoxInstead) {
+  ASSERT_NE(StartProgram(), nullptr);
+  PickTrayItem("Настройка");
+  ASSERT_EQ(session().Probe({"find-window", kMainClass, kMainCaption, "10"}).status, 0);
+  const auto tab = session().Probe({"select-tab", "1", kMainClass});
+  ASSERT_EQ(tab.status, 0) << tab.Text();
+  // A real click: the box it brings is modal, so a BM_CLICK would wait for it.
+  const auto click = session().Probe({"click", "OK", kMainClass});
+  ASSERT_EQ(click.status, 0) << click.Text();
+  DismissErrorBox("Адаптер не подключён");
+  const auto screen = session().Probe({"find-window", kScreenClass, kScreenCaption, "0"});
+  EXPECT_TRUE(screen.status != 0 || Fields(screen.lines.back())[3] == "0") << "the screen came up: " << screen.Text();
+}
+
 TEST_F(PointerTest, CalibrationScreenTakesTwoPointsAndStoresTheMapping) {
   ASSERT_NO_FATAL_FAILURE(Start({{"sz", "RB_Enable", "0"}}));
   ASSERT_NO_FATAL_FAILURE(OpenCalibrationScreen());
