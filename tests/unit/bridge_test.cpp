@@ -14,6 +14,7 @@
 #include "framework/headless.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/main_form.h"
+#include "tests/unit/component_fakes.h"
 
 namespace zx {
 namespace {
@@ -100,41 +101,64 @@ TEST(BlockTextTest, EndsAtTheFirstZeroOrAtTheBlocksSize) {
 
 constexpr std::uint64_t kClient = 0x0000'0000'0004'1234;
 
+// The bridge on its own: a bare main window, fakes for the adapter and the
+// platform.
 class BridgeTest : public ::testing::Test {
  protected:
   BridgeTest() {
-    form.Create();
-    form.adapter().Link().Terminate();
-    EXPECT_TRUE(form.adapter().Link().WaitFor(std::chrono::seconds(5)));
-    form.adapter().Link().DeviceOpen.store(0);
+    window.Create();
+    adapter.open = false;
   }
 
-  void Announce(std::uint64_t window) {
-    EXPECT_TRUE(form.Message({form.bridge().client_messages().WM_AVC_Request, window, 0}));
+  void Announce(std::uint64_t client) {
+    EXPECT_TRUE(bridge.WndProc({bridge.client_messages().WM_AVC_Request, client, 0}));
   }
   void Send(std::uint64_t sender, const std::string& text) {
     const fw::CopyData block{sender, 0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-    app.Guard([&] { form.ReceiveCopyData(block); });
+    app.Guard([&] { bridge.ClientMessage(block); });
   }
+  // A report in the zeroed receive buffer, as the link hands it over.
   void Deliver(const Bytes& body) {
-    auto& rx = form.adapter().Link().RxBuf;
-    rx.fill(0);
+    Bytes rx(251, 0);
     std::copy(body.begin(), body.end(), rx.begin());
-    form.dispatcher().ThreadMessage(form.adapter().Link().RxBuf);
+    bridge.ForwardToClient(rx);
   }
+  // The newest request placed, if any.
   Bytes Slot() {
-    const std::vector<link::Request> waiting = form.adapter().Link().WaitingRequests();
-    if (waiting.empty()) return {};
-    return Bytes{waiting.back().code, waiting.back().arg};
+    if (adapter.requests.empty()) return {};
+    return Bytes{adapter.requests.back().first, adapter.requests.back().second};
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
     for (const auto& c : platform.copies) texts.push_back(c.data);
     return texts;
   }
-  void SetOpen(bool open) { form.adapter().Link().DeviceOpen.store(open ? -1 : 0); }
+  void SetOpen(bool open) { adapter.open = open; }
   // The link's posted notice of an open or a close, as the main thread takes it.
-  void Transition(bool open) { form.bridge().LinkTransition(open); }
+  void Transition(bool open) { bridge.LinkTransition(open); }
+
+  FakePlatform platform;
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  fw::Form window{app, "Form1", L"TForm1"};
+  test::FakeAdapter adapter;
+  ClientBridge bridge{platform, adapter, RegisterClientMessages(platform), window};
+};
+
+// The whole program, where the bridge's place among the other components counts.
+class ProgramBridgeTest : public ::testing::Test {
+ protected:
+  ProgramBridgeTest() {
+    form.Create();
+    form.adapter().Link().Terminate();
+    EXPECT_TRUE(form.adapter().Link().WaitFor(std::chrono::seconds(5)));
+  }
+  void Deliver(const Bytes& body) {
+    auto& rx = form.adapter().Link().RxBuf;
+    rx.fill(0);
+    std::copy(body.begin(), body.end(), rx.begin());
+    form.dispatcher().ThreadMessage(rx);
+  }
 
   FakePlatform platform;
   fw::HeadlessBackend backend;
@@ -142,7 +166,7 @@ class BridgeTest : public ::testing::Test {
   TForm1 form{app, platform};
 };
 
-TEST_F(BridgeTest, RegistersRequestThenAnswerOnceAtStart) {
+TEST_F(ProgramBridgeTest, RegistersRequestThenAnswerOnceAtStart) {
   ASSERT_GE(platform.registered.size(), 2u);
   EXPECT_EQ(std::vector<std::string>(platform.registered.begin(), platform.registered.begin() + 2),
             (std::vector<std::string>{"WM_AVC_Request", "WM_AVC_Answer"}));
@@ -152,17 +176,17 @@ TEST_F(BridgeTest, RegistersRequestThenAnswerOnceAtStart) {
 }
 
 TEST_F(BridgeTest, EveryAnnouncementIsAnsweredWithTheMainWindowAndTheLatestWins) {
-  const std::uint32_t answer = form.bridge().client_messages().WM_AVC_Answer;
-  ASSERT_NE(form.handle(), 0u);
+  const std::uint32_t answer = bridge.client_messages().WM_AVC_Answer;
+  ASSERT_NE(window.handle(), 0u);
   Announce(kClient);
   Announce(kClient);
   Announce(0x5678);
   using Posted = FakePlatform::Posted;
-  EXPECT_EQ(platform.posted, (std::vector<Posted>{{kClient, answer, form.handle(), 0},
-                                                  {kClient, answer, form.handle(), 0},
-                                                  {0x5678, answer, form.handle(), 0}}));
-  EXPECT_EQ(form.bridge().client().ClientConnected, 1);
-  EXPECT_EQ(form.bridge().client().ClientWnd, 0x5678u);
+  EXPECT_EQ(platform.posted, (std::vector<Posted>{{kClient, answer, window.handle(), 0},
+                                                  {kClient, answer, window.handle(), 0},
+                                                  {0x5678, answer, window.handle(), 0}}));
+  EXPECT_EQ(bridge.client().ClientConnected, 1);
+  EXPECT_EQ(bridge.client().ClientWnd, 0x5678u);
 
   // The earlier client is no longer obeyed, nor sent to.
   Send(kClient, "03F001");
@@ -172,8 +196,8 @@ TEST_F(BridgeTest, EveryAnnouncementIsAnsweredWithTheMainWindowAndTheLatestWins)
   EXPECT_EQ(platform.copies[0].window, 0x5678u);
 
   // Other messages, WM_NULL included, go on to the standard handling.
-  EXPECT_FALSE(form.Message({0, kClient, 0}));
-  EXPECT_FALSE(form.Message({0x004A, kClient, 0}));
+  EXPECT_FALSE(bridge.WndProc({0, kClient, 0}));
+  EXPECT_FALSE(bridge.WndProc({0x004A, kClient, 0}));
   EXPECT_EQ(platform.posted.size(), 3u);
 }
 
@@ -185,18 +209,18 @@ TEST_F(BridgeTest, CommandsActOnTheSlotAndTheLink) {
   EXPECT_EQ(Slot(), (Bytes{0xF0, 0xFF}));
 
   Send(kClient, "03B000");
-  EXPECT_EQ(form.adapter().Link().LinkEnabled.load(), 0);
+  EXPECT_FALSE(adapter.link_enabled);
   Send(kClient, "03B002");
-  EXPECT_EQ(form.adapter().Link().LinkEnabled.load(), 0);
+  EXPECT_FALSE(adapter.link_enabled);
   Send(kClient, "03B001");
-  EXPECT_EQ(form.adapter().Link().LinkEnabled.load(), 1);
+  EXPECT_TRUE(adapter.link_enabled);
 
   Send(kClient, "03B1");  // adapter closed: nothing asked
   EXPECT_EQ(Slot(), (Bytes{0xF0, 0xFF}));
   SetOpen(true);
   Send(kClient, "03B1");
   EXPECT_EQ(Slot(), (Bytes{0xF5, 0x01}));
-  EXPECT_EQ(form.bridge().client().ClientRequest, "03B1");
+  EXPECT_EQ(bridge.client().ClientRequest, "03B1");
   EXPECT_TRUE(backend.errors().empty());
 }
 
@@ -221,17 +245,17 @@ TEST_F(BridgeTest, TextsFromOthersAndBeforeAnyAnnouncementAreIgnored) {
   SetOpen(true);
   for (std::uint64_t sender : {std::uint64_t{0}, kClient}) Send(sender, "03F001");
   EXPECT_EQ(Slot(), Bytes{});
-  EXPECT_EQ(form.bridge().client().ClientRequest, "");
+  EXPECT_EQ(bridge.client().ClientRequest, "");
 
   Announce(kClient);
   Send(kClient + 1, "03F001");
   Send(0, "03B000");
   Send(kClient, "");
   const std::uint8_t nothing = 0;
-  app.Guard([&] { form.ReceiveCopyData({kClient, 0, &nothing, 0}); });
-  app.Guard([&] { form.ReceiveCopyData({kClient, 0, nullptr, 1u << 20}); });
+  app.Guard([&] { bridge.ClientMessage({kClient, 0, &nothing, 0}); });
+  app.Guard([&] { bridge.ClientMessage({kClient, 0, nullptr, 1u << 20}); });
   EXPECT_EQ(Slot(), Bytes{});
-  EXPECT_EQ(form.adapter().Link().LinkEnabled.load(), 1);
+  EXPECT_TRUE(adapter.link_enabled);
   EXPECT_TRUE(backend.errors().empty());
 }
 
@@ -261,14 +285,14 @@ TEST_F(BridgeTest, ReportsAreForwardedOnlyWhileAClientIsRegistered) {
                                                "08AA0A0B0C000000", "04AF0105"}));
   for (const auto& c : platform.copies) {
     EXPECT_EQ(c.window, kClient);
-    EXPECT_EQ(c.from, form.handle());
+    EXPECT_EQ(c.from, window.handle());
     EXPECT_EQ(c.timeout_ms, kClientSendTimeoutMs);
   }
 }
 
-TEST_F(BridgeTest, ButtonGoesOutBeforeItsKeystrokeAndVersionAfterTheTrayTurnsGreen) {
+TEST_F(ProgramBridgeTest, ButtonGoesOutBeforeItsKeystrokeAndVersionAfterTheTrayTurnsGreen) {
   form.settings().bindings[0] = {1, 0x41, 0};  // MAP
-  Announce(kClient);
+  EXPECT_TRUE(form.Message({form.bridge().client_messages().WM_AVC_Request, kClient, 0}));
   std::vector<std::string> seen;
   platform.on_copy = [&](const FakePlatform::CopySent& c) {
     seen.push_back(c.data + (platform.input.empty() ? " before-keys" : " after-keys") +
@@ -284,7 +308,7 @@ TEST_F(BridgeTest, ButtonGoesOutBeforeItsKeystrokeAndVersionAfterTheTrayTurnsGre
 
 TEST_F(BridgeTest, LinkNoticesFollowEveryOpenAndCloseWhileAClientIsRegistered) {
   Transition(true);  // no client yet: followed, not told
-  EXPECT_EQ(form.bridge().LinkReported, 1);
+  EXPECT_EQ(bridge.LinkReported, 1);
   Announce(kClient);
   Transition(true);
   EXPECT_TRUE(platform.copies.empty());
@@ -350,24 +374,23 @@ TEST_F(BridgeTest, SupportLogNamesNewClientsAndStalls) {
 // A client that released the adapter and ended without giving it back does not
 // keep it from us; another client's announcement cancels nothing meanwhile.
 TEST_F(BridgeTest, ReleasedAdapterIsTakenBackOnceTheReleasingClientsWindowHasGone) {
-  link::USBThread& l = form.adapter().Link();
   Announce(kClient);
   Send(kClient, "03B000");
-  EXPECT_EQ(l.LinkEnabled.load(), 0);
-  ASSERT_TRUE(form.bridge().Timer3.enabled());
-  EXPECT_LE(form.bridge().Timer3.interval(), 500u);
-  form.bridge().Timer3.Fire();
-  EXPECT_EQ(l.LinkEnabled.load(), 0) << "its window still exists";
+  EXPECT_FALSE(adapter.link_enabled);
+  ASSERT_TRUE(bridge.Timer3.enabled());
+  EXPECT_LE(bridge.Timer3.interval(), 500u);
+  bridge.Timer3.Fire();
+  EXPECT_FALSE(adapter.link_enabled) << "its window still exists";
 
   Announce(0x5678);
   platform.gone_windows.insert(0x5678);
-  form.bridge().Timer3.Fire();
-  EXPECT_EQ(l.LinkEnabled.load(), 0) << "the window that released it still exists";
+  bridge.Timer3.Fire();
+  EXPECT_FALSE(adapter.link_enabled) << "the window that released it still exists";
 
   platform.gone_windows.insert(kClient);
-  form.bridge().Timer3.Fire();
-  EXPECT_EQ(l.LinkEnabled.load(), 1);
-  EXPECT_FALSE(form.bridge().Timer3.enabled());
+  bridge.Timer3.Fire();
+  EXPECT_TRUE(adapter.link_enabled);
+  EXPECT_FALSE(bridge.Timer3.enabled());
   const std::vector<std::string> log = platform.LogLines();
   EXPECT_EQ(log.back(), "client window 0x41234 released the adapter and has gone; the adapter is taken back");
 
@@ -376,8 +399,8 @@ TEST_F(BridgeTest, ReleasedAdapterIsTakenBackOnceTheReleasingClientsWindowHasGon
   Announce(kClient);
   Send(kClient, "03B000");
   Send(kClient, "03B001");
-  EXPECT_EQ(l.LinkEnabled.load(), 1);
-  EXPECT_FALSE(form.bridge().Timer3.enabled());
+  EXPECT_TRUE(adapter.link_enabled);
+  EXPECT_FALSE(bridge.Timer3.enabled());
 }
 
 TEST_F(BridgeTest, ClientWindowThatHasGoneIsStillSentEveryText) {
@@ -387,7 +410,7 @@ TEST_F(BridgeTest, ClientWindowThatHasGoneIsStillSentEveryText) {
   Deliver({0xA3, 0x02});
   EXPECT_EQ(Texts(), (std::vector<std::string>{"03A301", "03A302"}));
   EXPECT_TRUE(platform.responsive_waits.empty());
-  EXPECT_EQ(form.bridge().client().ClientConnected, 1);
+  EXPECT_EQ(bridge.client().ClientConnected, 1);
 }
 
 // While the box for a client's bad text is up, the client's further texts are
