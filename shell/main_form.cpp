@@ -13,13 +13,13 @@ TForm1::TForm1(fw::Application& app, Platform& platform)
     : TForm1(app, platform, RegisterClientMessages(platform)) {}
 
 TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& messages)
-    : fw::Form(app, "Form1", L"TForm1"),
+    : fw::Form(app, "Form1", L"TForm1"),  // not translated: the window's class
       platform_(platform),
       adapter_(app, platform),
       injector_(platform),
-      tray_(app, *this, adapter_),
-      touch_(app, platform, *this, adapter_, injector_),
-      window_(*this, platform, *this, adapter_,
+      tray_(app, *this, adapter_, texts_),
+      touch_(app, platform, *this, adapter_, injector_, texts_),
+      window_(*this, platform, *this, adapter_, texts_,
               {[this](std::int32_t seconds) { touch_.SetHoldTime(seconds); },
                [this] { touch_.StartCalibration(); }}),
       keys_(*this, adapter_, injector_),

@@ -25,6 +25,7 @@
 #include "adapter/adapter_link.h"
 #include "bridge/client_bridge.h"
 #include "core/program.h"
+#include "core/texts.h"
 #include "events/dispatcher.h"
 #include "framework/forms.h"
 #include "input/input_injector.h"
@@ -69,6 +70,8 @@ class TForm1 : public fw::Form, public Settings {
   KeyBindings& keys() { return keys_; }
   ClientBridge& bridge() { return bridge_; }
   Dispatcher& dispatcher() { return dispatcher_; }
+  // The interface's language; every window follows its changes.
+  Texts& texts() { return texts_; }
 
  private:
   Platform& platform_;
@@ -79,6 +82,7 @@ class TForm1 : public fw::Form, public Settings {
   std::unique_ptr<OwnedHandle> device_arrivals_;  // the system tells us of arriving devices
 
   // In this order: what a component is given exists before it.
+  Texts texts_;
   AdapterLink adapter_;
   InputInjector injector_;
   TrayStatus tray_;

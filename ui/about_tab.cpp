@@ -19,15 +19,27 @@ AboutTab::AboutTab(fw::TabSheet& sheet)
 void AboutTab::Layout() {
   Place(Panel1, 16, 16, 265, 249);
   Panel1.SetColor(fw::kClSilver);
-  Place(Label4, 96, 24, 120, 16, L"Программа ");
-  Place(Label5, 80, 48, 150, 16, L"Zarvex Intrface");
-  Place(Label6, 80, 80, 150, 16, L"Версия программы");
-  Place(Label7, 120, 96, 100, 16, L"xxxxx");
-  Place(Label13, 80, 128, 150, 16, L"Версия адаптера");
-  Place(Label14, 120, 144, 100, 16, L"X.X");
-  Place(Label1, 56, 176, 180, 16, L"Техническая поддержка");
-  Place(Label2, 72, 192, 180, 16, L"у продавца вашего адаптера");
-  Place(Label3, 112, 216, 60, 16, L"2009");
+  Place(Label4, 96, 24, 120, 16);
+  Place(Label5, 80, 48, 150, 16);
+  Place(Label6, 80, 80, 150, 16);
+  // The two versions stand in until the start and the adapter's report give
+  // them; the same in either language, and never re-captioned.
+  Place(Label7, 120, 96, 100, 16, Text(TextId::kAboutNoProgramVersion, Language::kRussian));
+  Place(Label13, 80, 128, 150, 16);
+  Place(Label14, 120, 144, 100, 16, Text(TextId::kAboutNoAdapterVersion, Language::kRussian));
+  Place(Label1, 56, 176, 180, 16);
+  Place(Label2, 72, 192, 180, 16);
+  Place(Label3, 112, 216, 60, 16);
+}
+
+void AboutTab::Caption(const Texts& texts) {
+  Label4.SetCaption(texts[TextId::kAboutProgram]);
+  Label5.SetCaption(texts[TextId::kAboutName]);
+  Label6.SetCaption(texts[TextId::kAboutProgramVersion]);
+  Label13.SetCaption(texts[TextId::kAboutAdapterVersion]);
+  Label1.SetCaption(texts[TextId::kAboutSupport]);
+  Label2.SetCaption(texts[TextId::kAboutSupportWhere]);
+  Label3.SetCaption(texts[TextId::kAboutYear]);
 }
 
 }  // namespace zx

@@ -1,14 +1,17 @@
 // The about tab: the program's and the adapter's versions on a silver panel.
 #pragma once
 
+#include "core/texts.h"
 #include "framework/controls.h"
 
 namespace zx {
 
 struct AboutTab {
   explicit AboutTab(fw::TabSheet& sheet);
-  // Captions, colours and positions.
+  // Colours, positions and the stand-in versions.
   void Layout();
+  // Captions, and the language chosen, as shown now.
+  void Caption(const Texts& texts);
 
   fw::Panel Panel1;
   fw::Label Label4;
