@@ -3,6 +3,7 @@
 #include "shell/main_form.h"
 
 #include <exception>
+#include <optional>
 
 #include "framework/text.h"
 #include "settings/store.h"
@@ -145,11 +146,31 @@ void Logged(Platform& platform, const char* what, Fn&& fn) {
 
 // The record against the program's registry key; the store knows no window.
 void TForm1::LoadSetting(const std::wstring& key) {
+  // The language first: a damaged record value must not leave the interface
+  // in the wrong one.
+  LoadLanguage(key);
   Logged(platform_, "load", [&] { LoadSettings(platform_, key, settings_); });
 }
 
 void TForm1::SaveSetting(const std::wstring& key) {
-  Logged(platform_, "save", [&] { SaveSettings(platform_, key, settings_); });
+  Logged(platform_, "save", [&] {
+    SaveSettings(platform_, key, settings_);
+    // Only a language someone chose: a default keeps following the display
+    // language, and a value this version cannot read stays as it was.
+    if (texts_.chosen()) SaveLanguageText(platform_, key, LanguageCode(texts_.language()));
+  });
+}
+
+void TForm1::LoadLanguage(const std::wstring& key) {
+  const std::optional<std::wstring> text = LoadLanguageText(platform_, key);
+  const std::optional<Language> stored = text ? LanguageFromCode(*text) : std::nullopt;
+  if (stored) {
+    texts_.Choose(*stored);
+  } else {
+    texts_.Follow(LanguageForDisplay(platform_.UserUILanguage()));
+  }
+  platform_.Log(std::string("interface language ") + fw::Narrow(LanguageCode(texts_.language())) +
+                (stored ? " (stored)" : " (display language)"));
 }
 
 }  // namespace zx

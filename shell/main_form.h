@@ -57,6 +57,8 @@ class TForm1 : public fw::Form, public Settings {
   SettingsRecord& record() override { return settings_; }
   void LoadSetting(const std::wstring& key) override;
   void SaveSetting(const std::wstring& key) override;
+  // The stored language, or else the display language's.
+  void LoadLanguage(const std::wstring& key);
 
   Platform& platform() { return platform_; }
   SettingsRecord& settings() { return settings_; }

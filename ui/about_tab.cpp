@@ -14,7 +14,9 @@ AboutTab::AboutTab(fw::TabSheet& sheet)
       Label14(&Panel1, "Label14"),
       Label1(&Panel1, "Label1"),
       Label2(&Panel1, "Label2"),
-      Label3(&Panel1, "Label3") {}
+      Label3(&Panel1, "Label3"),
+      LanguageLabel(&sheet, "LanguageLabel"),
+      LanguageBox(&sheet, "LanguageBox") {}
 
 void AboutTab::Layout() {
   Place(Panel1, 16, 16, 265, 249);
@@ -30,6 +32,12 @@ void AboutTab::Layout() {
   Place(Label1, 56, 176, 180, 16);
   Place(Label2, 72, 192, 180, 16);
   Place(Label3, 112, 216, 60, 16);
+  // Below the panel: the language, each offered in its own words.
+  Place(LanguageLabel, 24, 276, 80, 16);
+  Place(LanguageBox, 112, 272, 145, 24);
+  LanguageBox.SetEditable(false);
+  LanguageBox.SetItems({Text(TextId::kLanguageRussian, Language::kRussian),
+                        Text(TextId::kLanguageEnglish, Language::kEnglish)});
 }
 
 void AboutTab::Caption(const Texts& texts) {
@@ -40,6 +48,8 @@ void AboutTab::Caption(const Texts& texts) {
   Label1.SetCaption(texts[TextId::kAboutSupport]);
   Label2.SetCaption(texts[TextId::kAboutSupportWhere]);
   Label3.SetCaption(texts[TextId::kAboutYear]);
+  LanguageLabel.SetCaption(texts[TextId::kAboutLanguage]);
+  LanguageBox.SetItemIndex(texts.language() == Language::kEnglish ? 1 : 0);
 }
 
 }  // namespace zx

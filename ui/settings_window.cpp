@@ -71,6 +71,7 @@ void SettingsWindow::BuildControls() {
   WireBindingTabs();
 
   about.Layout();
+  about.LanguageBox.OnChange = [this] { LanguageBoxChange(); };
 
   device.Layout();
   device.RadioButton1.OnClick = [this] { RadioButton1Click(); };
@@ -95,6 +96,12 @@ void SettingsWindow::ShowTexts() {
   about.Caption(texts_);
   device.Caption(texts_);
   touch.Caption(texts_);
+}
+
+void SettingsWindow::LanguageBoxChange() {
+  const int index = about.LanguageBox.item_index();
+  if (index < 0) return;
+  texts_.Choose(index == 1 ? Language::kEnglish : Language::kRussian);
 }
 
 // In this order, right after the load at start. Ticking a check box or moving

@@ -72,6 +72,8 @@ class SettingsWindow {
   void ScrollBar1Change();
   void ComboBox1Change();
   void Button3Click();
+  // The about tab's language choice: the whole interface follows at once.
+  void LanguageBoxChange();
 
   fw::PageControl PageControl1;
   fw::TabSheet TabSheet1;
