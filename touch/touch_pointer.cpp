@@ -16,7 +16,8 @@ TextId FaultText(CalibrationFault fault) {
     case CalibrationFault::kSharedAxis: return TextId::kCalibrationSharedAxis;
     case CalibrationFault::kNotLowerRight: return TextId::kCalibrationNotLowerRight;
     case CalibrationFault::kOffMonitor:
-    case CalibrationFault::kNone: break;
+    case CalibrationFault::kNone:  // never asked: a sound calibration shows no box
+      break;
   }
   return TextId::kCalibrationOffMonitor;
 }
