@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <thread>
 
 namespace zx {
 
@@ -18,11 +19,13 @@ void AdapterLink::Start(FrameHandler on_frame) {
       // Caught here, inside the scope: a box raised by this frame, or by a
       // message the handler dispatches first, waits until the link is free.
       fw::Application::DeferredErrors defer(app_);
+      in_frame_ = true;
       try {
         if (on_frame_) on_frame_(link_->RxBuf, link_->RxLen);
       } catch (...) {
         app_.HandleException(std::current_exception());
       }
+      in_frame_ = false;
     });
   };
   hooks.wait = platform_.LinkWait();
@@ -76,7 +79,23 @@ void AdapterLink::DeviceArrived() {
 }
 
 void AdapterLink::Suspend() {
-  if (link_ && !link_->Suspend(kSuspendWait)) platform_.Log("the adapter was not closed before the system slept");
+  if (!link_) return;
+  // Inside a frame's hand-over the link cannot close before we return.
+  if (in_frame_) {
+    link_->Suspend();
+    return;
+  }
+  // The link stops waiting while it is in a hand-over: one that has just come
+  // back from ours is out of it a moment later, one whose next frame waits
+  // for us cannot close before we return. Asked again until the bound.
+  const auto deadline = std::chrono::steady_clock::now() + kSuspendWait;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    if (link_->Suspend(left)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  platform_.Log("the adapter was not closed before the system slept");
 }
 
 void AdapterLink::Resume() {

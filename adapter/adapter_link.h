@@ -71,6 +71,7 @@ class AdapterLink : public Adapter {
   FrameHandler on_frame_;
   std::unique_ptr<link::USBThread> link_;
   bool driver_found_ = false;
+  bool in_frame_ = false;  // the main thread is handling a frame the link hands over
   std::chrono::milliseconds link_exit_wait_ = kLinkExitWait;
   std::vector<std::function<void(bool)>> listeners_;
   // Posted notices check it: one that arrives after the owner has gone does nothing.

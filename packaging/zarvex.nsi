@@ -16,6 +16,9 @@
 ;
 ; The adapter's D2XX driver is not part of the package: the welcome page
 ; says where it comes from.
+;
+; Installed in English for a user without settings, it writes the program's
+; per-user value Language="en" (see EnglishForANewUser).
 
 Unicode true
 Target amd64-unicode
@@ -88,7 +91,7 @@ Page custom ModePage ModePageLeave
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Russian"
 
-LangString WelcomeText ${LANG_ENGLISH} "This installs ${APP} ${VERSION}, the tray program that joins this PC to the car's head unit through the Zarvex USB adapter.$\r$\n$\r$\nThe adapter needs the D2XX driver (FTD2XX.DLL) of its USB chip's maker, FTDI. It is not part of this package: download it from FTDI's website (ftdichip.com, Drivers, D2XX Drivers) and install it before you plug the adapter in. Without it the program runs, but sees no adapter.$\r$\n$\r$\nThe program's interface is in Russian; the user guide explains every caption."
+LangString WelcomeText ${LANG_ENGLISH} "This installs ${APP} ${VERSION}, the tray program that joins this PC to the car's head unit through the Zarvex USB adapter.$\r$\n$\r$\nThe adapter needs the D2XX driver (FTD2XX.DLL) of its USB chip's maker, FTDI. It is not part of this package: download it from FTDI's website (ftdichip.com, Drivers, D2XX Drivers) and install it before you plug the adapter in. Without it the program runs, but sees no adapter.$\r$\n$\r$\nThe program's interface is in English or Russian (chosen on its About tab); the user guide explains every caption."
 LangString WelcomeText ${LANG_RUSSIAN} "Будет установлена программа ${APP} ${VERSION}: она работает в области уведомлений и соединяет компьютер с головным устройством автомобиля через USB-адаптер Zarvex.$\r$\n$\r$\nДля адаптера нужен драйвер D2XX (FTD2XX.DLL) производителя его USB-микросхемы, FTDI. Он не входит в эту установку: скачайте его с сайта FTDI (ftdichip.com, раздел Drivers, D2XX Drivers) и установите до подключения адаптера. Без драйвера программа запускается, но адаптера не видит."
 LangString ShowGuide ${LANG_ENGLISH} "Open the user guide"
 LangString ShowGuide ${LANG_RUSSIAN} "Открыть руководство пользователя"
@@ -214,7 +217,22 @@ Section "${APP}" SecProgram
   WriteRegDWORD SHCTX "${UNINST_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD SHCTX "${UNINST_KEY}" "EstimatedSize" $0
+  Call EnglishForANewUser
 SectionEnd
+
+; Installed in English for a user the program has never kept settings for:
+; its interface starts in English too, whatever the display language. A
+; user's own settings, an earlier choice among them, are never touched; the
+; program reads and writes the value itself from then on.
+Function EnglishForANewUser
+  ${If} $LANGUAGE = ${LANG_ENGLISH}
+    ClearErrors
+    EnumRegValue $0 HKCU "${SETTINGS_KEY}" 0
+    ${If} $0 == ""
+      WriteRegStr HKCU "${SETTINGS_KEY}" "Language" "en"
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
 
 ; Removes the Run entry under ROOT if it starts the program in DIR: an entry
 ; pointed elsewhere since is someone else's.

@@ -78,6 +78,9 @@ class Platform {
   virtual std::unique_ptr<RegistryKey> OpenUserKey(const std::wstring& path) = 0;
   // The user's regional decimal separator.
   virtual wchar_t DecimalSeparator() = 0;
+  // The user's Windows display language (GetUserDefaultUILanguage's LANGID,
+  // such as 0x0419 for Russian, 0x0409 for US English).
+  virtual std::uint16_t UserUILanguage() = 0;
 
   // Synthesised input.
   // One key event as SendInput takes it: one keyboard INPUT with this key

@@ -181,6 +181,20 @@ void SaveSettings(Platform& platform, const std::wstring& path, const SettingsRe
   SaveSettings(key.get(), separator, record);
 }
 
+std::optional<std::wstring> LoadLanguageText(Platform& platform, const std::wstring& path) {
+  std::unique_ptr<RegistryKey> key = platform.OpenUserKey(path);
+  if (!key) return std::nullopt;
+  std::optional<RegValue> value = key->Read(kLanguageValueName);
+  if (!value || value->type == RegValue::Type::kOther) return std::nullopt;
+  return value->text;
+}
+
+void SaveLanguageText(Platform& platform, const std::wstring& path, const std::wstring& text) {
+  std::unique_ptr<RegistryKey> key = platform.OpenUserKey(path);
+  if (!key || !key->WriteString(kLanguageValueName, text))
+    throw StoreError("Failed to set data for " + Quoted(kLanguageValueName));
+}
+
 std::wstring FormatFloatGeneral(double value, wchar_t separator) {
   if (std::isnan(value)) return L"NAN";
   if (std::isinf(value)) return value > 0 ? L"INF" : L"-INF";

@@ -66,6 +66,16 @@ void SaveSettings(RegistryKey* key, wchar_t separator, const SettingsRecord& rec
 void LoadSettings(Platform& platform, const std::wstring& path, SettingsRecord& record);
 void SaveSettings(Platform& platform, const std::wstring& path, const SettingsRecord& record);
 
+// Beside the record and never one of its 38 values: the interface's
+// language, a REG_SZ of its own under the same key. Older versions of the
+// program neither read nor write it, so it survives their saves.
+constexpr wchar_t kLanguageValueName[] = L"Language";
+// The value's text as stored; nullopt when there is no key, no such value, or
+// one that is no text. What the text means is the caller's business.
+std::optional<std::wstring> LoadLanguageText(Platform& platform, const std::wstring& path);
+// Writes the value as REG_SZ; a refused write (or no key) throws StoreError.
+void SaveLanguageText(Platform& platform, const std::wstring& path, const std::wstring& text);
+
 // The general float format: at most 15 significant digits, trailing zeros
 // dropped, `separator` for the decimal point, no grouping; "E" notation for
 // magnitudes below 0.00001 or more than 15 integer digits ("1E-6", "1E15",

@@ -3,29 +3,24 @@
 #include "shell/main_form.h"
 
 #include <exception>
+#include <optional>
 
 #include "framework/text.h"
 #include "settings/store.h"
 
 namespace zx {
 
-namespace {
-constexpr wchar_t kElevatedTargetText[] =
-    L"Нажатия кнопок и касания не доходят до программы, запущенной от имени администратора. "
-    L"Запустите её обычным образом или запустите Zarvex Interface от имени администратора.";
-}  // namespace
-
 TForm1::TForm1(fw::Application& app, Platform& platform)
     : TForm1(app, platform, RegisterClientMessages(platform)) {}
 
 TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& messages)
-    : fw::Form(app, "Form1", L"TForm1"),
+    : fw::Form(app, "Form1", L"TForm1"),  // not translated: the window's class
       platform_(platform),
       adapter_(app, platform),
       injector_(platform),
-      tray_(app, *this, adapter_),
-      touch_(app, platform, *this, adapter_, injector_),
-      window_(*this, platform, *this, adapter_,
+      tray_(app, *this, adapter_, texts_),
+      touch_(app, platform, *this, adapter_, injector_, texts_),
+      window_(*this, platform, *this, adapter_, texts_,
               {[this](std::int32_t seconds) { touch_.SetHoldTime(seconds); },
                [this] { touch_.StartCalibration(); }}),
       keys_(*this, adapter_, injector_),
@@ -45,7 +40,7 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
   OnPower = [this](fw::PowerEvent event) { FormPower(event); };
 
   injector_.OnElevatedTarget([this] {
-    tray_.AVC_LAN.ShowBalloon(kProgramTitle, kElevatedTargetText, fw::BalloonIcon::kWarning);
+    tray_.AVC_LAN.ShowBalloon(kProgramTitle, texts_[TextId::kElevatedTarget], fw::BalloonIcon::kWarning);
   });
 
   // When the adapter goes, whatever it was pressing is let go of: a touch cut
@@ -180,11 +175,31 @@ void Logged(Platform& platform, const char* what, Fn&& fn) {
 
 // The record against the program's registry key; the store knows no window.
 void TForm1::LoadSetting(const std::wstring& key) {
+  // The language first: a damaged record value must not leave the interface
+  // in the wrong one.
+  LoadLanguage(key);
   Logged(platform_, "load", [&] { LoadSettings(platform_, key, settings_); });
 }
 
 void TForm1::SaveSetting(const std::wstring& key) {
-  Logged(platform_, "save", [&] { SaveSettings(platform_, key, settings_); });
+  Logged(platform_, "save", [&] {
+    SaveSettings(platform_, key, settings_);
+    // Only a language someone chose: a default keeps following the display
+    // language, and a value this version cannot read stays as it was.
+    if (texts_.chosen()) SaveLanguageText(platform_, key, LanguageCode(texts_.language()));
+  });
+}
+
+void TForm1::LoadLanguage(const std::wstring& key) {
+  const std::optional<std::wstring> text = LoadLanguageText(platform_, key);
+  const std::optional<Language> stored = text ? LanguageFromCode(*text) : std::nullopt;
+  if (stored) {
+    texts_.Choose(*stored);
+  } else {
+    texts_.Follow(LanguageForDisplay(platform_.UserUILanguage()));
+  }
+  platform_.Log(std::string("interface language ") + fw::Narrow(LanguageCode(texts_.language())) +
+                (stored ? " (stored)" : " (display language)"));
 }
 
 }  // namespace zx

@@ -25,6 +25,7 @@
 #include "adapter/adapter_link.h"
 #include "bridge/client_bridge.h"
 #include "core/program.h"
+#include "core/texts.h"
 #include "events/dispatcher.h"
 #include "framework/forms.h"
 #include "input/input_injector.h"
@@ -61,6 +62,8 @@ class TForm1 : public fw::Form, public Settings {
   SettingsRecord& record() override { return settings_; }
   void LoadSetting(const std::wstring& key) override;
   void SaveSetting(const std::wstring& key) override;
+  // The stored language, or else the display language's.
+  void LoadLanguage(const std::wstring& key);
 
   Platform& platform() { return platform_; }
   SettingsRecord& settings() { return settings_; }
@@ -74,6 +77,8 @@ class TForm1 : public fw::Form, public Settings {
   KeyBindings& keys() { return keys_; }
   ClientBridge& bridge() { return bridge_; }
   Dispatcher& dispatcher() { return dispatcher_; }
+  // The interface's language; every window follows its changes.
+  Texts& texts() { return texts_; }
 
  private:
   Platform& platform_;
@@ -84,6 +89,7 @@ class TForm1 : public fw::Form, public Settings {
   std::unique_ptr<OwnedHandle> device_arrivals_;  // the system tells us of arriving devices
 
   // In this order: what a component is given exists before it.
+  Texts texts_;
   AdapterLink adapter_;
   InputInjector injector_;
   TrayStatus tray_;

@@ -12,24 +12,23 @@ constexpr int kCrossInset = 50;
 constexpr int kFrameInset = 5;
 constexpr int kCrossPen = 5;
 constexpr int kCrossSize = 80;
-
-constexpr wchar_t kFirstPrompt[] =
-    L"Коснитесь центра красного перекрестья вверху слева.\n"
-    L"Esc — отмена. Без касаний экран закроется сам через 30 секунд.";
-constexpr wchar_t kSecondPrompt[] =
-    L"Теперь коснитесь центра красного перекрестья внизу справа.\n"
-    L"Esc — отмена. Без касаний экран закроется сам через 30 секунд.";
 }  // namespace
 
-TForm4::TForm4(fw::Application& app, Platform& platform, const SettingsRecord& settings, std::uint8_t& calib_step)
-    : fw::Form(app, "Form4", L"TForm4"),
+TForm4::TForm4(fw::Application& app, Platform& platform, const SettingsRecord& settings, std::uint8_t& calib_step,
+               Texts& texts)
+    : fw::Form(app, "Form4", L"TForm4"),  // not translated: the window's class
       IdleTimer(app, "IdleTimer"),
       platform_(platform),
       settings_(settings),
-      calib_step_(calib_step) {
+      calib_step_(calib_step),
+      texts_(texts) {
   IdleTimer.SetInterval(kIdleCloseMs);
   IdleTimer.OnTimer = [this] { IdleTimerTimer(); };
-  SetCaption(L"Юстировка дисплея");
+  SetCaption(texts_[TextId::kCalibrationCaption]);
+  texts_.OnChange([this] {
+    SetCaption(texts_[TextId::kCalibrationCaption]);
+    if (Calibrating) DrawPrompt();
+  });
   SetBorder(fw::BorderStyle::kNone);
   SetColor(fw::kClWhite);
   SetKeyPreview(true);
@@ -91,7 +90,8 @@ void TForm4::DrawPrompt() {
   c.SetBrushColor(fw::kClWhite);
   c.Rectangle(left, top, right, bottom);
   c.SetPenColor(fw::kClBlack);
-  c.TextBox(left, top, right, bottom, std::max(16, m.height / 24), calib_step_ == 1 ? kSecondPrompt : kFirstPrompt);
+  c.TextBox(left, top, right, bottom, std::max(16, m.height / 24), 
+            texts_[calib_step_ == 1 ? TextId::kCalibrationSecond : TextId::kCalibrationFirst]);
   c.SetPenColor(pen.color);
   c.SetPenWidth(pen.width);
   c.SetBrushColor(brush.color);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/texts.h"
 #include "framework/forms.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -16,7 +17,10 @@ namespace zx {
 class TForm4 : public fw::Form {
  public:
   // `calib_step` is the touch pointer's: every new showing asks for the first point.
-  TForm4(fw::Application& app, Platform& platform, const SettingsRecord& settings, std::uint8_t& calib_step);
+  // The caption and the words follow `texts`; shown, the screen re-draws its
+  // words at once when the language changes.
+  TForm4(fw::Application& app, Platform& platform, const SettingsRecord& settings, std::uint8_t& calib_step,
+         Texts& texts);
 
   void FormCreate();
   void FormShow();
@@ -54,6 +58,7 @@ class TForm4 : public fw::Form {
   Platform& platform_;
   const SettingsRecord& settings_;
   std::uint8_t& calib_step_;
+  Texts& texts_;
 };
 
 }  // namespace zx

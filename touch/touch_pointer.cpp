@@ -11,38 +11,29 @@ namespace zx {
 
 namespace {
 
-const wchar_t* FaultText(CalibrationFault fault) {
+TextId FaultText(CalibrationFault fault) {
   switch (fault) {
-    case CalibrationFault::kSharedAxis:
-      return L"Юстировка не выполнена: две точки касания совпали по горизонтали или по вертикали. "
-             L"Настройки не изменены. Повторите юстировку.";
-    case CalibrationFault::kNotLowerRight:
-      return L"Юстировка не выполнена: вторая точка касания должна лежать правее и ниже первой, "
-             L"у второго перекрестья. Настройки не изменены. Повторите юстировку.";
+    case CalibrationFault::kSharedAxis: return TextId::kCalibrationSharedAxis;
+    case CalibrationFault::kNotLowerRight: return TextId::kCalibrationNotLowerRight;
     case CalibrationFault::kOffMonitor:
-      return L"Юстировка не выполнена: по этим точкам касания указатель уходил бы за пределы монитора. "
-             L"Настройки не изменены. Повторите юстировку.";
-    case CalibrationFault::kNone:
+    case CalibrationFault::kNone:  // never asked: a sound calibration shows no box
       break;
   }
-  return L"";
+  return TextId::kCalibrationOffMonitor;
 }
-
-constexpr wchar_t kNoAdapterForCalibration[] =
-    L"Адаптер не подключён: касания экрана магнитолы не доходят до компьютера, и юстировка невозможна. "
-    L"Подключите адаптер и повторите.";
 
 }  // namespace
 
 TouchPointer::TouchPointer(fw::Application& app, Platform& platform, Settings& settings, Adapter& adapter,
-                           Input& input)
+                           Input& input, Texts& texts)
     : Timer2(app, "Timer2"),
-      Form4(app, platform, settings.record(), CalibStep),
+      Form4(app, platform, settings.record(), CalibStep, texts),
       app_(app),
       platform_(platform),
       settings_(settings),
       adapter_(adapter),
-      input_(input) {
+      input_(input),
+      texts_(texts) {
   Timer2.SetInterval(3000);
   Timer2.OnTimer = [this] { Timer2Timer(); };
   input_.OnRelease([this] { Released(); });
@@ -113,7 +104,7 @@ void TouchPointer::StartCalibration() {
   // Without the adapter no touch reaches us: the screen could not be left by
   // touch, nor its crosses touched.
   if (!adapter_.IsOpen()) {
-    app_.ShowError(kNoAdapterForCalibration);
+    app_.ShowError(texts_[TextId::kCalibrationNoAdapter]);
     return;
   }
   Form4.Show();
@@ -150,8 +141,8 @@ void TouchPointer::AdjustTouch(std::uint8_t raw_x, std::uint8_t raw_y) {
       if (!mapping) {
         // Shown once the adapter's hand-over has returned, so touches keep
         // working (and can press the box's button) while it is up.
-        const wchar_t* text = FaultText(checked.fault);
-        app_.Post([this, text] { app_.ShowError(text); });
+        const TextId text = FaultText(checked.fault);
+        app_.Post([this, text] { app_.ShowError(texts_[text]); });
         return;
       }
       SettingsRecord& s = settings_.record();

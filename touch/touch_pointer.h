@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/program.h"
+#include "core/texts.h"
 #include "framework/forms.h"
 #include "platform/platform.h"
 #include "touch/calibration_form.h"
@@ -19,7 +20,9 @@ namespace zx {
 
 class TouchPointer {
  public:
-  TouchPointer(fw::Application& app, Platform& platform, Settings& settings, Adapter& adapter, Input& input);
+  // Its boxes and the calibration screen speak the language of `texts`.
+  TouchPointer(fw::Application& app, Platform& platform, Settings& settings, Adapter& adapter, Input& input,
+               Texts& texts);
 
   // A touch report (type MsgTouch) with its raw x and y.
   void HandleTouch(std::uint8_t raw_x, std::uint8_t raw_y);
@@ -58,6 +61,7 @@ class TouchPointer {
   Settings& settings_;
   Adapter& adapter_;
   Input& input_;
+  Texts& texts_;
 };
 
 }  // namespace zx

@@ -4,20 +4,20 @@
 
 namespace zx {
 
-namespace {
-constexpr wchar_t kNoDriver[] = L"драйвер адаптера не найден";
-constexpr wchar_t kNotAttached[] = L"адаптер не подключён";
-constexpr wchar_t kWaiting[] = L"адаптер подключён, ожидается ответ";
-constexpr wchar_t kVersion[] = L"адаптер подключён, версия ";
-}  // namespace
-
-TrayStatus::TrayStatus(fw::Application& app, fw::Form& window, Adapter& adapter)
+TrayStatus::TrayStatus(fw::Application& app, fw::Form& window, Adapter& adapter, Texts& texts)
     : AVC_LAN(app, "AVC_LAN"),
-      N1{"N1", L"Настройка", [this] { N1Click(); }},
-      N3{"N3", L"Выход", [this] { N3Click(); }},
+      N1{"N1", texts[TextId::kTraySettings], [this] { N1Click(); }},
+      N3{"N3", texts[TextId::kTrayExit], [this] { N3Click(); }},
       Timer1(app, "Timer1"),
       window_(window),
-      adapter_(adapter) {
+      adapter_(adapter),
+      texts_(texts) {
+  // The menu is made anew from these captions each time it opens.
+  texts_.OnChange([this] {
+    N1.caption = texts_[TextId::kTraySettings];
+    N3.caption = texts_[TextId::kTrayExit];
+    if (state_) ShowState(*state_);
+  });
   // Started by Start, once what its handler uses exists: an error box shown
   // because the window could not be made runs a message loop of its own.
   Timer1.SetInterval(2000);
@@ -45,11 +45,16 @@ void TrayStatus::Start() {
   Timer1.SetEnabled(true);
 }
 
-void TrayStatus::ShowState(const std::wstring& state) { AVC_LAN.SetHint(std::wstring(kProgramTitle) + L" — " + state); }
+void TrayStatus::ShowState(TextId state) {
+  state_ = state;
+  std::wstring hint = std::wstring(kProgramTitle) + L" — " + texts_[state];  // not translated: a dash
+  if (state == TextId::kTrayVersion) hint += version_;
+  AVC_LAN.SetHint(std::move(hint));
+}
 
 void TrayStatus::ShowAway() {
   answered_ = false;
-  ShowState(adapter_.DriverFound() ? kNotAttached : kNoDriver);
+  ShowState(adapter_.DriverFound() ? TextId::kTrayNotAttached : TextId::kTrayNoDriver);
 }
 
 void TrayStatus::Stop() { Timer1.SetEnabled(false); }
@@ -57,7 +62,8 @@ void TrayStatus::Stop() { Timer1.SetEnabled(false); }
 void TrayStatus::Answered(std::uint8_t major, std::uint8_t minor) {
   AVC_LAN.SetImageIndex(kTrayGreen);
   answered_ = true;
-  ShowState(kVersion + std::to_wstring(major) + L"." + std::to_wstring(minor));
+  version_ = std::to_wstring(major) + L"." + std::to_wstring(minor);
+  ShowState(TextId::kTrayVersion);
 }
 
 void TrayStatus::Timer1Timer() {
@@ -69,7 +75,7 @@ void TrayStatus::Timer1Timer() {
   AVC_LAN.SetImageIndex(kTrayYellow);
   // Once the adapter has answered, the hint keeps its version through the
   // poll's yellow moments instead of flickering between two texts.
-  if (!answered_) ShowState(kWaiting);
+  if (!answered_) ShowState(TextId::kTrayWaiting);
   adapter_.PlaceRequest(CmdStatus, 0x01);
 }
 

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/program.h"
+#include "core/texts.h"
 #include "framework/forms.h"
 
 namespace zx {
@@ -16,12 +18,13 @@ class TrayStatus {
   // The icon goes into the notification area at once, while the main window
   // is being built: its start-up event keeps the application from showing
   // `window` when the loop starts.
-  TrayStatus(fw::Application& app, fw::Form& window, Adapter& adapter);
+  // The menu and the hint follow `texts` whenever its language changes.
+  TrayStatus(fw::Application& app, fw::Form& window, Adapter& adapter, Texts& texts);
   ~TrayStatus();
 
   void AVC_LANStartup(bool& ShowMainForm);
-  void N1Click();  // "Настройка"
-  void N3Click();  // "Выход"
+  void N1Click();  // "Настройка", Settings
+  void N3Click();  // "Выход", Exit
   void Timer1Timer();
   // The start-up's part: red, and the poll running.
   void Start();
@@ -36,13 +39,17 @@ class TrayStatus {
   fw::Timer Timer1;
 
  private:
-  // The hint: the program's name, then what the icon's colour means now.
-  void ShowState(const std::wstring& state);
+  // The hint: the program's name (the same in every language), then what the
+  // icon's colour means now; the version follows kTrayVersion.
+  void ShowState(TextId state);
   // The red icon's reason.
   void ShowAway();
 
   fw::Form& window_;
   Adapter& adapter_;
+  Texts& texts_;
+  std::optional<TextId> state_;  // the hint's state, once there is one
+  std::wstring version_;         // the adapter's, from its last report
   bool answered_ = false;  // a version report came since the adapter was opened
 };
 

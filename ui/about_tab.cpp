@@ -14,20 +14,42 @@ AboutTab::AboutTab(fw::TabSheet& sheet)
       Label14(&Panel1, "Label14"),
       Label1(&Panel1, "Label1"),
       Label2(&Panel1, "Label2"),
-      Label3(&Panel1, "Label3") {}
+      Label3(&Panel1, "Label3"),
+      LanguageLabel(&sheet, "LanguageLabel"),
+      LanguageBox(&sheet, "LanguageBox") {}
 
 void AboutTab::Layout() {
   Place(Panel1, 16, 16, 265, 249);
   Panel1.SetColor(fw::kClSilver);
-  Place(Label4, 96, 24, 120, 16, L"Программа ");
-  Place(Label5, 80, 48, 150, 16, L"Zarvex Intrface");
-  Place(Label6, 80, 80, 150, 16, L"Версия программы");
-  Place(Label7, 120, 96, 100, 16, L"xxxxx");
-  Place(Label13, 80, 128, 150, 16, L"Версия адаптера");
-  Place(Label14, 120, 144, 100, 16, L"X.X");
-  Place(Label1, 56, 176, 180, 16, L"Техническая поддержка");
-  Place(Label2, 72, 192, 180, 16, L"у продавца вашего адаптера");
-  Place(Label3, 112, 216, 60, 16, L"2009");
+  Place(Label4, 96, 24, 120, 16);
+  Place(Label5, 80, 48, 150, 16);
+  Place(Label6, 80, 80, 150, 16);
+  // The two versions stand in until the start and the adapter's report give
+  // them; the same in either language, and never re-captioned.
+  Place(Label7, 120, 96, 100, 16, Text(TextId::kAboutNoProgramVersion, Language::kRussian));
+  Place(Label13, 80, 128, 150, 16);
+  Place(Label14, 120, 144, 100, 16, Text(TextId::kAboutNoAdapterVersion, Language::kRussian));
+  Place(Label1, 56, 176, 180, 16);
+  Place(Label2, 72, 192, 180, 16);
+  Place(Label3, 112, 216, 60, 16);
+  // Below the panel: the language, each offered in its own words.
+  Place(LanguageLabel, 24, 276, 80, 16);
+  Place(LanguageBox, 112, 272, 145, 24);
+  LanguageBox.SetEditable(false);
+  LanguageBox.SetItems({Text(TextId::kLanguageRussian, Language::kRussian),
+                        Text(TextId::kLanguageEnglish, Language::kEnglish)});
+}
+
+void AboutTab::Caption(const Texts& texts) {
+  Label4.SetCaption(texts[TextId::kAboutProgram]);
+  Label5.SetCaption(texts[TextId::kAboutName]);
+  Label6.SetCaption(texts[TextId::kAboutProgramVersion]);
+  Label13.SetCaption(texts[TextId::kAboutAdapterVersion]);
+  Label1.SetCaption(texts[TextId::kAboutSupport]);
+  Label2.SetCaption(texts[TextId::kAboutSupportWhere]);
+  Label3.SetCaption(texts[TextId::kAboutYear]);
+  LanguageLabel.SetCaption(texts[TextId::kAboutLanguage]);
+  LanguageBox.SetItemIndex(texts.language() == Language::kEnglish ? 1 : 0);
 }
 
 }  // namespace zx

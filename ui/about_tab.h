@@ -1,14 +1,18 @@
-// The about tab: the program's and the adapter's versions on a silver panel.
+// The about tab: the program's and the adapter's versions on a silver panel,
+// and below it the choice of the interface's language.
 #pragma once
 
+#include "core/texts.h"
 #include "framework/controls.h"
 
 namespace zx {
 
 struct AboutTab {
   explicit AboutTab(fw::TabSheet& sheet);
-  // Captions, colours and positions.
+  // Colours and positions, the stand-in versions and the languages offered.
   void Layout();
+  // Captions, and the language chosen, as shown now.
+  void Caption(const Texts& texts);
 
   fw::Panel Panel1;
   fw::Label Label4;
@@ -20,6 +24,9 @@ struct AboutTab {
   fw::Label Label1;
   fw::Label Label2;
   fw::Label Label3;
+  // The interface's language: Russian, English.
+  fw::Label LanguageLabel;
+  fw::ComboBox LanguageBox;
 };
 
 }  // namespace zx

@@ -59,34 +59,51 @@ BindingTabs::BindingTabs(fw::TabSheet& main_buttons, fw::TabSheet& cd_buttons)
       Button5(&cd_buttons, "Button5") {}
 
 void BindingTabs::Layout() {
-  Place(CheckBox1, 16, 24, 57, 17, L"MAP");
-  Place(CheckBox2, 16, 56, 57, 17, L"DEST");
-  Place(CheckBox3, 16, 88, 65, 17, L"MENU");
-  Place(CheckBox4, 16, 120, 65, 17, L"MAINT");
-  Place(CheckBox5, 16, 152, 97, 17, L"CALENDAR");
-  Place(CheckBox6, 16, 185, 97, 17, L"LANGUAGE");
+  Place(CheckBox1, 16, 24, 57, 17);
+  Place(CheckBox2, 16, 56, 57, 17);
+  Place(CheckBox3, 16, 88, 65, 17);
+  Place(CheckBox4, 16, 120, 65, 17);
+  Place(CheckBox5, 16, 152, 97, 17);
+  Place(CheckBox6, 16, 185, 97, 17);
   PlaceEdit(Edit1, 120, 16);
   PlaceEdit(Edit2, 120, 48);
   PlaceEdit(Edit3, 120, 80);
   PlaceEdit(Edit4, 120, 112);
   PlaceEdit(Edit5, 120, 144);
   PlaceEdit(Edit6, 120, 178);
-  Place(Button1, 48, 232, 75, 25, L"Сохранить");
-  Place(Button2, 160, 232, 75, 25, L"Отменить");
+  Place(Button1, 48, 232, 75, 25);
+  Place(Button2, 160, 232, 75, 25);
 
-  Place(CheckBox8, 24, 40, 65, 17, L"Track >");
-  Place(CheckBox9, 24, 72, 65, 17, L"< Track");
-  Place(CheckBox10, 24, 104, 97, 17, L"Seec >>");
-  Place(CheckBox11, 24, 136, 97, 17, L"<< Seec");
+  Place(CheckBox8, 24, 40, 65, 17);
+  Place(CheckBox9, 24, 72, 65, 17);
+  Place(CheckBox10, 24, 104, 97, 17);
+  Place(CheckBox11, 24, 136, 97, 17);
   PlaceEdit(Edit7, 120, 32);
   PlaceEdit(Edit8, 120, 64);
   PlaceEdit(Edit9, 120, 96);
   PlaceEdit(Edit10, 120, 128);
-  Place(Button6, 56, 224, 75, 25, L"Сохранить");
-  Place(Button5, 168, 224, 75, 25, L"Отменить");
+  Place(Button6, 56, 224, 75, 25);
+  Place(Button5, 168, 224, 75, 25);
 
   // A binding starts switched off, its edit with it.
   for (const BindingRow& row : kBindingRows) (this->*row.edit).SetEnabled(false);
+}
+
+void BindingTabs::Caption(const Texts& texts) {
+  CheckBox1.SetCaption(texts[TextId::kMapButton]);
+  CheckBox2.SetCaption(texts[TextId::kDestButton]);
+  CheckBox3.SetCaption(texts[TextId::kMenuButton]);
+  CheckBox4.SetCaption(texts[TextId::kMaintButton]);
+  CheckBox5.SetCaption(texts[TextId::kCalendarButton]);
+  CheckBox6.SetCaption(texts[TextId::kLanguageButton]);
+  Button1.SetCaption(texts[TextId::kSave]);
+  Button2.SetCaption(texts[TextId::kCancel]);
+  CheckBox8.SetCaption(texts[TextId::kTrackNext]);
+  CheckBox9.SetCaption(texts[TextId::kTrackPrevious]);
+  CheckBox10.SetCaption(texts[TextId::kSeekForward]);
+  CheckBox11.SetCaption(texts[TextId::kSeekBack]);
+  Button6.SetCaption(texts[TextId::kSave]);
+  Button5.SetCaption(texts[TextId::kCancel]);
 }
 
 std::wstring BindingText(const ButtonBinding& binding, const std::wstring& key_name) {

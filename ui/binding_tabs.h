@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "core/texts.h"
 #include "framework/controls.h"
 #include "settings/settings.h"
 
@@ -18,9 +19,11 @@ class SettingsWindow;
 
 struct BindingTabs {
   BindingTabs(fw::TabSheet& main_buttons, fw::TabSheet& cd_buttons);
-  // Captions and positions; every edit read-only and, with its binding still
-  // off, disabled.
+  // Positions; every edit read-only and, with its binding still off,
+  // disabled.
   void Layout();
+  // Captions, in the language shown now.
+  void Caption(const Texts& texts);
 
   // Declared check box, edit, check box, edit, ...: the order of creation is
   // the order the Tab key goes through a tab.

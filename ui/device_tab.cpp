@@ -13,12 +13,21 @@ DeviceTab::DeviceTab(fw::TabSheet& sheet)
       RadioButton5(&sheet, "RadioButton5") {}
 
 void DeviceTab::Layout() {
-  Place(RadioGroup1, 32, 8, 185, 193, L"RadioGroup1");
-  Place(RadioButton1, 56, 40, 113, 17, L"CD CH");
-  Place(RadioButton2, 56, 72, 113, 17, L"CD DISC");
-  Place(RadioButton3, 56, 104, 113, 17, L"CD CH1");
-  Place(RadioButton4, 56, 136, 113, 17, L"MD DISC");
-  Place(RadioButton5, 56, 168, 113, 17, L"MD CH");
+  Place(RadioGroup1, 32, 8, 185, 193);
+  Place(RadioButton1, 56, 40, 113, 17);
+  Place(RadioButton2, 56, 72, 113, 17);
+  Place(RadioButton3, 56, 104, 113, 17);
+  Place(RadioButton4, 56, 136, 113, 17);
+  Place(RadioButton5, 56, 168, 113, 17);
+}
+
+void DeviceTab::Caption(const Texts& texts) {
+  RadioGroup1.SetCaption(texts[TextId::kChangerGroup]);
+  RadioButton1.SetCaption(texts[TextId::kModeCdCh]);
+  RadioButton2.SetCaption(texts[TextId::kModeCdDisc]);
+  RadioButton3.SetCaption(texts[TextId::kModeCdCh1]);
+  RadioButton4.SetCaption(texts[TextId::kModeMdDisc]);
+  RadioButton5.SetCaption(texts[TextId::kModeMdCh]);
 }
 
 }  // namespace zx

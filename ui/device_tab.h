@@ -1,14 +1,17 @@
 // The device tab: which changer the adapter emulates.
 #pragma once
 
+#include "core/texts.h"
 #include "framework/controls.h"
 
 namespace zx {
 
 struct DeviceTab {
   explicit DeviceTab(fw::TabSheet& sheet);
-  // Captions and positions.
+  // Positions.
   void Layout();
+  // Captions, in the language shown now.
+  void Caption(const Texts& texts);
 
   // A frame, and over it the five mode buttons, siblings on the sheet so that
   // they form one group.

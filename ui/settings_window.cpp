@@ -30,7 +30,7 @@ constexpr std::array<ModeRow, 5> kModeTable{{
 }  // namespace
 
 SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& settings, Adapter& adapter,
-                               TouchLinks touch)
+                               Texts& texts, TouchLinks touch)
     : PageControl1(&window, "PageControl1"),
       TabSheet1(&PageControl1, "TabSheet1"),
       TabSheet2(&PageControl1, "TabSheet2"),
@@ -43,8 +43,11 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
       platform_(platform),
       settings_(settings),
       adapter_(adapter),
+      texts_(texts),
       touch_links_(std::move(touch)) {
   BuildControls();
+  ShowTexts();
+  texts_.OnChange([this] { ShowTexts(); });
   Timer4.SetInterval(kModeChoiceHoldMs);
   Timer4.OnTimer = [this] { Timer4Timer(); };
 }
@@ -54,27 +57,23 @@ void SettingsWindow::BuildControls() {
   window_.SetBorder(fw::BorderStyle::kSingleNoIcons);
   window_.SetClientSize(319, 378);
   window_.SetColor(fw::kCl3DLight);
-  window_.SetFont(L"Arial", 13);
+  window_.SetFont(L"Arial", 13);  // not translated: a font's name
   window_.SetKeyPreview(true);
   // Where the user looks, clear of the taskbar: not over the tray in the corner.
   window_.SetPosition(fw::FormPosition::kWorkAreaCenter);
 
   Place(PageControl1, 8, 8, 305, 329);
-  TabSheet1.SetCaption(L"Назначение кнопок");
-  TabSheet2.SetCaption(L"Настройка Touch Screen");
-  TabSheet3.SetCaption(L"О программе");
-  TabSheet4.SetCaption(L"Назначение кнопок CD");
-  TabSheet5.SetCaption(L"Выбор устройства");
   // The first showing presents the device tab.
   PageControl1.SetActivePage(4);
 
-  Place(Button4, 128, 352, 75, 25, L"Закрыть");
+  Place(Button4, 128, 352, 75, 25);
   Button4.OnClick = [this] { Button4Click(); };
 
   bindings.Layout();
   WireBindingTabs();
 
   about.Layout();
+  about.LanguageBox.OnChange = [this] { LanguageBoxChange(); };
 
   device.Layout();
   device.RadioButton1.OnClick = [this] { RadioButton1Click(); };
@@ -84,6 +83,27 @@ void SettingsWindow::BuildControls() {
   device.RadioButton5.OnClick = [this] { RadioButton5Click(); };
 
   BuildTouchTab();
+}
+
+void SettingsWindow::ShowTexts() {
+  // The window's own caption (kMainCaption) is the same in every language:
+  // other programs find the window by it.
+  TabSheet1.SetCaption(texts_[TextId::kTabButtons]);
+  TabSheet2.SetCaption(texts_[TextId::kTabTouch]);
+  TabSheet3.SetCaption(texts_[TextId::kTabAbout]);
+  TabSheet4.SetCaption(texts_[TextId::kTabCdButtons]);
+  TabSheet5.SetCaption(texts_[TextId::kTabDevice]);
+  Button4.SetCaption(texts_[TextId::kClose]);
+  bindings.Caption(texts_);
+  about.Caption(texts_);
+  device.Caption(texts_);
+  touch.Caption(texts_);
+}
+
+void SettingsWindow::LanguageBoxChange() {
+  const int index = about.LanguageBox.item_index();
+  if (index < 0) return;
+  texts_.Choose(index == 1 ? Language::kEnglish : Language::kRussian);
 }
 
 // In this order, right after the load at start. Ticking a check box or moving

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/program.h"
+#include "core/texts.h"
 #include "framework/forms.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -28,7 +29,9 @@ class SettingsWindow {
     std::function<void()> calibrate;
   };
 
-  SettingsWindow(fw::Form& window, Platform& platform, Settings& settings, Adapter& adapter, TouchLinks touch);
+  // The captions follow `texts` whenever its language changes.
+  SettingsWindow(fw::Form& window, Platform& platform, Settings& settings, Adapter& adapter, Texts& texts,
+                 TouchLinks touch);
 
   // Fills the controls from the record after a load at start, in ten steps.
   void FillControls();
@@ -36,7 +39,7 @@ class SettingsWindow {
   void ShowAdapterVersion(std::uint8_t major, std::uint8_t minor);
   void SelectMode(std::uint8_t mode);
 
-  void Button4Click();  // "Закрыть"
+  void Button4Click();  // "Закрыть", Close
   // The binding tabs and the key capture.
   void Button1Click();  // "Сохранить"
   void Button2Click();  // "Отменить"
@@ -69,6 +72,8 @@ class SettingsWindow {
   void ScrollBar1Change();
   void ComboBox1Change();
   void Button3Click();
+  // The about tab's language choice: the whole interface follows at once.
+  void LanguageBoxChange();
 
   fw::PageControl PageControl1;
   fw::TabSheet TabSheet1;
@@ -86,8 +91,10 @@ class SettingsWindow {
   TouchTab touch{TabSheet2};
 
  private:
-  // Captions, positions and handler wiring of the window's controls.
+  // Positions and handler wiring of the window's controls.
   void BuildControls();
+  // Every caption, in the language shown now.
+  void ShowTexts();
   void WireBindingTabs();
   void BuildTouchTab();
   // The binding rows' parts of the filling and of Cancel.
@@ -107,6 +114,7 @@ class SettingsWindow {
   Platform& platform_;
   Settings& settings_;
   Adapter& adapter_;
+  Texts& texts_;
   TouchLinks touch_links_;
   // The changer mode: the one selected (0: none yet), and while a user's
   // choice stands, that choice and the mode it replaced.

@@ -22,23 +22,34 @@ TouchTab::TouchTab(fw::TabSheet& sheet)
       Button3(&sheet, "Button3") {}
 
 void TouchTab::Layout() {
-  Place(Label9, 80, 8, 161, 16, L"Выбор активного монитора");
+  Place(Label9, 80, 8, 161, 16);
   // A list without a text field: the user picks one of the two monitors and
   // cannot type a name that selects none.
-  Place(ComboBox1, 88, 32, 145, 24, L"Monitor 1");
+  Place(ComboBox1, 88, 32, 145, 24);
   ComboBox1.SetEditable(false);
-  ComboBox1.SetItems({L"Monitor 1", L"Monitor 2"});
-  ComboBox1.SetHint(L"Выбор активного монитора");
-  Place(Label16, 56, 72, 194, 16, L"Эмуляция правой  кнопки мыши");
+  Place(Label16, 56, 72, 194, 16);
   Place(CheckBox7, 144, 88, 17, 17);
   Place(ScrollBar1, 96, 112, 121, 17);
   ScrollBar1.SetRange(1, 5);
   ScrollBar1.SetPosition(1);
-  Place(Label8, 72, 136, 109, 16, L"Время удержания");
+  Place(Label8, 72, 136, 109, 16);
   Place(Label11, 192, 136, 7, 16, L"1");
-  Place(Label12, 208, 136, 20, 16, L"сек");
-  Place(Label10, 88, 216, 134, 16, L"Юстировка тач скрина");
-  Place(Button3, 120, 240, 75, 25, L"OK");
+  Place(Label12, 208, 136, 20, 16);
+  Place(Label10, 88, 216, 134, 16);
+  Place(Button3, 120, 240, 75, 25);
+}
+
+void TouchTab::Caption(const Texts& texts) {
+  Label9.SetCaption(texts[TextId::kMonitorChoice]);
+  // The items keep the selection: both lists are as long.
+  ComboBox1.SetItems({texts[TextId::kMonitor1], texts[TextId::kMonitor2]});
+  ComboBox1.SetCaption(texts[ComboBox1.item_index() == 1 ? TextId::kMonitor2 : TextId::kMonitor1]);
+  ComboBox1.SetHint(texts[TextId::kMonitorChoiceHint]);
+  Label16.SetCaption(texts[TextId::kRightClick]);
+  Label8.SetCaption(texts[TextId::kHoldTime]);
+  Label12.SetCaption(texts[TextId::kSeconds]);
+  Label10.SetCaption(texts[TextId::kCalibrate]);
+  Button3.SetCaption(texts[TextId::kCalibrateOk]);
 }
 
 void SettingsWindow::BuildTouchTab() {

@@ -3,14 +3,17 @@
 // handlers; Layout gives each control its place, text, range and tooltip.
 #pragma once
 
+#include "core/texts.h"
 #include "framework/controls.h"
 
 namespace zx {
 
 struct TouchTab {
   explicit TouchTab(fw::TabSheet& sheet);
-  // Captions, ranges, the tooltip and positions.
+  // Ranges and positions.
   void Layout();
+  // Captions and the tooltip, in the language shown now.
+  void Caption(const Texts& texts);
 
   fw::Label Label9;
   fw::ComboBox ComboBox1;

@@ -70,6 +70,7 @@ class FakePlatform : public Platform {
 
   std::unique_ptr<RegistryKey> OpenUserKey(const std::wstring& path) override;
   wchar_t DecimalSeparator() override { return decimal_separator; }
+  std::uint16_t UserUILanguage() override { return ui_language; }
   void SendKey(std::uint8_t vk, std::uint16_t scan, std::uint32_t flags) override;
   std::uint16_t ScanCode(std::uint8_t vk) override;
   wchar_t LayoutCharacter(std::uint8_t vk) override;
@@ -111,6 +112,7 @@ class FakePlatform : public Platform {
 
   FakeRegistry registry;
   wchar_t decimal_separator = L'.';
+  std::uint16_t ui_language = 0x0419;  // the display language: Russian unless a test says otherwise
   std::vector<InputEvent> input;
   std::function<void()> on_sleep;  // runs inside every Sleep, after it is recorded
   // The layout's scan codes by key code, prefix in the high byte. Empty by

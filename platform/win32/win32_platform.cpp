@@ -197,6 +197,8 @@ wchar_t Win32Platform::DecimalSeparator() {
   return buffer[0];
 }
 
+std::uint16_t Win32Platform::UserUILanguage() { return GetUserDefaultUILanguage(); }
+
 void Win32Platform::SendKey(std::uint8_t vk, std::uint16_t scan, std::uint32_t flags) {
   INPUT input{};
   input.type = INPUT_KEYBOARD;

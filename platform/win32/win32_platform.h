@@ -38,6 +38,7 @@ class Win32Platform : public Platform {
 
   std::unique_ptr<RegistryKey> OpenUserKey(const std::wstring& path) override;
   wchar_t DecimalSeparator() override;
+  std::uint16_t UserUILanguage() override;
   void SendKey(std::uint8_t vk, std::uint16_t scan, std::uint32_t flags) override;
   std::uint16_t ScanCode(std::uint8_t vk) override;
   wchar_t LayoutCharacter(std::uint8_t vk) override;

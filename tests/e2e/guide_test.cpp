@@ -1,7 +1,7 @@
 // Pictures for the user guide, taken of the real program as a user sees it in
 // the demo: the tray icon, then the settings window tab by tab, with the
 // adapter answering so that its version and mode show, and the calibration
-// screen. `make guide-images`
+// screen; in Russian, then in English ("-en"), switched on the about tab. `make guide-images`
 // copies them from StateDir()/guide into docs/images.
 #include <filesystem>
 
@@ -40,26 +40,44 @@ TEST_F(GuidePictures, TrayAndEveryTabOfTheSettingsWindow) {
   PickTrayItem("Настройка");
   const auto shown = session().Probe({"find-window", "TForm1", kCaption, "20"});
   ASSERT_EQ(shown.status, 0) << shown.Text();
-  for (int i = 0; i < 5; ++i) {
-    SCOPED_TRACE(tabs[i]);
-    const auto tab = session().Probe({"select-tab", std::to_string(i), "TForm1"});
-    ASSERT_EQ(tab.status, 0) << tab.Text();
-    const auto shot = session().Probe(
-        {"screenshot", (dir / (std::string(tabs[i]) + ".png")).string(), "TForm1", kCaption});
-    EXPECT_EQ(shot.status, 0) << shot.Text();
+  // The Russian interface (a Russian display language, nothing chosen), then
+  // the English one as a user picks it on the about tab: "-en" pictures.
+  for (const std::string suffix : {"", "-en"}) {
+    if (!suffix.empty()) {
+      ASSERT_EQ(session().Probe({"select-tab", "2", "TForm1"}).status, 0);
+      ASSERT_EQ(session().Probe({"click-child", "TForm1", "ComboBox", "0"}).status, 0);
+      ASSERT_EQ(session().Probe({"keys", "0x0D"}).status, 0);
+      ASSERT_EQ(session().Probe({"keys", "0x28"}).status, 0);
+      bool english = false;
+      for (int i = 0; i < 50 && !english; ++i) {
+        for (const auto& line : session().Probe({"tabs", "TForm1"}).lines)
+          english |= line.find("\tAbout") != std::string::npos;
+      }
+      ASSERT_TRUE(english) << "the window did not turn English";
+    }
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE(tabs[i]);
+      const auto tab = session().Probe({"select-tab", std::to_string(i), "TForm1"});
+      ASSERT_EQ(tab.status, 0) << tab.Text();
+      const auto shot = session().Probe(
+          {"screenshot", (dir / (std::string(tabs[i]) + suffix + ".png")).string(), "TForm1", kCaption});
+      EXPECT_EQ(shot.status, 0) << shot.Text();
+    }
+    if (suffix.empty()) {
+      // The calibration screen, as "OK" on the touch tab shows it; Esc puts it away.
+      ASSERT_EQ(session().Probe({"select-tab", "1", "TForm1"}).status, 0);
+      const auto ok = session().Probe({"press", "OK", "TForm1"});
+      ASSERT_EQ(ok.status, 0) << ok.Text();
+      const auto screen = session().Probe({"find-window", "TForm4", "-", "10"});
+      ASSERT_EQ(screen.status, 0) << screen.Text();
+      ASSERT_EQ(session().Probe({"wait-pixel", "50", "50", "FF0000", "10"}).status, 0) << "no red cross";
+      const auto shot = session().Probe({"screenshot", (dir / "calibration.png").string(), "TForm4", "-"});
+      EXPECT_EQ(shot.status, 0) << shot.Text();
+      const auto closed = session().Probe({"close-window", "TForm4", "-"});
+      ASSERT_EQ(closed.status, 0) << closed.Text();
+      ASSERT_EQ(session().Probe({"wait-gone", "TForm4", "-", "10"}).status, 0);
+    }
   }
-
-  // The calibration screen, as "OK" on the touch tab shows it.
-  const auto touch_tab = session().Probe({"select-tab", "1", "TForm1"});
-  ASSERT_EQ(touch_tab.status, 0) << touch_tab.Text();
-  const auto ok = session().Probe({"press", "OK", "TForm1"});
-  ASSERT_EQ(ok.status, 0) << ok.Text();
-  const auto screen = session().Probe({"find-window", "TForm4", "Юстировка дисплея", "10"});
-  ASSERT_EQ(screen.status, 0) << screen.Text();
-  ASSERT_EQ(session().Probe({"wait-pixel", "50", "50", "FF0000", "10"}).status, 0) << "no red cross";
-  const auto shot = session().Probe(
-      {"screenshot", (dir / "calibration.png").string(), "TForm4", "Юстировка дисплея"});
-  EXPECT_EQ(shot.status, 0) << shot.Text();
 }
 
 }  // namespace

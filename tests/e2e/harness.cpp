@@ -254,6 +254,7 @@ Session::Session(const Options& options) : options_(options) {
   if (!CopyPrefix(TemplatePrefix(), prefix_, &error_)) return;
   if (options_.two_monitors && !TakeMonitorsFromXinerama()) return;
   if (!StartDisplay() || !StartWineServer()) return;
+  if (options_.russian_display && !UseRussian(".")) return;
   sim_ = std::make_unique<sim::Simulator>(0);  // 0: a free port
   if (!sim_->Start(&error_)) {
     error_ = "simulator: " + error_;
@@ -314,18 +315,29 @@ std::vector<std::string> Session::WineEnv() const {
   return env;
 }
 
-bool Session::UseRussianLocale() {
+bool Session::UseRussian(const std::string& decimal) {
   const fs::path dir = work_ / "locale";
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (Run({"localedef", "-i", "ru_RU", "-f", "UTF-8", (dir / "ru_RU.UTF-8").string()}, MergeEnv({}), 60s,
-          work_ / "localedef.log") != 0) {
-    error_ = "localedef could not make ru_RU.UTF-8 (see " + (work_ / "localedef.log").string() + ")";
-    return false;
+  if (!fs::exists(dir / "ru_RU.UTF-8", ec)) {
+    fs::create_directories(dir, ec);
+    if (Run({"localedef", "-i", "ru_RU", "-f", "UTF-8", (dir / "ru_RU.UTF-8").string()}, MergeEnv({}), 60s,
+            work_ / "localedef.log") != 0) {
+      error_ = "localedef could not make ru_RU.UTF-8 (see " + (work_ / "localedef.log").string() + ")";
+      return false;
+    }
   }
   locale_env_ = {"LOCPATH=" + dir.string(), "LANG=ru_RU.UTF-8", "LC_ALL=ru_RU.UTF-8"};
+  // The first Wine process under the new locale rewrites the regional
+  // settings from it; this one then sets the separator over them.
+  std::string out;
+  if (!RegSet("Control Panel\\International", {{{"sz", "sDecimal", decimal}}}, &out)) {
+    error_ = "cannot set the decimal separator: " + out;
+    return false;
+  }
   return true;
 }
+
+bool Session::UseRussianLocale() { return UseRussian(","); }
 
 std::unique_ptr<Child> Session::StartProgram(bool with_driver) {
   fs::path dir = run_dir_;

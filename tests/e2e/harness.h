@@ -139,6 +139,11 @@ class Session {
     // Two monitors side by side: an Xephyr with two screens inside the Xvfb,
     // and Wine told to take the monitors from Xinerama (UseXRandR="N").
     bool two_monitors = false;
+    // The Windows display language the session's programs see: Russian (the
+    // program's Russian interface, as most tests drive it), or, when false,
+    // English as a default prefix under C.UTF-8 has it. Either way the
+    // decimal separator stays the point until UseRussianLocale.
+    bool russian_display = true;
   };
   Session() : Session(Options{}) {}
   explicit Session(const Options& options);
@@ -205,6 +210,11 @@ class Session {
 
  private:
   bool StartDisplay();
+  // The ru_RU.UTF-8 locale for the session's Wine, with `decimal` as the
+  // user's decimal separator. Wine takes both the display language and the
+  // regional settings from the C library's locale (LC_MESSAGES), so the
+  // separator is set apart, as a user's own setting, in the registry.
+  bool UseRussian(const std::string& decimal);
   bool TakeMonitorsFromXinerama();
   bool StartWineServer();
   void Teardown();

@@ -5,7 +5,10 @@
 // whenever it comes back, a binding taken by example with real key presses
 // and stored by "Сохранить", "Отменить" bringing back the stored binding, the
 // whole round done with the keyboard alone, the window shown by another
-// program and still hidden by "Закрыть", and "Выход" storing nothing.
+// program and still hidden by "Закрыть", and "Выход" storing nothing. The same
+// tabs in English (screenshots beside the Russian ones), chosen by the stored
+// value or by an English display language, with the main window's caption
+// unchanged.
 #include <algorithm>
 #include <cstdlib>
 #include <tuple>
@@ -20,6 +23,7 @@ const std::string kMainClass = "TForm1";
 const std::string kMainCaption = "Настройка Zarvex interface";
 const std::vector<std::string> kTabCaptions = {"Назначение кнопок", "Настройка Touch Screen", "О программе",
                                                "Назначение кнопок CD", "Выбор устройства"};
+const std::vector<std::string> kEnglishTabCaptions = {"Buttons", "Touch Screen", "About", "CD Buttons", "Device"};
 
 struct Box {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -49,15 +53,16 @@ struct Tab {
 
 class WindowTest : public ProgramTest {
  protected:
-  // Starts the program at `dpi` and opens the window from the tray menu.
-  void Open(int dpi = 96) {
+  // Starts the program at `dpi` and opens the window from the tray menu: its
+  // item is `settings_item` in the language the program shows.
+  void Open(int dpi = 96, const std::string& settings_item = "Настройка") {
     if (dpi != 96) {
       std::string out;
       ASSERT_TRUE(session().RegSet("Control Panel\\Desktop", {{{"dword", "LogPixels", std::to_string(dpi)}}}, &out))
           << out;
     }
     ASSERT_NE(StartProgram(), nullptr);
-    PickTrayItem("Настройка");
+    PickTrayItem(settings_item);
     ExpectShown();
   }
 
@@ -193,6 +198,13 @@ class WindowTest : public ProgramTest {
 
 int Scaled(int pixels, int dpi) { return (pixels * dpi + 48) / 96; }
 
+// UTF-8 Cyrillic: the lead bytes of U+0400 to U+04FF.
+bool HasCyrillic(const std::string& text) {
+  for (unsigned char c : text)
+    if (c >= 0xD0 && c <= 0xD3) return true;
+  return false;
+}
+
 // Where a control should be against another of the same tab, in design pixels.
 struct Placed {
   std::string cls, text;
@@ -205,7 +217,29 @@ struct TabLayout {
   std::vector<Placed> controls;
 };
 
-const std::vector<TabLayout>& Layouts() {
+const std::vector<TabLayout>& Layouts(bool english) {
+  // The same places in English; the language choice sits below the panel.
+  static const std::vector<TabLayout> english_layouts = {
+      {0, "Button", "MAP",
+       {{"Button", "MAP", 0, 0, 57, 17},
+        {"Button", "LANGUAGE", 0, 161, 97, 17},
+        {"Button", "Save", 32, 208, 75, 25},
+        {"Button", "Cancel", 144, 208, 75, 25},
+        {"Edit", " ", 104, -8, 161, 24}}},
+      {3, "Button", "Track >",
+       {{"Button", "<< Seek", 0, 96, 97, 17},
+        {"Button", "Seek >>", 0, 64, 97, 17},
+        {"Button", "Save", 32, 184, 75, 25},
+        {"Edit", " ", 96, -8, 161, 24}}},
+      {4, "Button", "CD CH",
+       {{"Button", "MD CH", 0, 128, 113, 17}, {"Button", "Emulated changer", -24, -32, 185, 193}}},
+      {2, "Static", "Program version",
+       {{"Static", "Technical support", -24, 96, -1, -1},
+        {"Static", "4.02", 40, 16, -1, -1},
+        {"Static", "Language", -72, 180, 80, 16},
+        {"ComboBox", "English", 16, 176, 145, -1}}},
+  };
+  if (english) return english_layouts;
   static const std::vector<TabLayout> layouts = {
       {0, "Button", "MAP",
        {{"Button", "MAP", 0, 0, 57, 17},
@@ -221,27 +255,44 @@ const std::vector<TabLayout>& Layouts() {
       {4, "Button", "CD CH",
        {{"Button", "MD CH", 0, 128, 113, 17}}},
       {2, "Static", "Версия программы",
-       {{"Static", "Техническая поддержка", -24, 96, -1, -1}, {"Static", "4.02", 40, 16, -1, -1}}},
+       {{"Static", "Техническая поддержка", -24, 96, -1, -1},
+        {"Static", "4.02", 40, 16, -1, -1},
+        {"Static", "Язык", -72, 180, 80, 16},
+        {"ComboBox", "Русский", 16, 176, 145, -1}}},
   };
   return layouts;
 }
 
-class ScaledWindowTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+// A scale, and the language the program shows.
+struct Shown {
+  int dpi;
+  bool english;
+};
+
+class ScaledWindowTest : public WindowTest, public ::testing::WithParamInterface<Shown> {};
 
 TEST_P(ScaledWindowTest, EveryTabShowsItsCaptionsAndControlsInPlace) {
-  const int dpi = GetParam();
-  Open(dpi);
+  const int dpi = GetParam().dpi;
+  const bool english = GetParam().english;
+  if (english) {
+    // Chosen before: the stored value, under a Russian display language.
+    std::string out;
+    ASSERT_TRUE(session().RegSet(kKey, {{{"sz", "Language", "en"}}}, &out)) << out;
+  }
+  Open(dpi, english ? "Settings" : "Настройка");
   if (HasFatalFailure()) return;
 
   ExpectCentredOnTheWorkArea("first showing");
-  const auto tabs = Tabs();
-  ASSERT_EQ(tabs.size(), kTabCaptions.size());
-  for (size_t i = 0; i < tabs.size(); ++i) EXPECT_EQ(tabs[i].text, kTabCaptions[i]);
+  auto tabs = Tabs();
+  const auto& captions = english ? kEnglishTabCaptions : kTabCaptions;
+  ASSERT_EQ(tabs.size(), captions.size());
+  for (size_t i = 0; i < tabs.size(); ++i) EXPECT_EQ(tabs[i].text, captions[i]);
   EXPECT_TRUE(tabs[4].selected) << "the first showing presents the device tab";
 
   // "Закрыть" below the tabs, at its size: the scale really took effect.
-  const auto close = Find("Button", "Закрыть");
-  ASSERT_TRUE(close) << "no \"Закрыть\"";
+  const std::string close_caption = english ? "Close" : "Закрыть";
+  const auto close = Find("Button", close_caption);
+  ASSERT_TRUE(close) << "no \"" << close_caption << "\"";
   EXPECT_NEAR(close->box.width(), Scaled(75, dpi), 1);
   EXPECT_NEAR(close->box.height(), Scaled(25, dpi), 1);
 
@@ -257,8 +308,13 @@ TEST_P(ScaledWindowTest, EveryTabShowsItsCaptionsAndControlsInPlace) {
                 std::make_tuple(tabs[i].box.left, tabs[i].box.top, tabs[i].box.right, tabs[i].box.bottom))
           << "choosing tab " << tab << " moved tab " << i;
     }
-    session().Screenshot("SettingsWindow_" + scale + "_tab" + std::to_string(tab + 1));
-    for (const TabLayout& layout : Layouts()) {
+    if (english) {
+      for (const std::string cls : {"Button", "Static"})
+        for (const Control& c : Visible(cls)) EXPECT_FALSE(HasCyrillic(c.text)) << "tab " << tab << ": " << c.text;
+    }
+    session().Screenshot(std::string("SettingsWindow_") + (english ? "en_" : "") + scale + "_tab" +
+                         std::to_string(tab + 1));
+    for (const TabLayout& layout : Layouts(english)) {
       if (layout.tab != tab) continue;
       std::vector<std::pair<std::string, std::string>> wanted = {{layout.reference_cls, layout.reference_text}};
       for (const Placed& p : layout.controls) wanted.emplace_back(p.cls, p.text);
@@ -289,14 +345,25 @@ TEST_P(ScaledWindowTest, EveryTabShowsItsCaptionsAndControlsInPlace) {
     // Every control of the shown tab lies inside the window's tab area.
     const auto tab_box = Tabs()[static_cast<size_t>(tab)].box;
     for (const Control& c : Visible("Button")) {
-      if (c.text == "Закрыть") continue;
+      if (c.text == close_caption) continue;
       EXPECT_GT(c.box.top, tab_box.bottom) << c.text << " overlaps the tab row";
+    }
+    // And above "Закрыть": nothing of the tab reaches below its sheet.
+    for (const std::string cls : {"Button", "Static", "ComboBox", "Edit"}) {
+      for (const Control& c : Visible(cls)) {
+        if (c.text == close_caption) continue;
+        EXPECT_LT(c.box.bottom, close->box.top) << c.text << " runs below the tabs";
+      }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scale, ScaledWindowTest, ::testing::Values(96, 144),
-                         [](const auto& info) { return info.param == 96 ? "At100" : "At150"; });
+INSTANTIATE_TEST_SUITE_P(Scale, ScaledWindowTest,
+                         ::testing::Values(Shown{96, false}, Shown{144, false}, Shown{96, true}, Shown{144, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.english ? "English" : "") +
+                                  (info.param.dpi == 96 ? "At100" : "At150");
+                         });
 
 // Wherever the window was left, it comes back in the middle of the work area,
 // clear of the taskbar.
@@ -424,6 +491,70 @@ TEST_F(WindowTest, ExitWithUnsavedChangesStoresNothing) {
   const RegKey stored = Stored();
   EXPECT_TRUE(stored.exists);
   EXPECT_TRUE(stored.values.empty()) << "\"Выход\" stored " << stored.values.size() << " values";
+}
+
+class EnglishDisplayTest : public WindowTest {
+ protected:
+  Session::Options SessionOptions() const override {
+    Session::Options o;
+    o.russian_display = false;
+    return o;
+  }
+};
+
+TEST_F(EnglishDisplayTest, NothingStoredShowsEveryTabInEnglishUnderTheSameWindowCaption) {
+  // The tray item is English, and ExpectShown finds the window by its
+  // unchanged class and caption.
+  Open(96, "Settings");
+  if (HasFatalFailure()) return;
+  auto tabs = Tabs();
+  ASSERT_EQ(tabs.size(), kEnglishTabCaptions.size());
+  for (int tab : {4, 0, 1, 2, 3}) {
+    ChooseTab(tab);
+    EXPECT_EQ(Tabs()[static_cast<size_t>(tab)].text, kEnglishTabCaptions[static_cast<size_t>(tab)]);
+    int seen = 0;
+    for (const std::string cls : {"Button", "Static"}) {
+      for (const Control& c : Visible(cls)) {
+        EXPECT_FALSE(HasCyrillic(c.text)) << "tab " << tab << ": \"" << c.text << "\"";
+        ++seen;
+      }
+    }
+    EXPECT_GT(seen, 1) << "tab " << tab << " shows no captions";
+  }
+  // Nothing chosen, nothing stored: the next start follows the display again.
+  Click("Close");
+  ExpectHidden("\"Close\" left the window showing");
+  const RegKey saved = Stored();
+  EXPECT_EQ(saved.values.size(), 38u);
+  EXPECT_EQ(Value(saved, "Language"), "(none)");
+}
+
+TEST_F(WindowTest, LanguagePickedOnTheAboutTabTakesEffectAtOnceAndIsStoredByClose) {
+  Open();
+  if (HasFatalFailure()) return;
+  ChooseTab(2);
+  ASSERT_TRUE(Find("ComboBox", "Русский")) << "no language choice on the about tab";
+  // Down in the closed drop-down list selects the next item, as a keyboard
+  // user would pick it.
+  Probe({"click-child", kMainClass, "ComboBox", "0"});
+  Probe({"keys", "0x0D"});
+  Probe({"keys", "0x28"});
+  bool english = false;
+  for (int i = 0; i < 50 && !english; ++i) english = Tabs().at(0).text == "Buttons";
+  ASSERT_TRUE(english) << "the tabs did not turn English: " << Tabs().at(0).text;
+  EXPECT_TRUE(Find("Static", "Program version"));
+  EXPECT_TRUE(Find("Button", "Close"));
+  ExpectShown();  // the same caption
+  EXPECT_EQ(Value(Stored(), "Language"), "(none)") << "stored before a save";
+
+  Click("Close");
+  ExpectHidden("\"Close\" left the window showing");
+  const RegKey saved = Stored();
+  EXPECT_EQ(Value(saved, "Language"), "en");
+  EXPECT_EQ(saved.values.size(), 39u) << "the 38 values and the language";
+  // The tray menu speaks English too.
+  PickTrayItem("Settings");
+  ExpectShown();
 }
 
 }  // namespace

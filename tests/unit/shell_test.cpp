@@ -303,6 +303,7 @@ TEST_F(ShellTest, SupportLogTellsTheStoryOfARun) {
 
   EXPECT_EQ(platform.LogLines(),
             (std::vector<std::string>{"start, version 4.02", "driver: loaded C:\\Program Files\\Zarvex\\FTD2XX.DLL",
+                                      "interface language ru (display language)",
                                       "settings load: Invalid data type for 'RBTime'", "adapter opened",
                                       "driver: the driver refused the 2 ms latency timer", "end",
                                       "adapter closed: the program is ending"}));

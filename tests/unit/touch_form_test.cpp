@@ -13,6 +13,7 @@
 #include "framework/headless.h"
 #include "link/messages.h"
 #include "platform/fake/fake_platform.h"
+#include "core/texts.h"
 #include "input/input_injector.h"
 #include "shell/main_form.h"
 #include "tests/unit/component_fakes.h"
@@ -140,7 +141,8 @@ class TouchSequenceTest : public ::testing::TestWithParam<SequenceCase> {
   InputInjector input{platform};
   test::FakeSettings settings;
   test::FakeAdapter adapter;
-  TouchPointer pointer{app, platform, settings, adapter, input};
+  Texts texts;
+  TouchPointer pointer{app, platform, settings, adapter, input, texts};
 };
 
 TEST_P(TouchSequenceTest, GivesItsInputAndBeeps) {
