@@ -48,6 +48,21 @@ class FrameTest : public ProgramTest {
     }
     return tips;
   }
+
+  // Waits (bounded) until the first icon's hint names `state` after the
+  // program's name; empty then, else the last hint seen. Each look is a probe
+  // run; the hint changes at the poll's next look, every 2 s.
+  std::string WaitTip(const std::string& state) {
+    const std::string want = "Zarvex Interface — " + state;
+    std::string last = "no hint";
+    for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline;) {
+      const auto tips = Tips();
+      if (tips.empty()) continue;
+      if (tips[0] == want) return {};
+      last = tips[0];
+    }
+    return last;
+  }
 };
 
 TEST_F(FrameTest, IconTheShellLostComesBackWithTaskbarCreatedWithItsHintAndMenu) {
@@ -71,33 +86,19 @@ TEST_F(FrameTest, IconTheShellLostComesBackWithTaskbarCreatedWithItsHintAndMenu)
 
 // The hint says why the ball has its colour, after the program's name.
 TEST_F(FrameTest, HintNamesTheStateOfTheAdapter) {
-  // Each look is a probe run; the hint changes at the poll's next look, every 2 s.
-  const auto wait_tip = [&](const std::string& state) {
-    const std::string want = "Zarvex Interface — " + state;
-    std::string last = "no hint";
-    for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline;) {
-      const auto tips = Tips();
-      if (tips.empty()) continue;
-      if (tips[0] == want) return std::string();
-      last = tips[0];
-    }
-    return last;
-  };
   sim().SetAutoAnswer(false);
   ASSERT_NE(StartProgram(), nullptr);
-  EXPECT_EQ(wait_tip("адаптер не подключён"), "");
+  EXPECT_EQ(WaitTip("адаптер не подключён"), "");
   sim().Attach();
-  EXPECT_EQ(wait_tip("адаптер подключён, ожидается ответ"), "");
+  EXPECT_EQ(WaitTip("адаптер подключён, ожидается ответ"), "");
   sim().SetAutoAnswer(true);
-  EXPECT_EQ(wait_tip("адаптер подключён, версия 1.5"), "");
+  EXPECT_EQ(WaitTip("адаптер подключён, версия 1.5"), "");
 }
 
 TEST_F(FrameTest, HintSaysWhenTheDriverIsMissing) {
   ASSERT_NE(StartProgramWithoutDriver(), nullptr);
   ASSERT_TRUE(IconShown("30"));
-  const auto tips = Tips();
-  ASSERT_FALSE(tips.empty());
-  EXPECT_EQ(tips[0], "Zarvex Interface — драйвер адаптера не найден");
+  EXPECT_EQ(WaitTip("драйвер адаптера не найден"), "");
 }
 
 TEST_F(FrameTest, IconTheShellLostComesBackAtItsNextChange) {
