@@ -58,5 +58,6 @@ int WaitPixel(const std::vector<std::wstring>& args);
 int SelectTab(const std::vector<std::wstring>& args);
 int Key(const std::vector<std::wstring>& args);
 int ProcessStats(const std::vector<std::wstring>& args);
+int SendMessageCmd(const std::vector<std::wstring>& args);
 
 }  // namespace probe

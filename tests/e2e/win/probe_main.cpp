@@ -16,6 +16,7 @@
 //   tabs, click-child, keys, show-window, controls   see probe_controls.cpp
 //   client                               see probe_client.cpp
 //   pixels, wait-pixel, key, select-tab  see probe_screen.cpp
+//   process-stats, send-message          see probe_process.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
 
@@ -320,6 +321,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"select-tab") return SelectTab(args);
   if (cmd == L"key") return Key(args);
   if (cmd == L"process-stats") return ProcessStats(args);
+  if (cmd == L"send-message") return SendMessageCmd(args);
   Out("error\tunknown command %s", Utf8(cmd).c_str());
   return 2;
 }
