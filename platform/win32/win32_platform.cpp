@@ -168,6 +168,9 @@ Win32Platform::Win32Platform() {
   wchar_t folder[MAX_PATH] = {};
   if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
     log_ = std::make_unique<LogFile>(std::filesystem::path(folder) / kLogFolder / kLogName, kLogLimit);
+  // Before the first touch report, which would otherwise pay for them.
+  ForgetMonitors();
+  ForegroundIsElevated();
 }
 
 std::wstring RegistryText(const BYTE* data, DWORD size) {
@@ -254,6 +257,13 @@ bool Win32Platform::ForegroundIsElevated() {
     return false;
   }
   HWND foreground = GetForegroundWindow();
+  if (foreground != nullptr && foreground == elevated_checked_) return elevated_answer_;
+  elevated_answer_ = ForegroundProcessIsElevated(foreground);
+  elevated_checked_ = foreground;
+  return elevated_answer_;
+}
+
+bool Win32Platform::ForegroundProcessIsElevated(HWND foreground) {
   DWORD pid = 0;
   if (!foreground || !GetWindowThreadProcessId(foreground, &pid) || pid == GetCurrentProcessId()) return false;
   HANDLE raw = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
@@ -273,6 +283,11 @@ bool Win32Platform::ForegroundIsElevated() {
 void Win32Platform::MouseEvent(std::uint32_t flags) { mouse_event(flags, 0, 0, 0, 0); }
 
 void Win32Platform::SetCursorPos(int x, int y) { ::SetCursorPos(x, y); }
+
+void Win32Platform::ForgetMonitors() {
+  monitors_.clear();
+  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors_));
+}
 
 std::vector<MonitorRect> Win32Platform::Monitors() {
   if (monitors_.empty()) EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors_));
