@@ -130,11 +130,14 @@ bool SeedSettings(Session& s) {
 }
 
 // zx_latency_bench touch-baseline [TOUCHES]: the touch series of (d) against
-// the program, then the same series against the bare polling program
-// (zx-touch-baseline.exe, the same driver double beside it) in the same
-// session, and their ratio. Meant for the plain double, whose 5 ms poll the
-// baseline copies.
+// the program and against the bare polling program (zx-touch-baseline.exe,
+// the same driver double beside it) in one session, in alternating rounds so
+// that both meet the same load of a shared machine, and their ratio. Meant
+// for the plain double, whose 5 ms poll the baseline copies. Each round
+// starts its program afresh; the first touch is the first of the program's
+// first round.
 int TouchAgainstBaseline(int touches) {
+  constexpr int kRounds = 4;
   Session s;
   if (!s.error().empty()) return std::fprintf(stderr, "zx_latency_bench: %s\n", s.error().c_str()), 1;
   if (!SeedSettings(s)) return 1;
@@ -148,28 +151,34 @@ int TouchAgainstBaseline(int touches) {
   auto spread = [&] { std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random))); };
   auto watch = s.WatchInput();
   if (!watch) return std::fprintf(stderr, "zx_latency_bench: watch-input did not start\n"), 1;
-
   s.sim().Attach();
-  auto program = s.StartProgram();
-  if (!program) return std::fprintf(stderr, "zx_latency_bench: %s\n", s.error().c_str()), 1;
-  if (const auto seen = ExpectOpenAndConfigure(s.sim(), 90s); !seen.empty())
-    return std::fprintf(stderr, "zx_latency_bench: %s\n", seen.c_str()), 1;
-  std::this_thread::sleep_for(3s);  // past the start-up's own work, as the baseline's wait below
-  const Stats ours = PrintTouches("zarvex.exe", TouchSeries(s, *watch, touches, spread));
-  s.Probe({"close-window", "TForm1", "-"});
-  if (!program->WaitExit(20s)) program->Kill();
-  s.sim().WaitFor([](const zx::sim::Event& e) { return e.kind == Kind::kDisconnected; }, 10s);
 
-  s.sim().ClearEvents();
-  auto baseline = s.Start(s.run_dir() / "zx-touch-baseline.exe", {});
-  if (!baseline || !s.sim().WaitFor([](const zx::sim::Event& e) { return e.kind == Kind::kOpen; }, 60s))
-    return std::fprintf(stderr, "zx_latency_bench: the baseline did not open the adapter\n"), 1;
-  std::this_thread::sleep_for(3s);
-  const Stats bare = PrintTouches("baseline", TouchSeries(s, *watch, touches, spread));
-  std::printf("touch to button, zarvex.exe against the baseline: median %.2f times\n",
-              bare.median > 0 ? ours.median / bare.median : 0.0);
-  s.Probe({"close-window", "ZxTouchBaseline", "-"});
-  if (!baseline->WaitExit(20s)) baseline->Kill();
+  // One round of one program: started, its open awaited, touched, closed.
+  auto round = [&](bool ours, std::vector<double>& into) {
+    s.sim().ClearEvents();
+    auto child = ours ? s.StartProgram() : s.Start(s.run_dir() / "zx-touch-baseline.exe", {});
+    if (!child) return std::fprintf(stderr, "zx_latency_bench: %s\n", s.error().c_str()), false;
+    if (ours) {
+      if (const auto seen = ExpectOpenAndConfigure(s.sim(), 90s); !seen.empty())
+        return std::fprintf(stderr, "zx_latency_bench: %s\n", seen.c_str()), false;
+    } else if (!s.sim().WaitFor([](const zx::sim::Event& e) { return e.kind == Kind::kOpen; }, 60s)) {
+      return std::fprintf(stderr, "zx_latency_bench: the baseline did not open the adapter\n"), false;
+    }
+    std::this_thread::sleep_for(3s);  // past the start-up's own work
+    const auto got = TouchSeries(s, *watch, std::max(1, touches / kRounds), spread);
+    into.insert(into.end(), got.begin(), got.end());
+    s.Probe({"close-window", ours ? "TForm1" : "ZxTouchBaseline", "-"});
+    if (!child->WaitExit(20s)) child->Kill();
+    s.sim().WaitFor([](const zx::sim::Event& e) { return e.kind == Kind::kDisconnected; }, 10s);
+    return true;
+  };
+  std::vector<double> ours_ms, bare_ms;
+  for (int i = 0; i < kRounds; ++i)
+    if (!round(true, ours_ms) || !round(false, bare_ms)) return 1;
+  const Stats ours = PrintTouches("zarvex.exe", ours_ms);
+  const Stats bare = PrintTouches("baseline", bare_ms);
+  std::printf("touch to button, zarvex.exe against the baseline over %d alternating rounds: median %.2f times\n",
+              kRounds, bare.median > 0 ? ours.median / bare.median : 0.0);
   watch->CloseStdin();
   return 0;
 }
