@@ -44,8 +44,17 @@ class Win32LinkWait : public WaitPort {
     if (driver_) handles[n++] = driver_.get();
     const DWORD wake_at = wake_ ? n : MAXDWORD;
     if (wake_) handles[n++] = wake_.get();
-    DWORD timeout = ms;
     const bool own_timeout = WaitTimeoutIsFine();
+    if (own_timeout && ms <= kPollSleepMaxMs && n != 0) {
+      // The older driver's idle poll: a plain sleep, after a look at the
+      // events so that what was set before it still ends the wait at once.
+      const DWORD r = WaitForMultipleObjects(n, handles, FALSE, 0);
+      if (r == WAIT_OBJECT_0 + driver_at) return Woken::kDriver;
+      if (r == WAIT_OBJECT_0 + wake_at) return Woken::kWake;
+      ::Sleep(ms);
+      return Woken::kTimeout;
+    }
+    DWORD timeout = ms;
     if (!own_timeout && Arm(ms)) {
       handles[n++] = timer_.get();
       timeout = ms + kTimerSlackMs;
@@ -106,6 +115,8 @@ class Win32LinkWait : public WaitPort {
 
   static constexpr int kProbeSleeps = 3;
   static constexpr double kFineMs = 2.5;
+  // Waits this short, where the system sleeps finely, are plain sleeps.
+  static constexpr std::uint32_t kPollSleepMaxMs = 5;
   // A wait that ends this late on its own time-out was rounded to a coarse tick.
   static constexpr double kCoarseOverrunMs = 6;
   enum class Fine { kUnknown, kYes, kNo };

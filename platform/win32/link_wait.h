@@ -11,6 +11,14 @@
 // timer is set: each wait then costs one system object less, which under
 // Wine is a sixth of a millisecond more promptness on a busy machine. A wait
 // that overruns its time-out as a coarse tick does brings the timer back.
+//
+// There, too, a wait of at most 5 ms (the idle poll with a driver that does
+// not signal received bytes) is a plain sleep after a look at both events:
+// an event set before it ends it at once, one set during it only when the
+// sleep is over, at most 5 ms late, which the poll would add anyway. Under
+// Wine a sleep ends in the program itself, a wait only once the Wine server
+// has seen its time-out: on a busy machine the difference was most of the
+// older-driver path's lag behind the bare polling design.
 #pragma once
 
 #include <memory>
