@@ -168,9 +168,8 @@ Win32Platform::Win32Platform() {
   wchar_t folder[MAX_PATH] = {};
   if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
     log_ = std::make_unique<LogFile>(std::filesystem::path(folder) / kLogFolder / kLogName, kLogLimit);
-  // Before the first touch report, which would otherwise pay for them.
+  // Before the first touch report, which would otherwise pay for it.
   ForgetMonitors();
-  ForegroundIsElevated();
 }
 
 std::wstring RegistryText(const BYTE* data, DWORD size) {
@@ -257,13 +256,6 @@ bool Win32Platform::ForegroundIsElevated() {
     return false;
   }
   HWND foreground = GetForegroundWindow();
-  if (foreground != nullptr && foreground == elevated_checked_) return elevated_answer_;
-  elevated_answer_ = ForegroundProcessIsElevated(foreground);
-  elevated_checked_ = foreground;
-  return elevated_answer_;
-}
-
-bool Win32Platform::ForegroundProcessIsElevated(HWND foreground) {
   DWORD pid = 0;
   if (!foreground || !GetWindowThreadProcessId(foreground, &pid) || pid == GetCurrentProcessId()) return false;
   HANDLE raw = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);

@@ -5,9 +5,7 @@
 // and then kept for the life of the process; the monitor list, asked for at
 // construction and again at ForgetMonitors (the display layout changed:
 // WM_DISPLAYCHANGE), so that no touch report waits for it (asking costs more
-// than half a millisecond under Wine, and several on a busy machine); and
-// whether the foreground window last looked at belongs to an elevated
-// process, which cannot change for one window.
+// than half a millisecond under Wine, and several on a busy machine).
 //
 // The driver is loaded from the program's own folder or the system folder
 // only, never from the current directory or PATH. The support log is
@@ -65,19 +63,12 @@ class Win32Platform : public Platform {
   std::unique_ptr<OwnedHandle> RegisterDeviceArrivals(std::uint64_t window) override;
 
  private:
-  // The look behind ForegroundIsElevated for one window.
-  bool ForegroundProcessIsElevated(HWND foreground);
   std::vector<MonitorRect> monitors_;  // empty: the system gave none when asked
   bool driver_loaded_ = false;
   d2xx::Functions driver_;
   std::string driver_report_;
   std::unique_ptr<LogFile> log_;  // null when the user has no local application data folder
   DWORD own_integrity_ = 0;       // this process's integrity level (its RID); 0: not read yet
-  // The foreground window last looked at and its answer: a window's process
-  // and that process's rights do not change, and the look costs several
-  // system calls before every press.
-  HWND elevated_checked_ = nullptr;
-  bool elevated_answer_ = false;
 };
 
 // The text of a registry value's raw bytes: UTF-16 up to the first NUL or the

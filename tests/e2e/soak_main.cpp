@@ -351,8 +351,8 @@ struct Soak {
   // A message to the main window through the probe, bounded; its result, or
   // nullopt (and a failure) when it was not taken.
   std::optional<unsigned long long> SendToMain(unsigned msg, unsigned long long wparam, unsigned long long lparam) {
-    const auto r = session.Probe({"send-message", "TForm1", "-", std::to_string(msg), std::to_string(wparam),
-                                  std::to_string(lparam), "5000"});
+    const auto r = session.Probe(
+        {"send-message", "TForm1", "-", std::to_string(msg), std::to_string(wparam), std::to_string(lparam)});
     for (const auto& line : r.lines) {
       const auto f = Fields(line);
       if (f.size() >= 2 && f[0] == "result") return std::stoull(f[1]);
