@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -69,32 +70,131 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+const char* DriverKind() { return PlainDriver() ? "plain" : "full"; }
+
 std::optional<zx::sim::Event> NextRequest(zx::sim::Simulator& sim, Ms timeout) {
   return sim.WaitFor(
       [](const zx::sim::Event& e) { return e.kind == Kind::kWrite && e.bytes != StatusWrite(); },
       timeout);
 }
 
+
+// Touch reports at random moments, each lifted before the next: from the
+// report's last byte in the driver's queue to the injected left-button-down
+// that the hook sees, in the order sent (the first is the program's first).
+std::vector<double> TouchSeries(Session& s, Child& watch, int touches, const std::function<void()>& spread) {
+  std::vector<double> touch_ms;
+  for (int i = 0; i < touches; ++i) {
+    const size_t from = watch.Lines().size();
+    spread();
+    const auto x = static_cast<std::uint8_t>(40 + (i * 37) % 170);
+    s.sim().SendFrame({0xA0, x, 128});
+    auto down = watch.WaitLine([](const std::string& l) { return l.rfind("mouse\tldown", 0) == 0; }, 5s, from);
+    auto beep = NextRequest(s.sim(), 5s);  // written after the press; carries the report's stamp
+    s.sim().SendFrame({0xA0, 0x00, 0x00});
+    if (down) watch.WaitLine([](const std::string& l) { return l.rfind("mouse\tlup", 0) == 0; }, 5s, *down);
+    if (!down || !beep || !beep->driver_last_rx_us) continue;
+    const auto f = Fields(watch.Lines()[*down]);
+    touch_ms.push_back(std::stod(f[6]) - static_cast<double>(beep->driver_last_rx_us) / 1000.0);
+  }
+  return touch_ms;
+}
+
+// The figures of a touch series, and one line that bench/run.sh collects
+// into its closing table.
+Stats PrintTouches(const char* who, const std::vector<double>& touch_ms) {
+  const Stats t = Summarise(touch_ms);
+  const double first = touch_ms.empty() ? 0 : touch_ms.front();
+  std::vector<double> rest(touch_ms.begin() + (touch_ms.empty() ? 0 : 1), touch_ms.end());
+  const Stats r = Summarise(rest);
+  std::printf("touch to button (touch report -> injected left-button-down), %s, %zu touches:\n"
+              "  median %.2f ms, p99 %.2f ms, max %.2f ms; first touch %.2f ms (the others' max %.2f ms)\n",
+              who, t.n, t.median, t.p99, t.max, first, r.max);
+  std::printf("table\ttouch\t%s\t%s\t%.2f\t%.2f\t%.2f\n", DriverKind(), who, t.median, t.p99, first);
+  return t;
+}
+
+
+// A calibration that keeps the touches away from the tray's corner, where a
+// click would open the program's menu; and the binding that (c) presses.
+bool SeedSettings(Session& s) {
+  std::string out;
+  if (s.RegSet("Software\\Velmora\\Zarvex Adapter",
+               {{{"sz", "MAP_Enable", "1"}, {"sz", "mapKey", "65"}, {"sz", "mapStat", "0"},
+                 {"sz", "XRez", "3.33333333333333"}, {"sz", "YRez", "1.9"}, {"sz", "XError", "17"},
+                 {"sz", "YError", "-12"}}},
+               &out))
+    return true;
+  std::fprintf(stderr, "zx_latency_bench: cannot seed the settings: %s\n", out.c_str());
+  return false;
+}
+
+// zx_latency_bench touch-baseline [TOUCHES]: the touch series of (d) against
+// the program and against the bare polling program (zx-touch-baseline.exe,
+// the same driver double beside it) in one session, in alternating rounds so
+// that both meet the same load of a shared machine, and their ratio. Meant
+// for the plain double, whose 5 ms poll the baseline copies. Each round
+// starts its program afresh; the first touch is the first of the program's
+// first round.
+int TouchAgainstBaseline(int touches) {
+  constexpr int kRounds = 4;
+  Session s;
+  if (!s.error().empty()) return std::fprintf(stderr, "zx_latency_bench: %s\n", s.error().c_str()), 1;
+  if (!SeedSettings(s)) return 1;
+  const char* dir = std::getenv("ZX_WIN_BUILD_DIR");
+  const std::filesystem::path baseline_exe = std::filesystem::path(dir ? dir : ".") / "zx-touch-baseline.exe";
+  std::error_code ec;
+  std::filesystem::copy_file(baseline_exe, s.run_dir() / "zx-touch-baseline.exe", ec);
+  if (ec) return std::fprintf(stderr, "zx_latency_bench: no %s\n", baseline_exe.c_str()), 1;
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> pause_us(0, 10000);
+  auto spread = [&] { std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random))); };
+  auto watch = s.WatchInput();
+  if (!watch) return std::fprintf(stderr, "zx_latency_bench: watch-input did not start\n"), 1;
+  s.sim().Attach();
+
+  // One round of one program: started, its open awaited, touched, closed.
+  auto round = [&](bool ours, std::vector<double>& into) {
+    s.sim().ClearEvents();
+    auto child = ours ? s.StartProgram() : s.Start(s.run_dir() / "zx-touch-baseline.exe", {});
+    if (!child) return std::fprintf(stderr, "zx_latency_bench: %s\n", s.error().c_str()), false;
+    if (ours) {
+      if (const auto seen = ExpectOpenAndConfigure(s.sim(), 90s); !seen.empty())
+        return std::fprintf(stderr, "zx_latency_bench: %s\n", seen.c_str()), false;
+    } else if (!s.sim().WaitFor([](const zx::sim::Event& e) { return e.kind == Kind::kOpen; }, 60s)) {
+      return std::fprintf(stderr, "zx_latency_bench: the baseline did not open the adapter\n"), false;
+    }
+    std::this_thread::sleep_for(3s);  // past the start-up's own work
+    const auto got = TouchSeries(s, *watch, std::max(1, touches / kRounds), spread);
+    into.insert(into.end(), got.begin(), got.end());
+    s.Probe({"close-window", ours ? "TForm1" : "ZxTouchBaseline", "-"});
+    if (!child->WaitExit(20s)) child->Kill();
+    s.sim().WaitFor([](const zx::sim::Event& e) { return e.kind == Kind::kDisconnected; }, 10s);
+    return true;
+  };
+  std::vector<double> ours_ms, bare_ms;
+  for (int i = 0; i < kRounds; ++i)
+    if (!round(true, ours_ms) || !round(false, bare_ms)) return 1;
+  const Stats ours = PrintTouches("zarvex.exe", ours_ms);
+  const Stats bare = PrintTouches("baseline", bare_ms);
+  std::printf("touch to button, zarvex.exe against the baseline over %d alternating rounds: median %.2f times\n",
+              kRounds, bare.median > 0 ? ours.median / bare.median : 0.0);
+  watch->CloseStdin();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "touch-baseline")
+    return TouchAgainstBaseline(argc > 2 ? std::max(100, std::atoi(argv[2])) : 120);
   const int reports = argc > 1 ? std::atoi(argv[1]) : 201;
   Session s;
   if (!s.error().empty()) {
     std::fprintf(stderr, "zx_latency_bench: %s\n", s.error().c_str());
     return 1;
   }
-  std::string out;
-  if (!s.RegSet("Software\\Velmora\\Zarvex Adapter",
-                // A calibration that keeps the touches of (d) away from the
-                // tray's corner, where a click would open the program's menu.
-                {{{"sz", "MAP_Enable", "1"}, {"sz", "mapKey", "65"}, {"sz", "mapStat", "0"},
-                  {"sz", "XRez", "3.33333333333333"}, {"sz", "YRez", "1.9"}, {"sz", "XError", "17"},
-                  {"sz", "YError", "-12"}}},
-                &out)) {
-    std::fprintf(stderr, "zx_latency_bench: cannot seed the binding: %s\n", out.c_str());
-    return 1;
-  }
+  if (!SeedSettings(s)) return 1;
   auto program = s.StartProgram();
   if (!program || !s.sim().WaitFor([](const zx::sim::Event& e) { return e.kind == Kind::kConnected; }, 90s)) {
     std::fprintf(stderr, "zx_latency_bench: the program did not load the driver\n");
@@ -193,24 +293,7 @@ int main(int argc, char** argv) {
 
   // (d) touch report -> injected left-button-down
   const int touches = argc > 2 ? std::max(100, std::atoi(argv[2])) : 120;
-  std::vector<double> touch_ms;
-  for (int i = 0; i < touches; ++i) {
-    const size_t from = watch->Lines().size();
-    spread();
-    const auto x = static_cast<std::uint8_t>(40 + (i * 37) % 170);
-    s.sim().SendFrame({0xA0, x, 128});
-    auto down = watch->WaitLine([](const std::string& l) { return l.rfind("mouse\tldown", 0) == 0; }, 5s, from);
-    auto beep = NextRequest(s.sim(), 5s);  // written after the press; carries the report's stamp
-    s.sim().SendFrame({0xA0, 0x00, 0x00});
-    if (down) watch->WaitLine([](const std::string& l) { return l.rfind("mouse\tlup", 0) == 0; }, 5s, *down);
-    if (!down || !beep || !beep->driver_last_rx_us) continue;
-    const auto f = Fields(watch->Lines()[*down]);
-    touch_ms.push_back(std::stod(f[6]) - static_cast<double>(beep->driver_last_rx_us) / 1000.0);
-  }
-  const Stats t = Summarise(touch_ms);
-  std::printf("touch to button (touch report -> injected left-button-down), %zu touches:\n"
-              "  median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-              t.n, t.median, t.p99, t.max);
+  PrintTouches("zarvex.exe", TouchSeries(s, *watch, touches, spread));
   watch->CloseStdin();
 
   // (e) MAP report -> its text at a registered client

@@ -37,7 +37,9 @@
 //   as soon as an end mark arrives and otherwise within 2 ms, and asks the
 //   driver to signal received bytes. The idle byte wait then blocks on that
 //   signal, on a placed request and on the termination request, with a
-//   watchdog bound; without the signal it polls every 5 ms. Each of the three
+//   watchdog bound; without the signal it polls every 5 ms (a request or the
+//   termination request may then wait for the end of the current 5 ms,
+//   as the port allows). Each of the three
 //   calls is optional: a driver that lacks one or refuses it leaves the link
 //   working without it.
 #pragma once

@@ -7,7 +7,10 @@
 // - Wait(ms) returns when the driver has set the event handed out by
 //   DriverEvent(), when Wake() has been called since the last Wait returned
 //   (a call made while nobody waits is kept for the next Wait), or after `ms`.
-//   A Wait may also return early for no reason; the caller looks again.
+//   A Wait may also return early for no reason; the caller looks again. A
+//   port may let a wait of at most 5 ms run to its end before it tells of
+//   what was set meanwhile (the Windows port does where a plain sleep keeps
+//   time finely: platform/win32/link_wait.h).
 // - DriverEvent() is what the driver is given to signal received bytes (on
 //   Windows an event handle); null when this port has none, and the link then
 //   polls with short waits.

@@ -44,8 +44,18 @@ class Win32LinkWait : public WaitPort {
     if (driver_) handles[n++] = driver_.get();
     const DWORD wake_at = wake_ ? n : MAXDWORD;
     if (wake_) handles[n++] = wake_.get();
+    const bool own_timeout = WaitTimeoutIsFine();
+    if (own_timeout && ms <= kPollSleepMaxMs && n != 0) {
+      // The older driver's idle poll: a plain sleep, after a look at the
+      // events so that what was set before it still ends the wait at once.
+      const DWORD r = WaitForMultipleObjects(n, handles, FALSE, 0);
+      if (r == WAIT_OBJECT_0 + driver_at) return Woken::kDriver;
+      if (r == WAIT_OBJECT_0 + wake_at) return Woken::kWake;
+      ::Sleep(ms);
+      return Woken::kTimeout;
+    }
     DWORD timeout = ms;
-    if (Arm(ms)) {
+    if (!own_timeout && Arm(ms)) {
       handles[n++] = timer_.get();
       timeout = ms + kTimerSlackMs;
     }
@@ -53,9 +63,13 @@ class Win32LinkWait : public WaitPort {
       ::Sleep(ms);
       return Woken::kTimeout;
     }
+    const LONGLONG start = own_timeout ? Ticks() : 0;
     const DWORD r = WaitForMultipleObjects(n, handles, FALSE, timeout);
     if (r == WAIT_OBJECT_0 + driver_at) return Woken::kDriver;
     if (r == WAIT_OBJECT_0 + wake_at) return Woken::kWake;
+    // The program that had raised the system's resolution has ended: the
+    // timer keeps the time from now on.
+    if (own_timeout && MsSince(start) > ms + kCoarseOverrunMs) fine_ = Fine::kNo;
     return Woken::kTimeout;
   }
 
@@ -66,6 +80,31 @@ class Win32LinkWait : public WaitPort {
   void* DriverEvent() override { return driver_.get(); }
 
  private:
+  // Whether the system's own time-outs already keep about a millisecond for
+  // this process (another program raised the resolution before Windows 10,
+  // 2004, or the system keeps time finely): the timer then only adds its own
+  // setting and a third object to every wait. Learnt on the link thread at
+  // its first wait, from a few 1 ms sleeps.
+  bool WaitTimeoutIsFine() {
+    if (fine_ == Fine::kUnknown) {
+      const LONGLONG start = Ticks();
+      for (int i = 0; i < kProbeSleeps; ++i) ::Sleep(1);
+      fine_ = MsSince(start) / kProbeSleeps < kFineMs ? Fine::kYes : Fine::kNo;
+    }
+    return fine_ == Fine::kYes;
+  }
+
+  static LONGLONG Ticks() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+  }
+  static double MsSince(LONGLONG start) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(Ticks() - start) / static_cast<double>(frequency.QuadPart);
+  }
+
   // Starts the timer for `ms`; false when there is none to start.
   bool Arm(std::uint32_t ms) {
     if (!timer_) return false;
@@ -74,6 +113,14 @@ class Win32LinkWait : public WaitPort {
     return SetWaitableTimer(timer_.get(), &due, 0, nullptr, nullptr, FALSE) != 0;
   }
 
+  static constexpr int kProbeSleeps = 3;
+  static constexpr double kFineMs = 2.5;
+  // Waits this short, where the system sleeps finely, are plain sleeps.
+  static constexpr std::uint32_t kPollSleepMaxMs = 5;
+  // A wait that ends this late on its own time-out was rounded to a coarse tick.
+  static constexpr double kCoarseOverrunMs = 6;
+  enum class Fine { kUnknown, kYes, kNo };
+  Fine fine_ = Fine::kUnknown;  // link thread only
   ScopedHandle driver_;
   ScopedHandle wake_;
   ScopedHandle timer_;

@@ -171,6 +171,8 @@ Win32Platform::Win32Platform() {
   wchar_t folder[MAX_PATH] = {};
   if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
     log_ = std::make_unique<LogFile>(std::filesystem::path(folder) / kLogFolder / kLogName, kLogLimit);
+  // Before the first touch report, which would otherwise pay for it.
+  ForgetMonitors();
 }
 
 std::wstring RegistryText(const BYTE* data, DWORD size) {
@@ -283,6 +285,11 @@ bool Win32Platform::ForegroundIsElevated() {
 void Win32Platform::MouseEvent(std::uint32_t flags) { mouse_event(flags, 0, 0, 0, 0); }
 
 void Win32Platform::SetCursorPos(int x, int y) { ::SetCursorPos(x, y); }
+
+void Win32Platform::ForgetMonitors() {
+  monitors_.clear();
+  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors_));
+}
 
 std::vector<MonitorRect> Win32Platform::Monitors() {
   if (monitors_.empty()) EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors_));

@@ -2,10 +2,10 @@
 //
 // Contract: every call is the plain Win32 call named by the interface; nothing
 // is cached except the driver's function table, which is loaded on first use
-// and then kept for the life of the process, and the monitor list, kept until
-// ForgetMonitors (the display layout changed: WM_DISPLAYCHANGE). Asking the
-// system for it on every touch report costs more than half a millisecond under
-// Wine.
+// and then kept for the life of the process; the monitor list, asked for at
+// construction and again at ForgetMonitors (the display layout changed:
+// WM_DISPLAYCHANGE), so that no touch report waits for it (asking costs more
+// than half a millisecond under Wine, and several on a busy machine).
 //
 // The driver is loaded from the program's own folder or the system folder
 // only, never from the current directory or PATH. The support log is
@@ -46,7 +46,7 @@ class Win32Platform : public Platform {
   void MouseEvent(std::uint32_t flags) override;
   void SetCursorPos(int x, int y) override;
   std::vector<MonitorRect> Monitors() override;
-  void ForgetMonitors() override { monitors_.clear(); }
+  void ForgetMonitors() override;
   void Sleep(std::uint32_t ms) override;
   MutexResult CreateOwnedMutex(const std::string& name) override;
   std::uint32_t RegisterMessage(const std::string& name) override;
@@ -66,7 +66,7 @@ class Win32Platform : public Platform {
   std::unique_ptr<OwnedHandle> RegisterDeviceArrivals(std::uint64_t window) override;
 
  private:
-  std::vector<MonitorRect> monitors_;  // empty: not asked for yet
+  std::vector<MonitorRect> monitors_;  // empty: the system gave none when asked
   bool driver_loaded_ = false;
   d2xx::Functions driver_;
   std::string driver_report_;

@@ -25,9 +25,12 @@
 // Checked at the end: the program still runs and shows no error box, no
 // frame of a segment was lost, a final version report is answered within the
 // normal latency (the median of the last reports against that of the first
-// ones), and the working set, handle count and GDI object count, sampled from
-// outside through the probe (process-stats: GetProcessMemoryInfo,
-// GetProcessHandleCount, GetGuiResources), are flat.
+// ones), and the working set, handle count and GDI and USER object counts,
+// sampled from outside through the probe (process-stats: GetProcessMemoryInfo,
+// GetProcessHandleCount, GetGuiResources), are flat. Wine gives 0 for the
+// last three, so the probe's counts that Wine keeps as well are flat too: the
+// process's entries in the kernel's handle table, the live entries of its GDI
+// handle table and its windows.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -41,14 +44,32 @@
 namespace zx::e2e {
 namespace {
 
+constexpr char kSettingsKey[] = "Software\\Velmora\\Zarvex Adapter";
+
 using Kind = sim::Event::Kind;
 
 constexpr std::uint8_t kModes[] = {0x43, 0x62, 0x63, 0x64, 0x65};  // mode characters 1 to 5
 
+// The power and session messages the probe sends to the main window.
+constexpr unsigned kWmQueryEndSession = 0x0011;
+constexpr unsigned kWmEndSession = 0x0016;
+constexpr unsigned kWmPowerBroadcast = 0x0218;
+constexpr unsigned kPbtApmSuspend = 0x0004;
+constexpr unsigned kPbtApmResumeSuspend = 0x0007;
+constexpr unsigned kPbtApmResumeAutomatic = 0x0012;
+constexpr unsigned long kEndSessionLogoff = 0x80000000ul;
+
+
+bool IsLeftDown(const std::string& l) { return l.rfind("mouse\tldown", 0) == 0; }
+bool IsLeftUp(const std::string& l) { return l.rfind("mouse\tlup", 0) == 0; }
+
 struct Sample {
   double at_s;
   unsigned long long working_set;
-  unsigned long handles, gdi, user;
+  unsigned long handles, gdi, user;  // as the system's calls give them (0 throughout under Wine)
+  // What Wine counts too: the process's entries in the kernel's handle table,
+  // the live entries of its GDI handle table, its windows; -1: not readable.
+  long table_handles, table_gdi, windows;
   unsigned long long rss;  // the same process from the Linux side
 };
 
@@ -61,8 +82,10 @@ struct Soak {
   long segments = 0, frames = 0, bursts = 0, oversized = 0, expected = 0, acted = 0, lost = 0, extra = 0;
   long bad_checksums = 0, noise = 0, unplugs = 0, tray = 0;
   long client_texts = 0, announcements = 0, releases = 0, hangs = 0;
+  long suspends = 0, session_ends = 0;
   long forwards_expected = 0, forwards_seen = 0;
   std::unique_ptr<Child> client;
+  std::unique_ptr<Child> watch;  // the probe's watch-input: the program's injected input
   std::vector<Sample> samples;
   std::vector<double> first_latency, last_latency;
   Clock::time_point start = Clock::now();
@@ -247,7 +270,7 @@ struct Soak {
   }
 
   void Fault() {
-    switch (Pick(9)) {
+    switch (Pick(11)) {
       case 0:
       case 1: {
         ++bad_checksums;
@@ -297,6 +320,12 @@ struct Soak {
       case 7:
         for (int n = 1 + Pick(5); n > 0; --n) ClientSends(ClientRequest());
         break;
+      case 9:
+        SuspendResume();
+        break;
+      case 10:
+        CancelledSessionEnd();
+        break;
       default:
         // The client handles nothing for a while: a text to it times out and
         // it is skipped until it answers again.
@@ -310,6 +339,115 @@ struct Soak {
         break;
     }
     Settle();
+  }
+
+  // A message to the main window through the probe, bounded; its result, or
+  // nullopt (and a failure) when it was not taken.
+  std::optional<unsigned long long> SendToMain(unsigned msg, unsigned long long wparam, unsigned long long lparam) {
+    const auto r = session.Probe(
+        {"send-message", "TForm1", "-", std::to_string(msg), std::to_string(wparam), std::to_string(lparam)});
+    for (const auto& line : r.lines) {
+      const auto f = Fields(line);
+      if (f.size() >= 2 && f[0] == "result") return std::stoull(f[1]);
+    }
+    Fail("message " + std::to_string(msg) + " to the main window: " + r.Text());
+    return std::nullopt;
+  }
+
+  // A finger on the panel, so that the program holds the left button down;
+  // the watch's line count before the press came, or nullopt.
+  std::optional<size_t> HoldFinger() {
+    sim().SendFrame({0xA0, 0x00, 0x00});  // a finger left down by a segment comes up first
+    const size_t mark = watch->Lines().size();
+    sim().SendFrame({0xA0, static_cast<std::uint8_t>(60 + Pick(100)), static_cast<std::uint8_t>(60 + Pick(60))});
+    const auto down = watch->WaitLine(IsLeftDown, 5s, mark);
+    if (!down) {
+      Fail("a touch gave no press");
+      return std::nullopt;
+    }
+    return *down + 1;
+  }
+
+  // A version report that changes the mode is answered within `within`.
+  bool Answers(const char* after, Ms within) {
+    const int m = selected % 5 + 1;
+    sim().SendFrame({0xAF, 1, 5, kModes[m - 1]});
+    if (!sim().WaitFor([&](const sim::Event& e) { return ModeOf(e) == m; }, within)) {
+      Fail(std::string("no answer to a version report after ") + after);
+      return false;
+    }
+    selected = m;
+    return true;
+  }
+
+  // Sleep and wake as a car PC has them: the suspend notice with a finger
+  // down, the adapter gone while asleep (the handle the program held fails),
+  // the resume notices, and the device back a moment later, listed at first
+  // but refusing opens as a USB device does while it starts.
+  void SuspendResume() {
+    ++suspends;
+    const auto pressed = HoldFinger();
+    sim().ClearEvents();
+    if (!SendToMain(kWmPowerBroadcast, kPbtApmSuspend, 0)) return;
+    if (pressed && !watch->WaitLine(IsLeftUp, 3s, *pressed)) Fail("the held button was not let go at the suspend");
+    if (!sim().WaitFor([](const sim::Event& e) { return e.kind == Kind::kClose; }, 3s))
+      Fail("the adapter stayed open into the suspend");
+    sim().Detach();
+    std::this_thread::sleep_for(Ms(200 + Pick(800)));  // asleep
+    SendToMain(kWmPowerBroadcast, kPbtApmResumeAutomatic, 0);
+    if (Pick(2)) SendToMain(kWmPowerBroadcast, kPbtApmResumeSuspend, 0);  // someone is at the wheel
+    std::this_thread::sleep_for(Ms(Pick(1500)));
+    sim().AttachOther(true);
+    std::this_thread::sleep_for(Ms(300 + Pick(1200)));
+    sim().AttachOther(false);
+    sim().ClearEvents();
+    sim().Attach();
+    // Back within a few seconds of its return: the slowest retry is 1 s apart.
+    if (ReopenedWithin("the wake", 5s)) Answers("the wake", 3s);
+    sim().SendFrame({0xA0, 0x00, 0x00});  // the finger comes up in any case
+  }
+
+  // The end of the session asked for and then called off (another program
+  // refused it): the program must agree, and go on serving the adapter.
+  void CancelledSessionEnd() {
+    ++session_ends;
+    const auto agreed = SendToMain(kWmQueryEndSession, 0, Pick(2) ? kEndSessionLogoff : 0);
+    if (agreed && *agreed == 0) Fail("the program refused the end of the session");
+    SendToMain(kWmEndSession, 0, 0);
+    // Closed for the end that did not come or not, it is open and answering soon.
+    const auto deadline = Clock::now() + 5s;
+    while (!sim().device_open() && Clock::now() < deadline)
+      sim().WaitFor([](const sim::Event& e) { return e.kind == Kind::kOpen; }, 200ms);
+    Answers("a cancelled end of the session", 5s);
+  }
+
+  // The session really ends: the program agrees, lets go of what it holds,
+  // closes the adapter and stores nothing. The soak's last act.
+  void SessionEnd() {
+    ++session_ends;
+    const RegKey before = session.RegQuery(kSettingsKey);
+    const auto pressed = HoldFinger();
+    sim().ClearEvents();
+    const auto agreed = SendToMain(kWmQueryEndSession, 0, kEndSessionLogoff);
+    if (agreed && *agreed == 0) Fail("the program refused the end of the session");
+    SendToMain(kWmEndSession, 1, kEndSessionLogoff);
+    if (pressed && !watch->WaitLine(IsLeftUp, 3s, *pressed)) Fail("the held button was not let go at the session's end");
+    if (!sim().WaitFor([](const sim::Event& e) { return e.kind == Kind::kClose; }, 3s))
+      Fail("the adapter stayed open at the session's end");
+    const RegKey after = session.RegQuery(kSettingsKey);
+    bool same = before.exists == after.exists && before.values.size() == after.values.size();
+    for (const auto& [name, value] : before.values) {
+      const auto it = after.values.find(name);
+      same = same && it != after.values.end() && it->second.type == value.type && it->second.data == value.data;
+    }
+    if (!same) Fail("the settings changed at the session's end");
+  }
+
+  bool ReopenedWithin(const char* after, Ms within) {
+    const std::string seen = ExpectOpenAndConfigure(sim(), within);
+    if (seen.empty()) return true;
+    Fail(std::string("no reopen within ") + std::to_string(within.count()) + " ms after " + after + ": " + seen);
+    return false;
   }
 
   void Replug() {
@@ -346,9 +484,10 @@ struct Soak {
       r = session.Probe({"process-stats", "zarvex.exe"});
       for (const auto& line : r.lines) {
         const auto f = Fields(line);
-        if (f.size() < 6 || f[0] != "stats") continue;
+        if (f.size() < 9 || f[0] != "stats") continue;
         const double at = std::chrono::duration<double>(Clock::now() - start).count();
-        samples.push_back({at, std::stoull(f[2]), std::stoul(f[3]), std::stoul(f[4]), std::stoul(f[5]), Rss()});
+        samples.push_back({at, std::stoull(f[2]), std::stoul(f[3]), std::stoul(f[4]), std::stoul(f[5]),
+                           std::stol(f[6]), std::stol(f[7]), std::stol(f[8]), Rss()});
         return;
       }
     }
@@ -380,7 +519,7 @@ struct Soak {
     if (!session.error().empty()) return std::fprintf(stderr, "soak: %s\n", session.error().c_str()), 2;
     // Touches land in the middle of the screen, away from Wine's tray window at
     // its top left, where a click would open the tray menu.
-    if (!session.RegSet("Software\\Velmora\\Zarvex Adapter", {{{"sz", "XRez", "1"}, {"sz", "YRez", "1"},
+    if (!session.RegSet(kSettingsKey, {{{"sz", "XRez", "1"}, {"sz", "YRez", "1"},
                                                               {"sz", "XError", "-250"}, {"sz", "YError", "-150"}}}))
       return std::fprintf(stderr, "soak: could not store the touch mapping\n"), 2;
     sim().Attach();
@@ -393,6 +532,8 @@ struct Soak {
     client->WriteLine("announce");
     if (!client->WaitLine([](const std::string& l) { return l.rfind("answer", 0) == 0; }, 20s))
       return std::fprintf(stderr, "soak: the client's announcement went unanswered\n"), 2;
+    watch = session.WatchInput();
+    if (!watch) return std::fprintf(stderr, "soak: watch-input did not start\n"), 2;
     const double first = Latency(5, first_latency);
     // One of everything before the first sample, so that what the first tray
     // open or reopen allocates for good is not taken for growth.
@@ -401,6 +542,8 @@ struct Soak {
     sim().SendBadChecksum({0xA1, 0x00, 0x00});
     Reopened("the warm-up's bad checksum");
     Replug();
+    SuspendResume();
+    CancelledSessionEnd();
     Settle();
     SampleResources();
     const auto end = start + std::chrono::seconds(seconds);
@@ -420,7 +563,9 @@ struct Soak {
       const auto f = Fields(line);
       if (f.size() >= 7 && f[0] == "window" && f[3] == "1" && f[5] == "#32770") Fail("an error box shows: " + line);
     }
+    if (program->Running()) SessionEnd();
     Report(first, last);
+    watch->CloseStdin();
     return failures.empty() ? 0 : 1;
   }
 
@@ -431,6 +576,8 @@ struct Soak {
     std::printf("soak: faults: %ld bad checksums, %ld random byte runs, %ld unplugs, %ld tray opens, %ld client "
                 "releases, %ld announcements, %ld client hangs\n",
                 bad_checksums, noise, unplugs, tray, releases, announcements, hangs);
+    std::printf("soak: %ld suspend and resume cycles, %ld session ends (the last one real, the others called off)\n",
+                suspends, session_ends);
     std::printf("soak: client texts sent %ld; version reports forwarded %ld of %ld\n", client_texts, forwards_seen,
                 forwards_expected);
     std::printf("soak: version reports to act on %ld, acted on %ld, lost %ld, extra %ld\n", expected, acted, lost,
@@ -439,8 +586,9 @@ struct Soak {
     if (last < 0 || last > std::max(3 * first, first + 20.0)) Fail("the final version report was answered slowly");
     for (const auto& s : samples)
       std::printf("soak: at %4.0f s working set %llu KiB (Linux RSS %llu KiB), handles %lu, GDI objects %lu, "
-                  "USER objects %lu\n",
-                  s.at_s, s.working_set / 1024, s.rss / 1024, s.handles, s.gdi, s.user);
+                  "USER objects %lu; handle table %ld, GDI table %ld, windows %ld\n",
+                  s.at_s, s.working_set / 1024, s.rss / 1024, s.handles, s.gdi, s.user, s.table_handles,
+                  s.table_gdi, s.windows);
     if (samples.size() >= 2) {
       // The first sample is taken after the start-up and the first reports;
       // flat means no steady growth from there to the end.
@@ -451,6 +599,15 @@ struct Soak {
       if (b.handles > a.handles + 10) Fail("the handle count grew");
       if (b.gdi > a.gdi + 5) Fail("the GDI object count grew");
       if (b.user > a.user + 5) Fail("the USER object count grew");
+      // The counts Wine keeps as well, so that a leak fails the soak there too.
+      // A count that could not be read at either end is no evidence.
+      auto grew = [&](long first, long last, long slack, const char* what) {
+        if (first < 0 || last < 0) return Fail(std::string(what) + " could not be read");
+        if (last > first + slack) Fail(std::string(what) + " grew");
+      };
+      grew(a.table_handles, b.table_handles, 10, "the process's handle table");
+      grew(a.table_gdi, b.table_gdi, 5, "the process's GDI handle table");
+      grew(a.windows, b.windows, 2, "the process's window count");
     } else {
       Fail("too few resource samples");
     }

@@ -18,6 +18,7 @@
 //   pixels, wait-pixel, key, select-tab  see probe_screen.cpp
 //   tray-remove, taskbar-created, tray-tips, work-area, move-window,
 //   send-message                         see probe_shell.cpp
+//   process-stats                        see probe_process.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
 
