@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/headless.h"
-#include "platform/fake/fake_platform.h"
 #include "settings/store.h"
-#include "shell/main_form.h"
+#include "tests/unit/settings_window_fixture.h"
 
 namespace zx {
 namespace {
@@ -39,14 +37,9 @@ std::vector<std::wstring> EnglishFor(const std::wstring& russian) {
   return found;
 }
 
-class LanguageTest : public ::testing::Test {
+class LanguageTest : public test::SettingsWindowFixture, public ::testing::Test {
  protected:
-  TForm1& Start() {
-    form = std::make_unique<TForm1>(app, platform);
-    form->Create();
-    return *form;
-  }
-  FakeRegistry::Key& Stored() { return platform.registry.keys[kSettingsKey]; }
+  // The stored language.
   void Seed(const std::wstring& text, RegValue::Type type = RegValue::Type::kString) {
     Stored().values[kLanguageValueName] = {type, text};
   }
@@ -57,11 +50,6 @@ class LanguageTest : public ::testing::Test {
     Collect(*form, captions);
     return captions;
   }
-
-  FakePlatform platform;
-  fw::HeadlessBackend backend;
-  fw::Application app{backend};
-  std::unique_ptr<TForm1> form;
 };
 
 TEST_F(LanguageTest, StoredValueOrElseTheDisplayLanguageChooses) {
