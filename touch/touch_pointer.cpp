@@ -54,10 +54,7 @@ void TouchPointer::HandleTouch(std::uint8_t raw_x, std::uint8_t raw_y) {
     // touch in progress still sends one: a button left down by a lost report
     // comes up.
     if (!RightClicked) input_.LeftUp();
-    Timer2.SetEnabled(false);
-    RightClicked = false;
-    HoldSpent = false;
-    TouchDown = false;
+    Released();
     return;
   }
   const SettingsRecord& s = settings_.record();

@@ -35,8 +35,8 @@ class TouchPointer {
   void SetHoldTime(std::int32_t seconds);
   // Shows the calibration screen (the touch tab's "OK").
   void StartCalibration();
-  // The held input has been let go of (the injector's release): the touch in
-  // progress is over and the hold timer disarmed.
+  // The touch in progress is over (its release report, or the injector's
+  // release of held input): the hold timer disarmed, the next report a new touch.
   void Released();
 
   fw::Timer Timer2;
