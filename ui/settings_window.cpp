@@ -39,17 +39,22 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
 void SettingsWindow::Layout() {
   window_.SetCaption(kMainCaption);
   window_.SetBorder(fw::BorderStyle::kSingleNoIcons);
-  window_.SetClientSize(319, 378);
+  // Wide and low, for the car's 800x480 screen: at 100 % the whole window
+  // fits 800x440 (what a 40-pixel taskbar leaves), at 150 % 1280x660.
+  window_.SetClientSize(kClientWidth, kClientHeight);
   window_.SetColor(fw::kCl3DLight);
   window_.SetFont(L"Arial", 13);  // not translated: a font's name
   window_.SetKeyPreview(true);
   // Where the user looks, clear of the taskbar: not over the tray in the corner.
   window_.SetPosition(fw::FormPosition::kWorkAreaCenter);
 
-  Place(PageControl1, 8, 8, 305, 329);
+  // Tabs as high as the other targets, on one row in either language (two
+  // where a wider font needs them).
+  Place(PageControl1, 8, 8, kClientWidth - 16, kClientHeight - 56);
+  PageControl1.SetTabHeight(28);
   // The first showing presents the device tab.
   PageControl1.SetActivePage(4);
-  Place(Button4, 128, 352, 75, 25);
+  Place(Button4, (kClientWidth - 100) / 2, kClientHeight - 40, 100, 32);
   picker.Layout(window_.client_width(), window_.client_height());
 }
 

@@ -18,29 +18,28 @@ class SettingsWindowTest : public test::SettingsWindowFixture, public ::testing:
 
 
 
-TEST_F(SettingsWindowTest, BindingTabsHoldTheirControlsWithCaptionsAndPositions) {
+// Their places and sizes are checked on the real window (tests/e2e).
+TEST_F(SettingsWindowTest, BindingTabsHoldTheirControlsWithCaptions) {
   TForm1& f = Start();
   struct Row {
     const fw::Control& control;
     const fw::Control& tab;
-    fw::Rect bounds;
     std::wstring caption;
   };
   const Row rows[] = {
-      {f.window().buttons.CheckBox1, f.window().TabSheet1, {16, 24, 57, 17}, L"MAP"},
-      {f.window().buttons.CheckBox6, f.window().TabSheet1, {16, 185, 97, 17}, L"LANGUAGE"},
-      {f.window().buttons.Edit6, f.window().TabSheet1, {120, 178, 121, 24}, L" "},
-      {f.window().buttons.Button1, f.window().TabSheet1, {48, 232, 75, 25}, L"Сохранить"},
-      {f.window().buttons.Button2, f.window().TabSheet1, {160, 232, 75, 25}, L"Отменить"},
-      {f.window().cd_buttons.CheckBox10, f.window().TabSheet4, {24, 104, 97, 17}, L"Seec >>"},
-      {f.window().cd_buttons.CheckBox11, f.window().TabSheet4, {24, 136, 97, 17}, L"<< Seec"},
-      {f.window().cd_buttons.Edit7, f.window().TabSheet4, {120, 32, 121, 24}, L" "},
-      {f.window().cd_buttons.Button6, f.window().TabSheet4, {56, 224, 75, 25}, L"Сохранить"},
-      {f.window().cd_buttons.Button5, f.window().TabSheet4, {168, 224, 75, 25}, L"Отменить"},
+      {f.window().buttons.CheckBox1, f.window().TabSheet1, L"MAP"},
+      {f.window().buttons.CheckBox6, f.window().TabSheet1, L"LANGUAGE"},
+      {f.window().buttons.Edit6, f.window().TabSheet1, L" "},
+      {f.window().buttons.Button1, f.window().TabSheet1, L"Сохранить"},
+      {f.window().buttons.Button2, f.window().TabSheet1, L"Отменить"},
+      {f.window().cd_buttons.CheckBox10, f.window().TabSheet4, L"Seec >>"},
+      {f.window().cd_buttons.CheckBox11, f.window().TabSheet4, L"<< Seec"},
+      {f.window().cd_buttons.Edit7, f.window().TabSheet4, L" "},
+      {f.window().cd_buttons.Button6, f.window().TabSheet4, L"Сохранить"},
+      {f.window().cd_buttons.Button5, f.window().TabSheet4, L"Отменить"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(r.control.parent(), &r.tab) << r.control.name();
-    EXPECT_EQ(r.control.bounds(), r.bounds) << r.control.name();
     EXPECT_EQ(r.control.caption(), r.caption) << r.control.name();
   }
   for (const BindingTab::Row& row : Rows()) EXPECT_TRUE(row.edit->read_only());

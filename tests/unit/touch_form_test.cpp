@@ -496,25 +496,22 @@ TEST_F(TouchTest, EveryShowingStartsAtTheFirstPointWhateverClosedTheLastOne) {
 
 // --- the touch tab ---
 
-TEST_F(TouchTest, TabControlsHaveTheirPlacesTextsAndTooltip) {
+// Their places and sizes are checked on the real window (tests/e2e).
+TEST_F(TouchTest, TabControlsHaveTheirTextsRangeAndTooltip) {
   Start();
   const TouchTab& t = form.window().touch;
   EXPECT_EQ(t.ComboBox1.parent(), &form.window().TabSheet2);
   EXPECT_EQ(t.ComboBox1.items(), (std::vector<std::wstring>{L"Monitor 1", L"Monitor 2"}));
   EXPECT_FALSE(t.ComboBox1.editable());
   EXPECT_EQ(t.ComboBox1.hint(), L"Выбор активного монитора");
-  EXPECT_EQ(t.ComboBox1.bounds(), (fw::Rect{88, 32, 145, 24}));
   EXPECT_EQ(t.Label16.caption(), L"Эмуляция правой  кнопки мыши");
   EXPECT_EQ(t.CheckBox7.caption(), L"");
-  EXPECT_EQ(t.CheckBox7.bounds(), (fw::Rect{144, 88, 17, 17}));
   EXPECT_EQ(t.ScrollBar1.min(), 1);
   EXPECT_EQ(t.ScrollBar1.max(), 5);
-  EXPECT_EQ(t.ScrollBar1.bounds(), (fw::Rect{96, 112, 121, 17}));
   EXPECT_EQ(t.Label8.caption(), L"Время удержания");
   EXPECT_EQ(t.Label12.caption(), L"сек");
   EXPECT_EQ(t.Label10.caption(), L"Юстировка тач скрина");
   EXPECT_EQ(t.Button3.caption(), L"OK");
-  EXPECT_EQ(t.Button3.bounds(), (fw::Rect{120, 240, 75, 25}));
 }
 
 struct FillCase {
