@@ -125,11 +125,17 @@ void SettingsWindow::Button1Click() {
 }
 
 void SettingsWindow::Button2Click() {
-  // A load that fails on a damaged value ends here: the error box tells the
-  // user, and the controls go on showing what they showed. Otherwise every
-  // tab shows again what is in force, the touch tab's too: a tick left
-  // showing would be stored by the next "Закрыть".
-  settings_.LoadSetting(kSettingsKey);
+  // Every tab shows again what is in force, the touch tab's too: a tick left
+  // showing would be stored by the next "Закрыть". The stored language comes
+  // back with the rest. A load that fails on a damaged value has replaced
+  // what it read before it: the controls show that record too, and then the
+  // error box tells the user.
+  try {
+    settings_.LoadSetting(kSettingsKey);
+  } catch (...) {
+    FillControls();
+    throw;
+  }
   FillControls();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/touch_tab.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -88,9 +89,16 @@ void TouchTab::FillRightClick() {
   Label8.SetEnabled(on);
   Label11.SetEnabled(on);
   Label12.SetEnabled(on);
-  links_.hold_time(s.RBTime);
-  // Held within 1 to 5 by the bar; a move runs ScrollBar1Change.
-  ScrollBar1.SetPosition(s.RBTime);
+  // What the bar shows is what is in force: a stored time outside the bar's
+  // 1 to 5 (0, negative, 9 from a damaged or foreign value) becomes the
+  // nearest it can show, in the record and for the hold timer, whether or not
+  // the bar has to move for it.
+  const int seconds = std::clamp(s.RBTime, ScrollBar1.min(), ScrollBar1.max());
+  settings_.record().RBTime = seconds;
+  links_.hold_time(seconds);
+  // A move runs ScrollBar1Change; the label follows even without one.
+  ScrollBar1.SetPosition(seconds);
+  Label11.SetCaption(std::to_wstring(seconds));
   ScrollBar1.SetEnabled(on);
   HoldLess.SetEnabled(on);
   HoldMore.SetEnabled(on);
