@@ -10,6 +10,7 @@
 // value or by an English display language, with the main window's caption
 // unchanged.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <set>
 #include <tuple>
@@ -254,11 +255,12 @@ TEST_P(ScaledWindowTest, EveryTabFitsTheScreenWithFingertipTargets) {
   const Shown& shown = GetParam();
   const int dpi = shown.dpi;
   const bool english = shown.english;
-  if (english) {
-    // Chosen before: the stored value, under a Russian display language.
-    std::string out;
-    ASSERT_TRUE(session().RegSet(kKey, {{{"sz", "Language", "en"}}}, &out)) << out;
-  }
+  // MAP on, so that its row opens the key picker at the end.
+  std::vector<std::array<std::string, 3>> stored = {{"sz", "MAP_Enable", "1"}};
+  // Chosen before: the stored value, under a Russian display language.
+  if (english) stored.push_back({"sz", "Language", "en"});
+  std::string out;
+  ASSERT_TRUE(session().RegSet(kKey, stored, &out)) << out;
   Open(dpi, english ? "Settings" : "Настройка");
   if (HasFatalFailure()) return;
 
@@ -291,20 +293,11 @@ TEST_P(ScaledWindowTest, EveryTabFitsTheScreenWithFingertipTargets) {
   const auto close = Find("Button", close_caption);
   ASSERT_TRUE(close) << "no \"" << close_caption << "\"";
 
-  const std::string scale = std::to_string(dpi * 100 / 96);
-  for (int tab : {4, 0, 1, 2, 3}) {
-    SCOPED_TRACE("tab " + std::to_string(tab));
-    ChooseTab(tab);
-    // Choosing a tab leaves every tab where it was: a touch finds the next
-    // one where it saw it.
-    const auto now = Tabs();
-    ASSERT_EQ(now.size(), tabs.size());
-    for (size_t i = 0; i < now.size(); ++i) {
-      EXPECT_EQ(Describe(now[i].box), Describe(tabs[i].box)) << "choosing tab " << tab << " moved tab " << i;
-    }
-    session().Screenshot(std::string("SettingsWindow_") + (english ? "en_" : "") + scale + "_tab" +
-                         std::to_string(tab + 1));
-
+  // The window's visible controls now: every target a fingertip's size and
+  // apart from the next, every control whole inside the window and, on a
+  // tab, inside its sheet. In English no Russian word is left, the tab
+  // sheets' own texts included.
+  const auto expect_fingertip_targets = [&](bool on_a_tab) {
     std::vector<Control> targets;
     std::vector<Control> labels;
     for (const auto& line : session().Probe({"controls", kMainClass}).lines) {
@@ -323,7 +316,7 @@ TEST_P(ScaledWindowTest, EveryTabFitsTheScreenWithFingertipTargets) {
       EXPECT_GE(c.box.height(), MinTarget(dpi)) << c.cls << " \"" << c.text << "\" " << Describe(c.box);
       EXPECT_GE(c.box.width(), MinTarget(dpi)) << c.cls << " \"" << c.text << "\" " << Describe(c.box);
       EXPECT_TRUE(Inside(c.box, window)) << "\"" << c.text << "\" is cut off: " << Describe(c.box);
-      if (c.text == close_caption) continue;
+      if (c.text == close_caption || !on_a_tab) continue;
       // Inside the sheet: below the tab rows and above "Закрыть".
       EXPECT_GT(c.box.top, tabs_bottom) << "\"" << c.text << "\" overlaps the tab row";
       EXPECT_LT(c.box.bottom, close->box.top) << "\"" << c.text << "\" runs below the tabs";
@@ -335,9 +328,37 @@ TEST_P(ScaledWindowTest, EveryTabFitsTheScreenWithFingertipTargets) {
             << Describe(targets[j].box);
     for (const Control& c : labels) {
       EXPECT_TRUE(Inside(c.box, window)) << "\"" << c.text << "\" is cut off: " << Describe(c.box);
-      EXPECT_LT(c.box.bottom, close->box.top) << "\"" << c.text << "\" runs below the tabs";
+      if (on_a_tab) {
+        EXPECT_LT(c.box.bottom, close->box.top) << "\"" << c.text << "\" runs below the tabs";
+      }
     }
+  };
+
+  const std::string scale = std::to_string(dpi * 100 / 96);
+  for (int tab : {4, 0, 1, 2, 3}) {
+    SCOPED_TRACE("tab " + std::to_string(tab));
+    ChooseTab(tab);
+    // Choosing a tab leaves every tab where it was: a touch finds the next
+    // one where it saw it.
+    const auto now = Tabs();
+    ASSERT_EQ(now.size(), tabs.size());
+    for (size_t i = 0; i < now.size(); ++i) {
+      EXPECT_EQ(Describe(now[i].box), Describe(tabs[i].box)) << "choosing tab " << tab << " moved tab " << i;
+    }
+    session().Screenshot(std::string("SettingsWindow_") + (english ? "en_" : "") + scale + "_tab" +
+                         std::to_string(tab + 1));
+    expect_fingertip_targets(true);
   }
+
+  // The key picker over the window, opened from MAP's row (the tab's second
+  // visible button).
+  SCOPED_TRACE("key picker");
+  ChooseTab(0);
+  Probe({"click-child", kMainClass, "Button", "1"});
+  ASSERT_TRUE(ShownWith({{"Button", "F1"}}).size() > 0);
+  ASSERT_TRUE(Find("Button", "F1")) << "the key picker did not open";
+  session().Screenshot(std::string("SettingsWindow_") + (english ? "en_" : "") + scale + "_picker");
+  expect_fingertip_targets(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, ScaledWindowTest,
