@@ -304,8 +304,9 @@ TEST_P(ScaledWindowTest, EveryTabFitsTheScreenWithFingertipTargets) {
       const auto f = Fields(line);
       if (f.size() < 8 || f[0] != "control" || f[2] != "1") continue;
       const Control c{f[1], true, f[3] == "1", f[4] == "1", ParseBox(f[5]), f[6]};
-      if (english && (c.cls == "Button" || c.cls == "Static" || c.cls == "ZxTabSheet"))
+      if (english && (c.cls == "Button" || c.cls == "Static" || c.cls == "ZxTabSheet")) {
         EXPECT_FALSE(HasCyrillic(c.text)) << c.cls << " \"" << c.text << "\"";
+      }
       if (c.cls == "Static") labels.push_back(c);
       const bool tappable = (c.cls == "Button" && f[7] != "group") || c.cls == "Edit" || c.cls == "ComboBox" ||
                             c.cls == "ScrollBar";
@@ -348,6 +349,20 @@ TEST_P(ScaledWindowTest, EveryTabFitsTheScreenWithFingertipTargets) {
     session().Screenshot(std::string("SettingsWindow_") + (english ? "en_" : "") + scale + "_tab" +
                          std::to_string(tab + 1));
     expect_fingertip_targets(true);
+    if (tab == 2) {
+      // The language list, opened by a tap: each of its two items a target too.
+      Probe({"click-child", kMainClass, "ComboBox", "0"});
+      Box list;
+      for (int i = 0; i < 50 && list.height() == 0; ++i) {
+        for (const auto& line : session().Probe({"list-windows"}).lines) {
+          const auto f = Fields(line);
+          if (f.size() >= 6 && f[0] == "window" && f[3] == "1" && f[5] == "ComboLBox") list = ParseBox(f[4]);
+        }
+      }
+      EXPECT_GE(list.height(), 2 * MinTarget(dpi)) << "the open list's items: " << Describe(list);
+      session().Screenshot(std::string("SettingsWindow_") + (english ? "en_" : "") + scale + "_language_list");
+      Probe({"keys", "0x1B"});  // Esc closes it unchanged
+    }
   }
 
   // The key picker over the window, opened from MAP's row (the tab's second
