@@ -377,8 +377,10 @@ TEST_P(ScaledWindowTest, EveryTabFitsTheScreenWithFingertipTargets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, ScaledWindowTest,
-                         ::testing::Values(Shown{800, 480, 96, false, 800, 440}, Shown{1280, 720, 144, false, 1280, 660},
-                                           Shown{800, 480, 96, true, 800, 440}, Shown{1280, 720, 144, true, 1280, 660}),
+                         ::testing::Values(Shown{800, 480, 96, false, 800, 440},
+                                           Shown{1280, 720, 144, false, 1280, 660},
+                                           Shown{800, 480, 96, true, 800, 440},
+                                           Shown{1280, 720, 144, true, 1280, 660}),
                          [](const auto& info) {
                            return std::string(info.param.english ? "English" : "") +
                                   (info.param.dpi == 96 ? "800x480At100" : "1280x720At150");
