@@ -79,7 +79,7 @@ TEST_F(FrameTest, IconTheShellLostComesBackWithTaskbarCreatedWithItsHintAndMenu)
   EXPECT_EQ(tips[0].rfind("Zarvex Interface", 0), 0u) << tips[0];
   // The icon added anew still opens the program's menu.
   PickTrayItem("Настройка");
-  const auto shown = session().Probe({"find-window", kMainClass, kMainCaption, "10"});
+  const auto shown = session().Probe({"wait-shown", kMainClass, kMainCaption, "10"});
   ASSERT_EQ(shown.status, 0) << shown.Text();
   EXPECT_EQ(Fields(shown.lines.back())[3], "1") << "the settings window is not showing";
 }
@@ -251,7 +251,7 @@ TEST_F(ProgramTest, UxThemeBesideTheProgramIsNeverLoaded) {
   // The settings window's tabs are drawn with the theme: shown, they have
   // made the program load whatever it takes for UxTheme.
   PickTrayItem("Настройка");
-  const auto shown = session().Probe({"find-window", kMainClass, kMainCaption, "10"});
+  const auto shown = session().Probe({"wait-shown", kMainClass, kMainCaption, "10"});
   ASSERT_EQ(shown.status, 0) << shown.Text();
   for (int tab : {0, 1, 2, 3, 4}) session().Probe({"tabs", kMainClass, std::to_string(tab)});
   EXPECT_TRUE(program->Running()) << "zarvex.exe has ended";

@@ -38,7 +38,7 @@ TEST_F(GuidePictures, TrayAndEveryTabOfTheSettingsWindow) {
   EXPECT_EQ(tray.status, 0) << tray.Text();
 
   PickTrayItem("Настройка");
-  const auto shown = session().Probe({"find-window", "TForm1", kCaption, "20"});
+  const auto shown = session().Probe({"wait-shown", "TForm1", kCaption, "20"});
   ASSERT_EQ(shown.status, 0) << shown.Text();
   // The Russian interface (a Russian display language, nothing chosen), then
   // the English one as a user picks it on the about tab: "-en" pictures.
@@ -68,7 +68,7 @@ TEST_F(GuidePictures, TrayAndEveryTabOfTheSettingsWindow) {
       ASSERT_EQ(session().Probe({"select-tab", "1", "TForm1"}).status, 0);
       const auto ok = session().Probe({"press", "OK", "TForm1"});
       ASSERT_EQ(ok.status, 0) << ok.Text();
-      const auto screen = session().Probe({"find-window", "TForm4", "-", "10"});
+      const auto screen = session().Probe({"wait-shown", "TForm4", "-", "10"});
       ASSERT_EQ(screen.status, 0) << screen.Text();
       ASSERT_EQ(session().Probe({"wait-pixel", "50", "50", "FF0000", "10"}).status, 0) << "no red cross";
       const auto shot = session().Probe({"screenshot", (dir / "calibration.png").string(), "TForm4", "-"});

@@ -259,7 +259,7 @@ TEST_F(KeysTest, CapturedMediaKeyIsStoredShownAndPressedAsItself) {
     return text;
   };
   PickTrayItem("Настройка");
-  probe({"find-window", "TForm1", "Настройка Zarvex interface", "10"});
+  probe({"wait-shown", "TForm1", "Настройка Zarvex interface", "10"});
   probe({"tabs", "TForm1", "3"});  // "Назначение кнопок CD"
   EXPECT_EQ(first_edit(" Right"), " Right") << "the CD tab is not showing";
   probe({"click-child", "TForm1", "Edit", "0"});

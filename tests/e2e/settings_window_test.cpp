@@ -67,7 +67,7 @@ class WindowTest : public ProgramTest {
   }
 
   void ExpectShown() {
-    const auto shown = session().Probe({"find-window", kMainClass, kMainCaption, "10"});
+    const auto shown = session().Probe({"wait-shown", kMainClass, kMainCaption, "10"});
     ASSERT_EQ(shown.status, 0) << shown.Text();
     ASSERT_EQ(Fields(shown.lines.back())[3], "1") << "the settings window is not showing";
   }
@@ -380,7 +380,7 @@ TEST_F(WindowTest, ComesBackCentredOnTheWorkAreaWhereverItWasLeft) {
   // has put it.
   Probe({"move-window", kMainClass, kMainCaption, "5", "5"});
   PickTrayItem("Настройка");
-  const auto w = session().Probe({"find-window", kMainClass, kMainCaption, "5"});
+  const auto w = session().Probe({"wait-shown", kMainClass, kMainCaption, "5"});
   ASSERT_EQ(w.status, 0) << w.Text();
   const Box box = ParseBox(Fields(w.lines.back())[4]);
   EXPECT_EQ(std::make_pair(box.left, box.top), std::make_pair(5, 5)) << "moved while it showed";

@@ -120,7 +120,7 @@ TEST_F(SpineTest, SecondCopyEndsByItselfWhileTheFirstKeepsPolling) {
       EXPECT_NE(f[5], "#32770") << "a message box is showing: " << line;
     }
   }
-  const auto shown = session().Probe({"find-window", "TForm1", "Настройка Zarvex interface", "10"});
+  const auto shown = session().Probe({"wait-shown", "TForm1", "Настройка Zarvex interface", "10"});
   ASSERT_EQ(shown.status, 0) << shown.Text();
   EXPECT_EQ(Fields(shown.lines.back())[3], "1") << "the running copy's window did not come up: " << shown.Text();
   int main_windows = 0;
@@ -137,7 +137,7 @@ TEST_F(SpineTest, WithoutTheDriverItRunsQuietlyInTheTray) {
   Child* program = StartProgramWithoutDriver();
   ASSERT_NE(program, nullptr);
   PickTrayItem("Настройка");
-  const auto shown = session().Probe({"find-window", "TForm1", "Настройка Zarvex interface", "20"});
+  const auto shown = session().Probe({"wait-shown", "TForm1", "Настройка Zarvex interface", "20"});
   ASSERT_EQ(shown.status, 0) << shown.Text();
   EXPECT_EQ(Fields(shown.lines.back())[3], "1") << "the settings window did not come up";
   for (const auto& line : session().Probe({"list-windows"}).lines) {
