@@ -310,11 +310,10 @@ TEST_F(ClientProgramTest, SampleClientShowsReportsInWordsAndSendsCommands) {
   client->WriteLine("release");
   // The link lets go at the next frame after the text; frames keep coming
   // until it has.
-  bool released = false;
-  for (int i = 0; i < 50 && !released; ++i) {
+  const bool released = Within(10s, [&] {
     sim().SendFrame({0xA3, 0x01});
-    released = NextOf(Kind::kClose, 200ms).has_value();
-  }
+    return NextOf(Kind::kClose, 200ms).has_value();
+  });
   EXPECT_TRUE(released) << "the adapter was not released";
   EXPECT_TRUE(line("03A500\tlink closed", from));
   client->WriteLine("take");

@@ -34,8 +34,7 @@ class FrameTest : public ProgramTest {
   void RemoveIcon() {
     const auto removed = session().Probe({"tray-remove", kUtilityClass, "1"});
     ASSERT_EQ(removed.status, 0) << removed.Text();
-    bool gone = false;
-    for (int i = 0; i < 50 && !gone; ++i) gone = session().Probe({"tray-icons", "0"}).status == 1;
+    const bool gone = Within(10s, [&] { return session().Probe({"tray-icons", "0"}).status == 1; });
     ASSERT_TRUE(gone) << "the icon stayed in the tray after NIM_DELETE";
   }
 

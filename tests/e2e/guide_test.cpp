@@ -48,11 +48,11 @@ TEST_F(GuidePictures, TrayAndEveryTabOfTheSettingsWindow) {
       ASSERT_EQ(session().Probe({"click-child", "TForm1", "ComboBox", "0"}).status, 0);
       ASSERT_EQ(session().Probe({"keys", "0x0D"}).status, 0);
       ASSERT_EQ(session().Probe({"keys", "0x28"}).status, 0);
-      bool english = false;
-      for (int i = 0; i < 50 && !english; ++i) {
+      const bool english = Within(10s, [&] {
         for (const auto& line : session().Probe({"tabs", "TForm1"}).lines)
-          english |= line.find("\tAbout") != std::string::npos;
-      }
+          if (line.find("\tAbout") != std::string::npos) return true;
+        return false;
+      });
       ASSERT_TRUE(english) << "the window did not turn English";
     }
     for (int i = 0; i < 5; ++i) {

@@ -247,7 +247,7 @@ TEST_F(KeysTest, CapturedMediaKeyIsStoredShownAndPressedAsItself) {
   // The first visible edit's text: on the CD tab, "Track >"'s.
   const auto first_edit = [&](const std::string& want) {
     std::string text = "(no edit)";
-    for (int i = 0; i < 50 && text != want; ++i) {
+    Within(10s, [&] {
       for (const auto& line : session().Probe({"controls", "TForm1"}).lines) {
         const auto f = Fields(line);
         if (f.size() >= 7 && f[0] == "control" && f[1] == "Edit" && f[2] == "1") {
@@ -255,7 +255,8 @@ TEST_F(KeysTest, CapturedMediaKeyIsStoredShownAndPressedAsItself) {
           break;
         }
       }
-    }
+      return text == want;
+    });
     return text;
   };
   PickTrayItem("Настройка");
@@ -267,11 +268,12 @@ TEST_F(KeysTest, CapturedMediaKeyIsStoredShownAndPressedAsItself) {
   EXPECT_EQ(first_edit("Next"), "Next");
   probe({"click", "Сохранить"});
   std::string stored;
-  for (int i = 0; i < 50 && stored != "176"; ++i) {
+  Within(10s, [&] {
     const RegKey key = session().RegQuery(kKey);
     const auto it = key.values.find("FFKey");
     stored = it == key.values.end() ? "(none)" : it->second.data;
-  }
+    return stored == "176";
+  });
   EXPECT_EQ(stored, "176");
   probe({"click", "Закрыть"});
 

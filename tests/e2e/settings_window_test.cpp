@@ -406,7 +406,7 @@ TEST_F(WindowTest, BindingTakenByExampleIsStoredBySaveAndCancelBringsBackTheStor
 
   Click("Сохранить");
   RegKey saved;
-  for (int i = 0; i < 50 && Value(saved, "menuKey") != "116"; ++i) saved = Stored();
+  Within(10s, [&] { return Value(saved = Stored(), "menuKey") == "116"; });
   EXPECT_EQ(Value(saved, "MENU_Enable"), "1");
   EXPECT_EQ(Value(saved, "menuKey"), "116");
   EXPECT_EQ(Value(saved, "menuStat"), "3");
@@ -432,8 +432,7 @@ TEST_F(WindowTest, UsableWithTheKeyboardAlone) {
     return std::string("(nothing)");
   };
   Probe({"keys", "0x11", "0x09"});  // Ctrl+Tab: from the last tab to the first
-  bool first = false;
-  for (int i = 0; i < 50 && !first; ++i) first = Tabs().at(0).selected;
+  const bool first = Within(10s, [&] { return Tabs().at(0).selected; });
   ASSERT_TRUE(first) << "Ctrl+Tab did not change the tab";
   // Tab into the sheet: MAP's check box, Space ticks it, Tab goes on to its edit.
   for (int i = 0; i < 3 && focused() != "Button MAP"; ++i) Probe({"keys", "0x09"});
@@ -449,7 +448,7 @@ TEST_F(WindowTest, UsableWithTheKeyboardAlone) {
   ASSERT_EQ(focused(), "Button Сохранить");
   Probe({"keys", "0x0D"});
   RegKey saved;
-  for (int i = 0; i < 50 && Value(saved, "mapKey") != "40"; ++i) saved = Stored();
+  Within(10s, [&] { return Value(saved = Stored(), "mapKey") == "40"; });
   EXPECT_EQ(Value(saved, "MAP_Enable"), "1");
   EXPECT_EQ(Value(saved, "mapKey"), "40");
   EXPECT_EQ(Value(saved, "mapStat"), "4");
@@ -459,9 +458,7 @@ TEST_F(WindowTest, UsableWithTheKeyboardAlone) {
 TEST_F(WindowTest, ShownByAnotherProgramIsStillHiddenByClose) {
   ASSERT_NE(StartProgram(), nullptr);
   // The key is made by the start-up, after the window: then it is there to show.
-  bool started = false;
-  for (int i = 0; i < 100 && !started; ++i) started = Stored().exists;
-  ASSERT_TRUE(started);
+  ASSERT_TRUE(Within(20s, [&] { return Stored().exists; }));
   // Not through the program: another process shows the hidden window.
   Probe({"show-window", kMainClass, kMainCaption, "5"});  // SW_SHOW
   ExpectShown();
@@ -539,8 +536,7 @@ TEST_F(WindowTest, LanguagePickedOnTheAboutTabTakesEffectAtOnceAndIsStoredByClos
   Probe({"click-child", kMainClass, "ComboBox", "0"});
   Probe({"keys", "0x0D"});
   Probe({"keys", "0x28"});
-  bool english = false;
-  for (int i = 0; i < 50 && !english; ++i) english = Tabs().at(0).text == "Buttons";
+  const bool english = Within(10s, [&] { return Tabs().at(0).text == "Buttons"; });
   ASSERT_TRUE(english) << "the tabs did not turn English: " << Tabs().at(0).text;
   EXPECT_TRUE(Find("Static", "Program version"));
   EXPECT_TRUE(Find("Button", "Close"));

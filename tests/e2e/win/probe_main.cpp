@@ -158,7 +158,8 @@ void ClickControl(HWND top, HWND control, const char* tag) {
 }
 
 bool Activate(HWND hwnd) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  // Bounded by time: a loaded machine gets the same 2 s, not the same tries.
+  for (const double deadline = NowMs() + 2000; NowMs() < deadline;) {
     if (GetForegroundWindow() == hwnd) return true;
     // Joining the foreground thread's input lets a background process take
     // the foreground, as the shell would for a user's click.
@@ -269,8 +270,8 @@ int Click(const std::vector<std::wstring>& a, bool by_message) {
   const std::wstring cls = a.size() > 1 ? a[1] : L"TForm1";
   HWND top = nullptr;
   ButtonSearch s{PlainText(a[0])};
-  // The window may still be on its way up; look for a while.
-  for (int i = 0; i < 100 && !s.found; ++i) {
+  // The window may still be on its way up; look for 5 s.
+  for (const double deadline = NowMs() + 5000; !s.found && NowMs() < deadline;) {
     for (HWND h : FindTopWindows(cls, L"-")) {
       if (!IsWindowVisible(h)) continue;
       EnumChildWindows(h, FindButton, reinterpret_cast<LPARAM>(&s));
