@@ -177,10 +177,13 @@ TEST_F(KeysTest, MapButtonPressesItsBindingThenBeeps) {
     EXPECT_EQ(keys[i].vk, want[i].vk) << "event " << i << ":" << Describe(keys);
     EXPECT_TRUE(keys[i].injected) << "event " << i;
   }
-  // The pause between the modifiers and the key is the binding's 300 ms.
+  // The pause between the modifiers and the key is the binding's 300 ms: never
+  // shorter (a timer never fires early; 50 ms are left for the events' coarse
+  // time stamps). Its length is the unit tests' on the fake clock; here a
+  // loaded two-core machine may stretch it by seconds.
   const long pause = static_cast<long>(keys[2].time - keys[1].time);
   EXPECT_GE(pause, 250) << "pause before the key, ms";
-  EXPECT_LE(pause, 1500) << "pause before the key, ms";
+  EXPECT_LE(pause, 5000) << "pause before the key, ms";
 
   auto beep = NextRequest(5s);
   ASSERT_TRUE(beep) << "no beep after the MAP keystroke";

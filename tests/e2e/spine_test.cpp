@@ -50,9 +50,16 @@ TEST_F(SpineTest, AdapterLifecycleOpenPollUnplugReplugBadChecksum) {
   ASSERT_EQ(at.size(), 5u);
   std::vector<double> gaps;
   for (size_t i = 1; i < at.size(); ++i) gaps.push_back(Seconds(at[i] - at[i - 1]));
+  // The period itself is the unit tests' (Timer1's 2000 ms). Here a loaded
+  // two-core machine may hold one tick back by a second or more, and the
+  // next one then comes early: a gap is neither a second poll within the
+  // period (under 0.5 s) nor a poll left out (4 s), and the mean is 2 s.
   const double mean = std::accumulate(gaps.begin(), gaps.end(), 0.0) / gaps.size();
-  EXPECT_NEAR(mean, 2.0, 0.35) << "mean interval of the status poll";
-  for (double g : gaps) EXPECT_NEAR(g, 2.0, 1.0) << "one interval of the status poll";
+  EXPECT_NEAR(mean, 2.0, 0.5) << "mean interval of the status poll";
+  for (double g : gaps) {
+    EXPECT_GT(g, 0.5) << "one interval of the status poll";
+    EXPECT_LT(g, 4.0) << "one interval of the status poll";
+  }
 
   // Unplugged: the program lets go of the adapter and writes nothing at all.
   sim().Detach();
