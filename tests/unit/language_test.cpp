@@ -67,7 +67,8 @@ TEST_F(LanguageTest, StoredValueOrElseTheDisplayLanguageChooses) {
       {L"en", RegValue::Type::kString, 0x0419, Language::kEnglish},
       {L"ru", RegValue::Type::kString, 0x0409, Language::kRussian},
       {L"de", RegValue::Type::kString, 0x0419, Language::kRussian},
-      {L"EN", RegValue::Type::kString, 0x0409, Language::kEnglish},
+      // Codes are exact: an accepted "EN" would show English here.
+      {L"EN", RegValue::Type::kString, 0x0419, Language::kRussian},
       {L"", RegValue::Type::kString, 0x0423, Language::kRussian},
       {L"ru", RegValue::Type::kOther, 0x0409, Language::kEnglish},
   };
