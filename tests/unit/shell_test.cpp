@@ -9,6 +9,7 @@
 
 #include "framework/headless.h"
 #include "link/codec.h"
+#include "link/messages.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/main_form.h"
 #include "tests/unit/eventually.h"
@@ -134,7 +135,14 @@ TEST_F(ShellTest, PollShowsRedAndAsksNothingWhileNoAdapterIsOpen) {
   f.tray().Timer1.Fire();
   EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayRed);
   EXPECT_FALSE(f.adapter().Link().RequestWaiting());
-  EXPECT_TRUE(driver.writes().empty());
+  // A request kept from those polls would be written as soon as the adapter
+  // opens, before a beep placed after the open.
+  driver.Attach("Zarvex adapter");
+  ASSERT_TRUE(Eventually([&] { return f.adapter().IsOpen(); }));
+  f.adapter().PlaceRequest(CmdBeep, 0x01);
+  const auto beep = link::EncodeFrame(std::vector<std::uint8_t>{CmdBeep, 0x01});
+  ASSERT_TRUE(Eventually([&] { return !driver.writes().empty(); }));
+  EXPECT_EQ(driver.writes().front(), beep);
 }
 
 TEST_F(ShellTest, TrayFollowsTheAdapterThroughOpenVersionAndUnplug) {
