@@ -133,8 +133,12 @@ class FakePlatform : public Platform {
   bool mutex_access_denied = false;  // the name is held by a copy we may not open
 
   // Every registration's name in call order; a name's number is 0xC000 plus
-  // the place of its first registration.
+  // the place of its first registration, or 0 (a failed registration) for a
+  // name in `refused_registrations`.
   std::vector<std::string> registered;
+  std::set<std::string> refused_registrations;
+  // The number RegisterMessage gave `name`; 0 when it was never registered.
+  std::uint32_t MessageNumber(const std::string& name) const;
   std::vector<Posted> posted;
   std::vector<CopySent> copies;
   // What SendCopyData reports (the send is recorded whatever it reports).

@@ -172,7 +172,27 @@ TEST_F(ProgramBridgeTest, RegistersRequestThenAnswerOnceAtStart) {
             (std::vector<std::string>{"WM_AVC_Request", "WM_AVC_Answer"}));
   EXPECT_EQ(std::count(platform.registered.begin(), platform.registered.end(), "WM_AVC_Request"), 1);
   EXPECT_EQ(std::count(platform.registered.begin(), platform.registered.end(), "WM_AVC_Answer"), 1);
-  EXPECT_NE(form.bridge().client_messages().WM_AVC_Request, form.bridge().client_messages().WM_AVC_Answer);
+  // Each field holds its own name's number, not the other's.
+  EXPECT_EQ(form.bridge().client_messages().WM_AVC_Request, platform.MessageNumber("WM_AVC_Request"));
+  EXPECT_EQ(form.bridge().client_messages().WM_AVC_Answer, platform.MessageNumber("WM_AVC_Answer"));
+}
+
+// A registration that fails gives 0, the number of WM_NULL, which any program
+// may send: neither the client's announcement nor the second copy's request
+// to show the window may be taken for it.
+TEST(FailedRegistrationTest, WmNullIsNeitherAnAnnouncementNorTheShowRequest) {
+  FakePlatform platform;
+  platform.refused_registrations = {"WM_AVC_Request", kShowMessageName};
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  TForm1 form{app, platform};
+  form.Create();
+  ASSERT_EQ(form.bridge().client_messages().WM_AVC_Request, 0u);
+  EXPECT_FALSE(form.Message({0, kClient, 0}));
+  EXPECT_FALSE(form.visible());
+  EXPECT_EQ(form.bridge().client().ClientConnected, 0);
+  EXPECT_TRUE(platform.posted.empty());
+  form.Destroy();
 }
 
 TEST_F(BridgeTest, EveryAnnouncementIsAnsweredWithTheMainWindowAndTheLatestWins) {
