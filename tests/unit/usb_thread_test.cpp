@@ -775,7 +775,6 @@ TEST(LinkThread, StartRunsThePriorityCallFirstAndTerminationEndsTheBody) {
     priority_ran = true;
   });
   EXPECT_FALSE(link.WaitFor(std::chrono::milliseconds(0)));
-  // A termination requested before the thread ran its priority call skips it.
   ASSERT_TRUE(test::Eventually([&] { return priority_ran.load(); }));
   link.Terminate();
   ASSERT_TRUE(link.WaitFor(std::chrono::seconds(60)));
@@ -783,6 +782,14 @@ TEST(LinkThread, StartRunsThePriorityCallFirstAndTerminationEndsTheBody) {
   EXPECT_EQ(calls_before_priority, 0u);
   EXPECT_THAT(fake.calls(), Contains("FT_ListDevices(0x80000000)"));
   EXPECT_THAT(fake.calls(), Not(Contains("FT_Close()")));
+
+  // A termination requested before the thread ran its priority call skips it.
+  USBThread ended(FakeD2xx::table(), {});
+  bool ran = false;
+  ended.Terminate();
+  ended.Start([&] { ran = true; });
+  ASSERT_TRUE(ended.WaitFor(std::chrono::seconds(60)));
+  EXPECT_FALSE(ran);
 }
 
 // Attaches the adapter, starts `link` on its own thread and waits until it has
