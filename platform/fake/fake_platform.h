@@ -96,10 +96,10 @@ class FakePlatform : public Platform {
                           std::uint32_t timeout_ms) override;
   bool NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) override;
   bool WindowExists(std::uint64_t window) override { return !gone_windows.count(window); }
-  // Recorded in `posted` with the window 0; true while `top_window_exists`.
+  // Recorded in `posted_to_top`.
   bool PostToTopWindow(const std::wstring& window_class, const std::wstring& caption, std::uint32_t msg) override {
     posted_to_top.push_back({window_class, caption, msg});
-    return top_window_exists;
+    return true;
   }
   struct TopPost {
     std::wstring window_class;
@@ -108,7 +108,6 @@ class FakePlatform : public Platform {
     bool operator==(const TopPost&) const = default;
   };
   std::vector<TopPost> posted_to_top;
-  bool top_window_exists = true;
 
   FakeRegistry registry;
   wchar_t decimal_separator = L'.';

@@ -71,6 +71,8 @@ TEST_F(ShellTest, StartsHiddenInTheTrayWithTheLinkAllowed) {
   EXPECT_EQ(platform.mutexes.count("Zarvex Interface"), 1u);
   EXPECT_EQ(backend.quit_requests(), 0);
   EXPECT_EQ(f.adapter().Link().LinkEnabled.load(), 1);
+  // The link thread lowers its own priority, once.
+  EXPECT_TRUE(Eventually([&] { return platform.priority_calls.load() == 1; }));
 
   EXPECT_TRUE(f.tray().Timer1.enabled());
   EXPECT_EQ(f.tray().Timer1.interval(), 2000u);
@@ -80,6 +82,18 @@ TEST_F(ShellTest, StartsHiddenInTheTrayWithTheLinkAllowed) {
   // The settings were loaded: a fresh system is left with the empty key.
   ASSERT_EQ(platform.registry.keys.count(kSettingsKey), 1u);
   EXPECT_TRUE(platform.registry.keys[kSettingsKey].values.empty());
+}
+
+// Without the system's device notices the link still finds the adapter by
+// its own looks.
+TEST_F(ShellTest, RefusedDeviceNoticesStillFindTheAdapter) {
+  platform.refuse_device_arrivals = true;
+  TForm1& f = Start();
+  EXPECT_EQ(platform.arrival_windows, std::vector<std::uint64_t>{f.handle()});
+  EXPECT_EQ(platform.arrival_registrations_held, 0);
+  EXPECT_TRUE(backend.errors().empty());
+  driver.Attach("Zarvex adapter");
+  EXPECT_TRUE(Eventually([&] { return f.adapter().IsOpen(); }));
 }
 
 // Found existing, or refused (the first copy runs elevated, or in another
