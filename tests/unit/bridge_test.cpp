@@ -15,6 +15,7 @@
 #include "platform/fake/fake_platform.h"
 #include "shell/main_form.h"
 #include "tests/unit/component_fakes.h"
+#include "tests/unit/stopped_link.h"
 
 namespace zx {
 namespace {
@@ -150,8 +151,7 @@ class ProgramBridgeTest : public ::testing::Test {
  protected:
   ProgramBridgeTest() {
     form.Create();
-    form.adapter().Link().Terminate();
-    EXPECT_TRUE(form.adapter().Link().WaitFor(std::chrono::seconds(5)));
+    EXPECT_TRUE(test::StopLink(form, test::AdapterState::kClosed));
   }
   void Deliver(const Bytes& body) {
     auto& rx = form.adapter().Link().RxBuf;
@@ -451,7 +451,7 @@ TEST(BridgeBoxes, OneBoxAtATimeForTheClientsBadTextsAndTheRestCounted) {
   fw::Application app{backend};
   TForm1 form{app, platform};
   form.Create();
-  form.adapter().Link().Terminate();
+  ASSERT_TRUE(test::StopLink(form, test::AdapterState::kClosed));
   const auto send = [&](const std::string& text) {
     const fw::CopyData block{kClient, 0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
     app.Guard([&] { form.ReceiveCopyData(block); });

@@ -17,6 +17,7 @@
 #include "input/input_injector.h"
 #include "shell/main_form.h"
 #include "tests/unit/component_fakes.h"
+#include "tests/unit/stopped_link.h"
 #include "touch/touch_pointer.h"
 
 namespace zx {
@@ -44,11 +45,8 @@ class TouchFixture {
     for (const auto& [name, text] : stored) platform.registry.keys[kKey].values[name] = {RegValue::Type::kString, text};
     form.Create();
     form.CreateCalibrationScreen();
-    // The adapter counts as open: the calibration screen needs it. The link
-    // thread is stopped first, so that it cannot say otherwise.
-    form.adapter().Link().Terminate();
-    EXPECT_TRUE(form.adapter().Link().WaitFor(std::chrono::seconds(5)));
-    form.adapter().Link().DeviceOpen.store(-1);
+    // The adapter counts as open: the calibration screen needs it.
+    EXPECT_TRUE(test::StopLink(form, test::AdapterState::kOpen));
   }
 
   // One touch report, handed over as the link does; then the beep it
