@@ -39,7 +39,11 @@ std::string LogLine(std::string_view stamp, std::uint32_t process_id, std::strin
   text.append("  [");
   text.append(std::to_string(process_id));
   text.append("]  ");
-  for (char c : line.substr(0, kMaxLogLine)) {
+  std::size_t keep = std::min(line.size(), kMaxLogLine);
+  // A cut never ends inside a UTF-8 character: a path in Cyrillic is cut
+  // before the letter the limit would split.
+  while (keep < line.size() && keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80) --keep;
+  for (char c : line.substr(0, keep)) {
     const auto u = static_cast<unsigned char>(c);
     text.push_back(u < 0x20 || u == 0x7F ? '?' : c);
   }

@@ -43,7 +43,7 @@ class LogFile {
 
 // One log line as it is written: control characters (a line end inside the
 // text included) become '?', so every entry stays one line, and the text is
-// cut at kMaxLogLine bytes.
+// cut at kMaxLogLine bytes, before a UTF-8 character the cut would split.
 constexpr std::size_t kMaxLogLine = 300;
 std::string LogLine(std::string_view stamp, std::uint32_t process_id, std::string_view line);
 

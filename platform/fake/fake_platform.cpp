@@ -119,9 +119,15 @@ MutexResult FakePlatform::CreateOwnedMutex(const std::string& name) {
 
 std::uint32_t FakePlatform::RegisterMessage(const std::string& name) {
   registered.push_back(name);
-  for (std::size_t i = 0;; ++i) {
+  return MessageNumber(name);
+}
+
+std::uint32_t FakePlatform::MessageNumber(const std::string& name) const {
+  if (refused_registrations.count(name)) return 0;
+  for (std::size_t i = 0; i < registered.size(); ++i) {
     if (registered[i] == name) return 0xC000 + static_cast<std::uint32_t>(i);
   }
+  return 0;
 }
 
 bool FakePlatform::PostWindowMessage(std::uint64_t window, std::uint32_t msg, std::uint64_t wparam,

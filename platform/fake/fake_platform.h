@@ -96,10 +96,10 @@ class FakePlatform : public Platform {
                           std::uint32_t timeout_ms) override;
   bool NotifyWhenResponsive(std::uint64_t window, std::function<void()> handled) override;
   bool WindowExists(std::uint64_t window) override { return !gone_windows.count(window); }
-  // Recorded in `posted` with the window 0; true while `top_window_exists`.
+  // Recorded in `posted_to_top`.
   bool PostToTopWindow(const std::wstring& window_class, const std::wstring& caption, std::uint32_t msg) override {
     posted_to_top.push_back({window_class, caption, msg});
-    return top_window_exists;
+    return true;
   }
   struct TopPost {
     std::wstring window_class;
@@ -108,7 +108,6 @@ class FakePlatform : public Platform {
     bool operator==(const TopPost&) const = default;
   };
   std::vector<TopPost> posted_to_top;
-  bool top_window_exists = true;
 
   FakeRegistry registry;
   wchar_t decimal_separator = L'.';
@@ -133,8 +132,12 @@ class FakePlatform : public Platform {
   bool mutex_access_denied = false;  // the name is held by a copy we may not open
 
   // Every registration's name in call order; a name's number is 0xC000 plus
-  // the place of its first registration.
+  // the place of its first registration, or 0 (a failed registration) for a
+  // name in `refused_registrations`.
   std::vector<std::string> registered;
+  std::set<std::string> refused_registrations;
+  // The number RegisterMessage gave `name`; 0 when it was never registered.
+  std::uint32_t MessageNumber(const std::string& name) const;
   std::vector<Posted> posted;
   std::vector<CopySent> copies;
   // What SendCopyData reports (the send is recorded whatever it reports).

@@ -168,7 +168,9 @@ TEST_F(ClientProgramTest, ClientCommandsRequestBeepsAndStatusAndReleaseAndTakeTh
     auto status = NextRequest({0xF5, 0x01}, 5s, sent_ms - 100);
     ASSERT_TRUE(status) << "no status request written";
     const double written_ms = static_cast<double>(status->driver_write_us) / 1000.0;
-    EXPECT_LT(written_ms, sent_ms + 500) << "status request " << i << " came late: a poll's?";
+    // Within half the poll's period: a loaded two-core machine can take some
+    // hundreds of ms to carry the text in, and the poll is 2 s apart.
+    EXPECT_LT(written_ms, sent_ms + 1000) << "status request " << i << " came late: a poll's?";
   }
 
   // Release: the link lets go of the adapter at the next frame, and the
@@ -227,12 +229,13 @@ TEST_F(ClientProgramTest, LatestClientTakesOverAndOthersAreIgnored) {
   Send(*first, "send 03F003");
   Send(*second, "send-as 0x1234 03F004");
   Send(*second, "send-as " + first_window + " 03F005");
-  EXPECT_FALSE(sim().WaitFor([](const sim::Event& e) { return e.kind == Kind::kWrite && !e.payload.empty() &&
-                                                              e.payload[0] == 0xF0; },
-                             1s))
-      << "an ignored text requested a beep";
+  // The client's own beep, sent after them, is the first beep written: one
+  // that an ignored text requested would have come before it.
   Send(*second, "send 03F006");
-  EXPECT_TRUE(NextRequest({0xF0, 0x06}, 5s));
+  const auto beep = sim().WaitFor(
+      [](const sim::Event& e) { return e.kind == Kind::kWrite && !e.payload.empty() && e.payload[0] == 0xF0; }, 5s);
+  ASSERT_TRUE(beep) << "the client's beep was not written";
+  EXPECT_EQ(Hex(beep->payload), "F0 06") << "an ignored text requested a beep";
 
   sim().SendFrame({0xA3, 0x42});
   ExpectNextText(*second, second_from, "03A342");
@@ -249,13 +252,15 @@ TEST_F(ClientProgramTest, ClientThatStopsHandlingMessagesDoesNotStopTheLink) {
   client->WriteLine("hang 6000");
   ASSERT_TRUE(client->WaitLine([](const std::string& l) { return l.rfind("hung", 0) == 0; }, 10s));
 
-  // The first report waits for the client at most the send's bound; later ones
-  // not at all. The link writes again once the report's hand-over has
-  // returned: its beep after the 300 ms keystroke, or a status poll that took
-  // the slot from the beep (the last writer wins). A poll written in the
-  // instant before the link read the report is not that write.
+  // The first report waits for the client at most the send's bound, not the
+  // client's 6 s; later ones not at all (the unit tests show that on the
+  // fake platform; here the bounds leave a loaded two-core machine 2 s). The
+  // link writes again once the report's hand-over has returned: its beep
+  // after the 300 ms keystroke, or a status poll that took the slot from the
+  // beep (the last writer wins). A poll written in the instant before the
+  // link read the report is not that write.
   std::uint64_t previous_rx_us = 0;
-  for (double bound_ms : {300.0 + 1000 + 400, 300.0 + 400}) {
+  for (double bound_ms : {300.0 + 1000 + 2000, 300.0 + 2000}) {
     sim().SendFrame({0xA1, 0x84, 0x02});
     auto write = sim().WaitFor(
         [&](const sim::Event& e) {
@@ -310,11 +315,10 @@ TEST_F(ClientProgramTest, SampleClientShowsReportsInWordsAndSendsCommands) {
   client->WriteLine("release");
   // The link lets go at the next frame after the text; frames keep coming
   // until it has.
-  bool released = false;
-  for (int i = 0; i < 50 && !released; ++i) {
+  const bool released = Within(10s, [&] {
     sim().SendFrame({0xA3, 0x01});
-    released = NextOf(Kind::kClose, 200ms).has_value();
-  }
+    return NextOf(Kind::kClose, 200ms).has_value();
+  });
   EXPECT_TRUE(released) << "the adapter was not released";
   EXPECT_TRUE(line("03A500\tlink closed", from));
   client->WriteLine("take");

@@ -34,8 +34,7 @@ class FrameTest : public ProgramTest {
   void RemoveIcon() {
     const auto removed = session().Probe({"tray-remove", kUtilityClass, "1"});
     ASSERT_EQ(removed.status, 0) << removed.Text();
-    bool gone = false;
-    for (int i = 0; i < 50 && !gone; ++i) gone = session().Probe({"tray-icons", "0"}).status == 1;
+    const bool gone = Within(10s, [&] { return session().Probe({"tray-icons", "0"}).status == 1; });
     ASSERT_TRUE(gone) << "the icon stayed in the tray after NIM_DELETE";
   }
 
@@ -79,7 +78,7 @@ TEST_F(FrameTest, IconTheShellLostComesBackWithTaskbarCreatedWithItsHintAndMenu)
   EXPECT_EQ(tips[0].rfind("Zarvex Interface", 0), 0u) << tips[0];
   // The icon added anew still opens the program's menu.
   PickTrayItem("Настройка");
-  const auto shown = session().Probe({"find-window", kMainClass, kMainCaption, "10"});
+  const auto shown = session().Probe({"wait-shown", kMainClass, kMainCaption, "10"});
   ASSERT_EQ(shown.status, 0) << shown.Text();
   EXPECT_EQ(Fields(shown.lines.back())[3], "1") << "the settings window is not showing";
 }
@@ -251,7 +250,7 @@ TEST_F(ProgramTest, UxThemeBesideTheProgramIsNeverLoaded) {
   // The settings window's tabs are drawn with the theme: shown, they have
   // made the program load whatever it takes for UxTheme.
   PickTrayItem("Настройка");
-  const auto shown = session().Probe({"find-window", kMainClass, kMainCaption, "10"});
+  const auto shown = session().Probe({"wait-shown", kMainClass, kMainCaption, "10"});
   ASSERT_EQ(shown.status, 0) << shown.Text();
   for (int tab : {0, 1, 2, 3, 4}) session().Probe({"tabs", kMainClass, std::to_string(tab)});
   EXPECT_TRUE(program->Running()) << "zarvex.exe has ended";

@@ -22,11 +22,11 @@ class GuidePictures : public ProgramTest {
     ASSERT_EQ(session().Probe({"click-child", "TForm1", "ComboBox", "0"}).status, 0);
     ASSERT_EQ(session().Probe({"keys", "0x0D"}).status, 0);
     ASSERT_EQ(session().Probe({"keys", "0x28"}).status, 0);
-    bool english = false;
-    for (int i = 0; i < 50 && !english; ++i) {
+    const bool english = Within(10s, [&] {
       for (const auto& line : session().Probe({"tabs", "TForm1"}).lines)
-        english |= line.find("\tAbout") != std::string::npos;
-    }
+        if (line.find("\tAbout") != std::string::npos) return true;
+      return false;
+    });
     ASSERT_TRUE(english) << "the window did not turn English";
   }
 };
@@ -50,7 +50,7 @@ TEST_F(GuideOnACarScreen, TheWindowOnAnEightHundredByFourEightyScreen) {
                                  {"sz", "MENU_Enable", "1"}, {"sz", "menuKey", "116"}, {"sz", "menuStat", "3"}}}));
   ASSERT_NE(StartProgram(), nullptr);
   PickTrayItem("Настройка");
-  ASSERT_EQ(session().Probe({"find-window", "TForm1", kCaption, "20"}).status, 0);
+  ASSERT_EQ(session().Probe({"wait-shown", "TForm1", kCaption, "20"}).status, 0);
   for (const std::string suffix : {"", "-en"}) {
     if (!suffix.empty()) PickEnglish();
     if (HasFatalFailure()) return;
@@ -84,7 +84,7 @@ TEST_F(GuidePictures, TrayAndEveryTabOfTheSettingsWindow) {
   EXPECT_EQ(tray.status, 0) << tray.Text();
 
   PickTrayItem("Настройка");
-  const auto shown = session().Probe({"find-window", "TForm1", kCaption, "20"});
+  const auto shown = session().Probe({"wait-shown", "TForm1", kCaption, "20"});
   ASSERT_EQ(shown.status, 0) << shown.Text();
   // The Russian interface (a Russian display language, nothing chosen), then
   // the English one as a user picks it on the about tab: "-en" pictures.
@@ -117,7 +117,7 @@ TEST_F(GuidePictures, TrayAndEveryTabOfTheSettingsWindow) {
       ASSERT_EQ(session().Probe({"select-tab", "1", "TForm1"}).status, 0);
       const auto ok = session().Probe({"press", "OK", "TForm1"});
       ASSERT_EQ(ok.status, 0) << ok.Text();
-      const auto screen = session().Probe({"find-window", "TForm4", "-", "10"});
+      const auto screen = session().Probe({"wait-shown", "TForm4", "-", "10"});
       ASSERT_EQ(screen.status, 0) << screen.Text();
       ASSERT_EQ(session().Probe({"wait-pixel", "50", "50", "FF0000", "10"}).status, 0) << "no red cross";
       const auto shot = session().Probe({"screenshot", (dir / "calibration.png").string(), "TForm4", "-"});

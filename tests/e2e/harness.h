@@ -36,6 +36,19 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
 
+// Asks `done` again until it says true or `bound` has passed: a retry bounded
+// by time, so that a slow machine gets the same time rather than the same
+// number of tries. Meant for questions that take time themselves (a probe
+// run, a registry read); true once `done` said so.
+template <typename Done>
+bool Within(Ms bound, Done done) {
+  const auto end = Clock::now() + bound;
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() >= end) return false;
+  }
+}
+
 // The Windows build the tests run: zarvex.exe, the driver double and the probe.
 struct WinBuild {
   std::filesystem::path exe, driver, probe;

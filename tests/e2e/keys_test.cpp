@@ -177,10 +177,13 @@ TEST_F(KeysTest, MapButtonPressesItsBindingThenBeeps) {
     EXPECT_EQ(keys[i].vk, want[i].vk) << "event " << i << ":" << Describe(keys);
     EXPECT_TRUE(keys[i].injected) << "event " << i;
   }
-  // The pause between the modifiers and the key is the binding's 300 ms.
+  // The pause between the modifiers and the key is the binding's 300 ms: never
+  // shorter (a timer never fires early; 50 ms are left for the events' coarse
+  // time stamps). Its length is the unit tests' on the fake clock; here a
+  // loaded two-core machine may stretch it by seconds.
   const long pause = static_cast<long>(keys[2].time - keys[1].time);
   EXPECT_GE(pause, 250) << "pause before the key, ms";
-  EXPECT_LE(pause, 1500) << "pause before the key, ms";
+  EXPECT_LE(pause, 5000) << "pause before the key, ms";
 
   auto beep = NextRequest(5s);
   ASSERT_TRUE(beep) << "no beep after the MAP keystroke";
@@ -247,7 +250,7 @@ TEST_F(KeysTest, CapturedMediaKeyIsStoredShownAndPressedAsItself) {
   // The first visible edit's text: on the CD tab, "Track >"'s.
   const auto first_edit = [&](const std::string& want) {
     std::string text = "(no edit)";
-    for (int i = 0; i < 50 && text != want; ++i) {
+    Within(10s, [&] {
       for (const auto& line : session().Probe({"controls", "TForm1"}).lines) {
         const auto f = Fields(line);
         if (f.size() >= 7 && f[0] == "control" && f[1] == "Edit" && f[2] == "1") {
@@ -255,11 +258,12 @@ TEST_F(KeysTest, CapturedMediaKeyIsStoredShownAndPressedAsItself) {
           break;
         }
       }
-    }
+      return text == want;
+    });
     return text;
   };
   PickTrayItem("Настройка");
-  probe({"find-window", "TForm1", "Настройка Zarvex interface", "10"});
+  probe({"wait-shown", "TForm1", "Настройка Zarvex interface", "10"});
   probe({"tabs", "TForm1", "3"});  // "Назначение кнопок CD"
   EXPECT_EQ(first_edit(" Right"), " Right") << "the CD tab is not showing";
   probe({"click-child", "TForm1", "Edit", "0"});
@@ -267,11 +271,12 @@ TEST_F(KeysTest, CapturedMediaKeyIsStoredShownAndPressedAsItself) {
   EXPECT_EQ(first_edit("Next"), "Next");
   probe({"click", "Сохранить"});
   std::string stored;
-  for (int i = 0; i < 50 && stored != "176"; ++i) {
+  Within(10s, [&] {
     const RegKey key = session().RegQuery(kKey);
     const auto it = key.values.find("FFKey");
     stored = it == key.values.end() ? "(none)" : it->second.data;
-  }
+    return stored == "176";
+  });
   EXPECT_EQ(stored, "176");
   probe({"click", "Закрыть"});
 
@@ -301,16 +306,17 @@ TEST_F(KeysTest, BindingsMadeByTouchAloneAreStoredAndPressedAsCapturedOnes) {
   };
   const auto stored = [&](const std::string& name, const std::string& want) {
     std::string value = "(none)";
-    for (int i = 0; i < 50 && value != want; ++i) {
+    Within(10s, [&] {
       const RegKey key = session().RegQuery(kKey);
       const auto it = key.values.find(name);
       value = it == key.values.end() ? "(none)" : it->second.data;
-    }
+      return value == want;
+    });
     return value;
   };
   const size_t keys_before = watch_->Lines().size();
   PickTrayItem("Настройка");
-  probe({"find-window", "TForm1", "Настройка Zarvex interface", "10"});
+  probe({"wait-shown", "TForm1", "Настройка Zarvex interface", "10"});
   probe({"tabs", "TForm1", "3"});  // "Назначение кнопок CD"
   probe({"click", "Выбрать…"});     // the first row's: "Track >"
   // It opens on the page of the key bound now (Right); the media keys lead

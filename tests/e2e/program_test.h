@@ -98,7 +98,7 @@ class ProgramTest : public ::testing::Test {
   // Waits for the program's error box, checks that it says `text`, and closes it
   // with its one button (captioned in the user's language) as a user would.
   void DismissErrorBox(const std::string& text) {
-    const auto box = session().Probe({"find-window", "#32770", "Zarvex Interface", "30"});
+    const auto box = session().Probe({"wait-shown", "#32770", "Zarvex Interface", "30"});
     ASSERT_EQ(box.status, 0) << "no error box: " << box.Text();
     const auto texts = session().Probe({"children", "#32770", "Zarvex Interface"});
     bool named = false;

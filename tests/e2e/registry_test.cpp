@@ -42,7 +42,7 @@ class RegistryTest : public ProgramTest {
   // "Настройка" from the tray, then "Закрыть" in the window, as a user would.
   void ShowAndClose() {
     PickTrayItem("Настройка");
-    const auto shown = session().Probe({"find-window", kMainClass, kMainCaption, "10"});
+    const auto shown = session().Probe({"wait-shown", kMainClass, kMainCaption, "10"});
     ASSERT_EQ(shown.status, 0) << shown.Text();
     ASSERT_EQ(Fields(shown.lines.back())[3], "1") << "the settings window is not showing";
     const auto click = session().Probe({"click", "Закрыть", kMainClass});

@@ -69,7 +69,7 @@ class WindowTest : public ProgramTest {
   }
 
   void ExpectShown() {
-    const auto shown = session().Probe({"find-window", kMainClass, kMainCaption, "10"});
+    const auto shown = session().Probe({"wait-shown", kMainClass, kMainCaption, "10"});
     ASSERT_EQ(shown.status, 0) << shown.Text();
     ASSERT_EQ(Fields(shown.lines.back())[3], "1") << "the settings window is not showing";
   }
@@ -353,12 +353,13 @@ TEST_P(ScaledWindowTest, EveryTabFitsTheScreenWithFingertipTargets) {
       // The language list, opened by a tap: each of its two items a target too.
       Probe({"click-child", kMainClass, "ComboBox", "0"});
       Box list;
-      for (int i = 0; i < 50 && list.height() == 0; ++i) {
+      Within(10s, [&] {
         for (const auto& line : session().Probe({"list-windows"}).lines) {
           const auto f = Fields(line);
           if (f.size() >= 6 && f[0] == "window" && f[3] == "1" && f[5] == "ComboLBox") list = ParseBox(f[4]);
         }
-      }
+        return list.height() != 0;
+      });
       EXPECT_GE(list.height(), 2 * MinTarget(dpi)) << "the open list's items: " << Describe(list);
       session().Screenshot(std::string("SettingsWindow_") + (english ? "en_" : "") + scale + "_language_list");
       Probe({"keys", "0x1B"});  // Esc closes it unchanged
@@ -425,7 +426,7 @@ TEST_F(WindowTest, ComesBackCentredOnTheWorkAreaWhereverItWasLeft) {
   // has put it.
   Probe({"move-window", kMainClass, kMainCaption, "5", "5"});
   PickTrayItem("Настройка");
-  const auto w = session().Probe({"find-window", kMainClass, kMainCaption, "5"});
+  const auto w = session().Probe({"wait-shown", kMainClass, kMainCaption, "5"});
   ASSERT_EQ(w.status, 0) << w.Text();
   const Box box = ParseBox(Fields(w.lines.back())[4]);
   EXPECT_EQ(std::make_pair(box.left, box.top), std::make_pair(5, 5)) << "moved while it showed";
@@ -443,13 +444,15 @@ TEST_F(WindowTest, HoldTimeIsSteppedByTaps) {
   ASSERT_TRUE(Find("Static", "2")) << "the stored hold time is not shown";
   Click("+");
   Click("+");
-  bool four = false;
-  for (int i = 0; i < 50 && !four; ++i) four = Find("Static", "4").has_value();
+  const bool four = Within(10s, [&] { return Find("Static", "4").has_value(); });
   EXPECT_TRUE(four) << "two taps on \"+\" did not make it 4";
   Click("Закрыть");
   ExpectHidden("\"Закрыть\" left the window on screen");
   RegKey saved;
-  for (int i = 0; i < 50 && Value(saved, "RBTime") != "4"; ++i) saved = Stored();
+  Within(10s, [&] {
+    saved = Stored();
+    return Value(saved, "RBTime") == "4";
+  });
   EXPECT_EQ(Value(saved, "RBTime"), "4");
 }
 
@@ -473,7 +476,7 @@ TEST_F(WindowTest, BindingTakenByExampleIsStoredBySaveAndCancelBringsBackTheStor
 
   Click("Сохранить");
   RegKey saved;
-  for (int i = 0; i < 50 && Value(saved, "menuKey") != "116"; ++i) saved = Stored();
+  Within(10s, [&] { return Value(saved = Stored(), "menuKey") == "116"; });
   EXPECT_EQ(Value(saved, "MENU_Enable"), "1");
   EXPECT_EQ(Value(saved, "menuKey"), "116");
   EXPECT_EQ(Value(saved, "menuStat"), "3");
@@ -499,8 +502,7 @@ TEST_F(WindowTest, UsableWithTheKeyboardAlone) {
     return std::string("(nothing)");
   };
   Probe({"keys", "0x11", "0x09"});  // Ctrl+Tab: from the last tab to the first
-  bool first = false;
-  for (int i = 0; i < 50 && !first; ++i) first = Tabs().at(0).selected;
+  const bool first = Within(10s, [&] { return Tabs().at(0).selected; });
   ASSERT_TRUE(first) << "Ctrl+Tab did not change the tab";
   // Tab into the sheet: MAP's check box, Space ticks it, Tab goes on to its edit.
   for (int i = 0; i < 3 && focused() != "Button MAP"; ++i) Probe({"keys", "0x09"});
@@ -516,7 +518,7 @@ TEST_F(WindowTest, UsableWithTheKeyboardAlone) {
   ASSERT_EQ(focused(), "Button Сохранить");
   Probe({"keys", "0x0D"});
   RegKey saved;
-  for (int i = 0; i < 50 && Value(saved, "mapKey") != "40"; ++i) saved = Stored();
+  Within(10s, [&] { return Value(saved = Stored(), "mapKey") == "40"; });
   EXPECT_EQ(Value(saved, "MAP_Enable"), "1");
   EXPECT_EQ(Value(saved, "mapKey"), "40");
   EXPECT_EQ(Value(saved, "mapStat"), "4");
@@ -526,9 +528,7 @@ TEST_F(WindowTest, UsableWithTheKeyboardAlone) {
 TEST_F(WindowTest, ShownByAnotherProgramIsStillHiddenByClose) {
   ASSERT_NE(StartProgram(), nullptr);
   // The key is made by the start-up, after the window: then it is there to show.
-  bool started = false;
-  for (int i = 0; i < 100 && !started; ++i) started = Stored().exists;
-  ASSERT_TRUE(started);
+  ASSERT_TRUE(Within(20s, [&] { return Stored().exists; }));
   // Not through the program: another process shows the hidden window.
   Probe({"show-window", kMainClass, kMainCaption, "5"});  // SW_SHOW
   ExpectShown();
@@ -606,8 +606,7 @@ TEST_F(WindowTest, LanguagePickedOnTheAboutTabTakesEffectAtOnceAndIsStoredByClos
   Probe({"click-child", kMainClass, "ComboBox", "0"});
   Probe({"keys", "0x0D"});
   Probe({"keys", "0x28"});
-  bool english = false;
-  for (int i = 0; i < 50 && !english; ++i) english = Tabs().at(0).text == "Buttons";
+  const bool english = Within(10s, [&] { return Tabs().at(0).text == "Buttons"; });
   ASSERT_TRUE(english) << "the tabs did not turn English: " << Tabs().at(0).text;
   EXPECT_TRUE(Find("Static", "Program version"));
   EXPECT_TRUE(Find("Button", "Close"));

@@ -109,7 +109,7 @@ class PointerTest : public ProgramTest {
   // "Настройка" from the tray, the touch tab, and its "OK".
   void OpenCalibrationScreen() {
     PickTrayItem("Настройка");
-    const auto shown = session().Probe({"find-window", kMainClass, kMainCaption, "10"});
+    const auto shown = session().Probe({"wait-shown", kMainClass, kMainCaption, "10"});
     ASSERT_EQ(shown.status, 0) << shown.Text();
     const auto tab = session().Probe({"select-tab", "1", kMainClass});
     ASSERT_EQ(tab.status, 0) << tab.Text();
@@ -119,7 +119,7 @@ class PointerTest : public ProgramTest {
 
   // The screen's window line once it shows: its rectangle as "l,t,r,b".
   std::string ScreenRect() {
-    const auto r = session().Probe({"find-window", kScreenClass, kScreenCaption, "10"});
+    const auto r = session().Probe({"wait-shown", kScreenClass, kScreenCaption, "10"});
     if (r.status != 0 || r.lines.empty()) return "not found: " + r.Text();
     const auto f = Fields(r.lines.back());
     if (f.size() < 5 || f[3] != "1") return "not showing: " + r.Text();
@@ -206,7 +206,7 @@ TEST_F(PointerTest, UncalibratedTouchAtThePanelsCentreLandsNearTheScreensCentre)
 TEST_F(PointerTest, CalibrationWithoutAnAdapterShowsABoxInstead) {
   ASSERT_NE(StartProgram(), nullptr);
   PickTrayItem("Настройка");
-  ASSERT_EQ(session().Probe({"find-window", kMainClass, kMainCaption, "10"}).status, 0);
+  ASSERT_EQ(session().Probe({"wait-shown", kMainClass, kMainCaption, "10"}).status, 0);
   const auto tab = session().Probe({"select-tab", "1", kMainClass});
   ASSERT_EQ(tab.status, 0) << tab.Text();
   // A real click: the box it brings is modal, so a BM_CLICK would wait for it.

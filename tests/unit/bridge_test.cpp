@@ -15,6 +15,7 @@
 #include "platform/fake/fake_platform.h"
 #include "shell/main_form.h"
 #include "tests/unit/component_fakes.h"
+#include "tests/unit/stopped_link.h"
 
 namespace zx {
 namespace {
@@ -150,8 +151,7 @@ class ProgramBridgeTest : public ::testing::Test {
  protected:
   ProgramBridgeTest() {
     form.Create();
-    form.adapter().Link().Terminate();
-    EXPECT_TRUE(form.adapter().Link().WaitFor(std::chrono::seconds(5)));
+    EXPECT_TRUE(test::StopLink(form, test::AdapterState::kClosed));
   }
   void Deliver(const Bytes& body) {
     auto& rx = form.adapter().Link().RxBuf;
@@ -172,7 +172,27 @@ TEST_F(ProgramBridgeTest, RegistersRequestThenAnswerOnceAtStart) {
             (std::vector<std::string>{"WM_AVC_Request", "WM_AVC_Answer"}));
   EXPECT_EQ(std::count(platform.registered.begin(), platform.registered.end(), "WM_AVC_Request"), 1);
   EXPECT_EQ(std::count(platform.registered.begin(), platform.registered.end(), "WM_AVC_Answer"), 1);
-  EXPECT_NE(form.bridge().client_messages().WM_AVC_Request, form.bridge().client_messages().WM_AVC_Answer);
+  // Each field holds its own name's number, not the other's.
+  EXPECT_EQ(form.bridge().client_messages().WM_AVC_Request, platform.MessageNumber("WM_AVC_Request"));
+  EXPECT_EQ(form.bridge().client_messages().WM_AVC_Answer, platform.MessageNumber("WM_AVC_Answer"));
+}
+
+// A registration that fails gives 0, the number of WM_NULL, which any program
+// may send: neither the client's announcement nor the second copy's request
+// to show the window may be taken for it.
+TEST(FailedRegistrationTest, WmNullIsNeitherAnAnnouncementNorTheShowRequest) {
+  FakePlatform platform;
+  platform.refused_registrations = {"WM_AVC_Request", kShowMessageName};
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  TForm1 form{app, platform};
+  form.Create();
+  ASSERT_EQ(form.bridge().client_messages().WM_AVC_Request, 0u);
+  EXPECT_FALSE(form.Message({0, kClient, 0}));
+  EXPECT_FALSE(form.visible());
+  EXPECT_EQ(form.bridge().client().ClientConnected, 0);
+  EXPECT_TRUE(platform.posted.empty());
+  form.Destroy();
 }
 
 TEST_F(BridgeTest, EveryAnnouncementIsAnsweredWithTheMainWindowAndTheLatestWins) {
@@ -431,7 +451,7 @@ TEST(BridgeBoxes, OneBoxAtATimeForTheClientsBadTextsAndTheRestCounted) {
   fw::Application app{backend};
   TForm1 form{app, platform};
   form.Create();
-  form.adapter().Link().Terminate();
+  ASSERT_TRUE(test::StopLink(form, test::AdapterState::kClosed));
   const auto send = [&](const std::string& text) {
     const fw::CopyData block{kClient, 0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
     app.Guard([&] { form.ReceiveCopyData(block); });

@@ -15,7 +15,6 @@
 #include "core/keys.h"
 #include "framework/headless.h"
 #include "platform/fake/fake_platform.h"
-#include "settings/convert.h"
 #include "shell/main_form.h"
 
 namespace zx {
@@ -365,42 +364,6 @@ TEST_F(DispatchTest, DisabledBindingInjectsNothingAndDoesNotBeep) {
   EXPECT_TRUE(platform.input.empty());
   EXPECT_EQ(Slot(), (Bytes{0xFA, 0x02}));
 }
-
-// --- beep ---
-
-struct BeepCase {
-  const char* text;
-  std::uint8_t code;
-};
-
-class BeepTest : public DispatchFixture, public ::testing::TestWithParam<BeepCase> {};
-
-TEST_P(BeepTest, QueuesTheLowByteOfTheValue) {
-  form.adapter().Beep(GetParam().text);
-  EXPECT_EQ(Slot(), (Bytes{0xF0, GetParam().code}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, BeepTest,
-                         ::testing::Values(BeepCase{"$01", 0x01}, BeepCase{"2", 0x02}, BeepCase{"$02", 0x02},
-                                           BeepCase{"$1FF", 0xFF}, BeepCase{"$0a", 0x0A},
-                                           BeepCase{"$0A", 0x0A}, BeepCase{"256", 0x00},
-                                           BeepCase{"-1", 0xFF}));
-
-class BadBeepTest : public DispatchFixture, public ::testing::TestWithParam<const char*> {};
-
-TEST_P(BadBeepTest, RaisesAndLeavesTheWaitingRequest) {
-  form.window().device.RadioButton2.Click();
-  const std::string text = GetParam();
-  try {
-    form.adapter().Beep(text);
-    ADD_FAILURE() << "no error for \"" << text << "\"";
-  } catch (const ConvertError& e) {
-    EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
-  }
-  EXPECT_EQ(form.adapter().Link().WaitingRequests(), (std::vector<link::Request>{{0xFA, 0x02}}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, BadBeepTest, ::testing::Values("$G1", "", "$", "1G", "$0x1", "0A"));
 
 }  // namespace
 }  // namespace zx

@@ -1,6 +1,6 @@
 // The framework's rules around the windows that need no window: where a form
 // centred on the work area goes, which of the system's repeated power reports
-// reach the form, and when a tray balloon is shown.
+// reach the form, when a tray balloon is shown, and which timer ticks run.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -75,6 +75,35 @@ TEST(TrayBalloonTest, ShownAtOnceOnAShownIconAndOtherwiseWithItsShowing) {
   tray.Hide();
   tray.Show(form);
   EXPECT_EQ(backend.balloons().size(), 2u);
+}
+
+// A tick already queued when its timer was stopped (Windows keeps a posted
+// WM_TIMER after KillTimer) runs nothing: the components rely on a stopped
+// timer staying silent.
+TEST(TimerTest, OnlyAnEnabledTimerWithAnIntervalRunsItsHandler) {
+  HeadlessBackend backend;
+  Application app{backend};
+  Timer timer(app, "T");
+  int ran = 0;
+  timer.OnTimer = [&] { ++ran; };
+  struct Case {
+    const char* what;
+    std::uint32_t interval;
+    bool enabled;
+    int runs;
+  };
+  const Case cases[] = {{"never enabled", 100, false, 0},
+                        {"enabled", 100, true, 1},
+                        {"stopped", 100, false, 0},
+                        {"interval 0", 0, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ran = 0;
+    timer.SetInterval(c.interval);
+    timer.SetEnabled(c.enabled);
+    timer.Fire();
+    EXPECT_EQ(ran, c.runs);
+  }
 }
 
 }  // namespace

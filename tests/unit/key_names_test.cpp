@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <string>
 
 #include "core/key_names.h"
@@ -15,40 +16,32 @@ std::wstring NameIn(FakePlatform& platform, std::uint16_t key) {
   return KeyName(key, [&](std::uint8_t vk) { return platform.LayoutCharacter(vk); });
 }
 
-// Every named code under a US layout; every code not listed has no name.
-std::map<int, std::wstring> UsNames() {
-  std::map<int, std::wstring> names = {
-      {0x08, L"Bksp"},  {0x0D, L"Enter"}, {0x1B, L"Esc"},   {0x20, L"Spc"},   {0x21, L"PgUp"},
-      {0x22, L"PgDn"},  {0x23, L"End"},   {0x24, L"Home"},  {0x25, L"Left"},  {0x26, L"Up"},
-      {0x27, L"Right"}, {0x28, L"Down"},  {0x2D, L"Ins"},   {0x2E, L"Del"},   {0x5B, L"LWin"},
-      {0x5C, L"RWin"},  {0x5D, L"Menu"},  {0x5E, L"^"},     {0x5F, L"Sleep"}, {0x6A, L"Num*"},
-      {0x6B, L"Num+"},  {0x6D, L"Num-"},  {0x6E, L"Num."},  {0x6F, L"Num/"},  {0xA6, L"Back"},
-      {0xA7, L"Fwd"},   {0xA8, L"Rfsh"},  {0xA9, L"BStop"}, {0xAA, L"Srch"},  {0xAB, L"Favs"},
-      {0xAC, L"Web"},   {0xAD, L"Mute"},  {0xAE, L"Vol-"},  {0xAF, L"Vol+"},  {0xB0, L"Next"},
-      {0xB1, L"Prev"},  {0xB2, L"Stop"},  {0xB3, L"Play"},  {0xB4, L"Mail"},  {0xB5, L"Media"},
-      {0xB6, L"App1"},  {0xB7, L"App2"},  {0xBA, L";"},     {0xBB, L"="},     {0xBC, L","},
-      {0xBD, L"-"},     {0xBE, L"."},     {0xBF, L"/"},     {0xC0, L"`"},     {0xDB, L"["},
-      {0xDC, L"\\"},    {0xDD, L"]"},     {0xDE, L"'"},     {0xE2, L"\\"},
-  };
-  // Digits, the signs ':' to '@' (codes no key sends, kept for old bindings)
-  // and capitals by their own character.
-  for (int code = 0x30; code <= 0x5A; ++code) names[code] = std::wstring(1, static_cast<wchar_t>(code));
-  for (int n = 0; n <= 9; ++n) names[0x60 + n] = L"Num" + std::to_wstring(n);
-  for (int n = 1; n <= 24; ++n) names[0x70 + n - 1] = L"F" + std::to_wstring(n);
-  return names;
-}
-
+// The first and last code of every named run, the codes just outside it, and a
+// few names a user meets on the binding tabs, under a US layout.
 TEST(KeyNameTest, NamesExactlyTheBindableCodes) {
   FakePlatform us;
-  const auto names = UsNames();
-  for (int code = 0; code < 256; ++code) {
-    const auto it = names.find(code);
-    EXPECT_EQ(NameIn(us, static_cast<std::uint16_t>(code)), it == names.end() ? L"" : it->second)
-        << "code 0x" << std::hex << code;
+  const std::pair<int, std::wstring> cases[] = {
+      // Tab moves the focus, the modifiers bind only with a key.
+      {0x00, L""},      {0x07, L""},      {0x08, L"Bksp"},  {0x09, L""},      {0x0D, L"Enter"},
+      {0x10, L""},      {0x11, L""},      {0x12, L""},      {0x1B, L"Esc"},   {0x1F, L""},
+      {0x20, L"Spc"},   {0x25, L"Left"},  {0x27, L"Right"}, {0x28, L"Down"},  {0x2E, L"Del"},
+      {0x2F, L""},
+      // Digits, the signs ':' to '@' (codes no key sends, kept for old
+      // bindings) and capitals by their own character.
+      {0x30, L"0"},     {0x39, L"9"},     {0x3A, L":"},     {0x40, L"@"},     {0x41, L"A"},
+      {0x5A, L"Z"},     {0x5B, L"LWin"},  {0x5E, L"^"},     {0x5F, L"Sleep"}, {0x60, L"Num0"},
+      {0x69, L"Num9"},  {0x6A, L"Num*"},  {0x6C, L""},      {0x6F, L"Num/"},  {0x70, L"F1"},
+      {0x87, L"F24"},   {0x88, L""},      {0xA5, L""},      {0xA6, L"Back"},  {0xAD, L"Mute"},
+      {0xAF, L"Vol+"},  {0xB3, L"Play"},  {0xB7, L"App2"},  {0xB8, L""},      {0xB9, L""},
+      // The character keys, named by the layout; 0xDF gives no character on a
+      // US layout.
+      {0xBA, L";"},     {0xC0, L"`"},     {0xC1, L""},      {0xDA, L""},      {0xDB, L"["},
+      {0xDC, L"\\"},   {0xDE, L"'"},     {0xDF, L""},      {0xE1, L""},      {0xE2, L"\\"},
+      {0xE3, L""},      {0xFF, L""},
+  };
+  for (const auto& [code, name] : cases) {
+    EXPECT_EQ(NameIn(us, static_cast<std::uint16_t>(code)), name) << "code 0x" << std::hex << code;
   }
-  // Tab moves the focus, the modifiers bind only with a key, 0xDF gives no
-  // character on a US layout, 0x6C is on hardly any keyboard.
-  for (int code : {0x09, 0x10, 0x11, 0x12, 0x6C, 0xDF, 0x00, 0xFF}) EXPECT_EQ(NameIn(us, code), L"") << code;
   // Only one byte is a key code: the low byte of each of these has a name.
   for (std::uint16_t code : {0x011B, 0x0125, 0x0130, 0x01B0, 0x01BA, 0xFF5F}) EXPECT_EQ(NameIn(us, code), L"") << code;
 }

@@ -10,6 +10,7 @@
 
 #include "settings/store.h"
 #include "tests/unit/settings_window_fixture.h"
+#include "tests/unit/stopped_link.h"
 
 namespace zx {
 namespace {
@@ -67,7 +68,8 @@ TEST_F(LanguageTest, StoredValueOrElseTheDisplayLanguageChooses) {
       {L"en", RegValue::Type::kString, 0x0419, Language::kEnglish},
       {L"ru", RegValue::Type::kString, 0x0409, Language::kRussian},
       {L"de", RegValue::Type::kString, 0x0419, Language::kRussian},
-      {L"EN", RegValue::Type::kString, 0x0409, Language::kEnglish},
+      // Codes are exact: an accepted "EN" would show English here.
+      {L"EN", RegValue::Type::kString, 0x0419, Language::kRussian},
       {L"", RegValue::Type::kString, 0x0423, Language::kRussian},
       {L"ru", RegValue::Type::kOther, 0x0409, Language::kEnglish},
   };
@@ -155,9 +157,7 @@ TEST_F(LanguageTest, CalibrationScreenAndItsBoxesSpeakTheLanguageShown) {
   platform.ui_language = 0x0419;
   TForm1& f = Start();
   f.CreateCalibrationScreen();
-  f.adapter().Link().Terminate();
-  ASSERT_TRUE(f.adapter().Link().WaitFor(std::chrono::seconds(5)));
-  f.adapter().Link().DeviceOpen.store(-1);
+  ASSERT_TRUE(test::StopLink(f, test::AdapterState::kOpen));
   TForm4& screen = f.touch().Form4;
   f.window().touch.Button3.Click();
   ASSERT_TRUE(screen.visible());

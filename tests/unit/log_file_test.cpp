@@ -45,6 +45,13 @@ TEST(LogLine, KeepsEveryEntryOnOneBoundedLine) {
       {"line ends and controls", std::string("a\r\nb\tc\x7f") + '\0' + "d", "T  [4242]  a??b?c??d\r\n"},
       {"UTF-8 kept", "путь C:\\Пользователи", "T  [4242]  путь C:\\Пользователи\r\n"},
       {"cut", std::string(kMaxLogLine + 50, 'x'), "T  [4242]  " + std::string(kMaxLogLine, 'x') + "\r\n"},
+      // "Д" is two bytes, "€" three: the one the limit splits goes whole.
+      {"cut before a split letter", std::string(kMaxLogLine - 1, 'x') + "Дa",
+       "T  [4242]  " + std::string(kMaxLogLine - 1, 'x') + "\r\n"},
+      {"cut after a whole letter", std::string(kMaxLogLine - 2, 'x') + "Дa",
+       "T  [4242]  " + std::string(kMaxLogLine - 2, 'x') + "Д\r\n"},
+      {"cut before a split sign", std::string(kMaxLogLine - 2, 'x') + "€",
+       "T  [4242]  " + std::string(kMaxLogLine - 2, 'x') + "\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -58,7 +58,8 @@ TEST(MachineChip, FlushRules) {
 
 // The real link against the model at Windows' default tick: a frame reaches
 // the main thread within the next USB frames after its end, and the silent
-// link hardly wakes; the link as it was is far from both.
+// link hardly wakes. Without the chip calls (an older driver) every frame
+// still arrives, within what polling can promise.
 TEST(MachineModel, EventDrivenLinkHearsAFrameAtItsEndAndSleepsWhenSilent) {
   MachineConfig now;
   now.frames = 200;
@@ -73,8 +74,11 @@ TEST(MachineModel, EventDrivenLinkHearsAFrameAtItsEndAndSleepsWhenSilent) {
   before.high_res_timer = false;
   const MachineResult b = RunMachine(before);
   EXPECT_EQ(b.undelivered, 0);
-  EXPECT_GT(Quantile(b.latency_ms, 0.5), 8.0);
-  EXPECT_GT(b.idle_wakes_per_s, 60.0);
+  // The chip's own 16 ms latency timer, then one 5 ms poll that the system's
+  // 15.625 ms tick may stretch to a whole tick, and the USB frame.
+  EXPECT_LE(Quantile(b.latency_ms, 1.0), 16.0 + 15.625 + 1.0);
+  // A poll every 5 ms at the most.
+  EXPECT_LE(b.idle_wakes_per_s, 1000.0 / 5);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "framework/headless.h"
 #include "link/codec.h"
+#include "link/messages.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/main_form.h"
 #include "tests/unit/eventually.h"
@@ -70,6 +71,8 @@ TEST_F(ShellTest, StartsHiddenInTheTrayWithTheLinkAllowed) {
   EXPECT_EQ(platform.mutexes.count("Zarvex Interface"), 1u);
   EXPECT_EQ(backend.quit_requests(), 0);
   EXPECT_EQ(f.adapter().Link().LinkEnabled.load(), 1);
+  // The link thread lowers its own priority, once.
+  EXPECT_TRUE(Eventually([&] { return platform.priority_calls.load() == 1; }));
 
   EXPECT_TRUE(f.tray().Timer1.enabled());
   EXPECT_EQ(f.tray().Timer1.interval(), 2000u);
@@ -79,6 +82,18 @@ TEST_F(ShellTest, StartsHiddenInTheTrayWithTheLinkAllowed) {
   // The settings were loaded: a fresh system is left with the empty key.
   ASSERT_EQ(platform.registry.keys.count(kSettingsKey), 1u);
   EXPECT_TRUE(platform.registry.keys[kSettingsKey].values.empty());
+}
+
+// Without the system's device notices the link still finds the adapter by
+// its own looks.
+TEST_F(ShellTest, RefusedDeviceNoticesStillFindTheAdapter) {
+  platform.refuse_device_arrivals = true;
+  TForm1& f = Start();
+  EXPECT_EQ(platform.arrival_windows, std::vector<std::uint64_t>{f.handle()});
+  EXPECT_EQ(platform.arrival_registrations_held, 0);
+  EXPECT_TRUE(backend.errors().empty());
+  driver.Attach("Zarvex adapter");
+  EXPECT_TRUE(Eventually([&] { return f.adapter().IsOpen(); }));
 }
 
 // Found existing, or refused (the first copy runs elevated, or in another
@@ -134,7 +149,14 @@ TEST_F(ShellTest, PollShowsRedAndAsksNothingWhileNoAdapterIsOpen) {
   f.tray().Timer1.Fire();
   EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayRed);
   EXPECT_FALSE(f.adapter().Link().RequestWaiting());
-  EXPECT_TRUE(driver.writes().empty());
+  // A request kept from those polls would be written as soon as the adapter
+  // opens, before a beep placed after the open.
+  driver.Attach("Zarvex adapter");
+  ASSERT_TRUE(Eventually([&] { return f.adapter().IsOpen(); }));
+  f.adapter().PlaceRequest(CmdBeep, 0x01);
+  const auto beep = link::EncodeFrame(std::vector<std::uint8_t>{CmdBeep, 0x01});
+  ASSERT_TRUE(Eventually([&] { return !driver.writes().empty(); }));
+  EXPECT_EQ(driver.writes().front(), beep);
 }
 
 TEST_F(ShellTest, TrayFollowsTheAdapterThroughOpenVersionAndUnplug) {
@@ -237,10 +259,8 @@ TEST_F(ShellTest, TimersTickOnlyWhileTheWindowExists) {
   form->adapter().SetLinkExitWait(std::chrono::seconds(60));
   for (const char* when : {"before the window", "after the window"}) {
     SCOPED_TRACE(when);
-    for (fw::Timer* t : {&form->tray().Timer1, &form->touch().Timer2}) {
-      EXPECT_FALSE(t->enabled()) << t->name();
-      t->Fire();
-    }
+    // A stopped timer's ticks run nothing (the framework's rule, tested there).
+    for (fw::Timer* t : {&form->tray().Timer1, &form->touch().Timer2}) EXPECT_FALSE(t->enabled()) << t->name();
     if (!form->created()) {
       form->Create();
       EXPECT_TRUE(form->tray().Timer1.enabled());

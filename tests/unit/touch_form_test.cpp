@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "framework/headless.h"
+#include "framework/text.h"
 #include "link/messages.h"
 #include "platform/fake/fake_platform.h"
 #include "core/texts.h"
 #include "input/input_injector.h"
 #include "shell/main_form.h"
 #include "tests/unit/component_fakes.h"
+#include "tests/unit/stopped_link.h"
 #include "touch/touch_pointer.h"
 
 namespace zx {
@@ -44,11 +46,8 @@ class TouchFixture {
     for (const auto& [name, text] : stored) platform.registry.keys[kKey].values[name] = {RegValue::Type::kString, text};
     form.Create();
     form.CreateCalibrationScreen();
-    // The adapter counts as open: the calibration screen needs it. The link
-    // thread is stopped first, so that it cannot say otherwise.
-    form.adapter().Link().Terminate();
-    EXPECT_TRUE(form.adapter().Link().WaitFor(std::chrono::seconds(5)));
-    form.adapter().Link().DeviceOpen.store(-1);
+    // The adapter counts as open: the calibration screen needs it.
+    EXPECT_TRUE(test::StopLink(form, test::AdapterState::kOpen));
   }
 
   // One touch report, handed over as the link does; then the beep it
@@ -440,15 +439,31 @@ TEST_F(TouchTest, ImplausiblePointsChangeNothingAndSayWhy) {
   Start({{L"XRez", L"2"}, {L"YRez", L"1.5"}, {L"XError", L"3"}, {L"YError", L"4"}});
   const SettingsRecord before = form.settings();
   const auto stored_before = Stored();
-  // A shared x, a shared y, too little to the right, above the first point.
-  for (std::pair<int, int> second :
-       {std::pair{20, 35}, std::pair{230, 235}, std::pair{60, 35}, std::pair{230, 240}}) {
+  struct Case {
+    const char* what;
+    std::pair<int, int> second;
+    std::vector<MonitorRect> monitors;  // at the second point
+    const wchar_t* why;                 // what sets this reason's text apart
+  };
+  const std::vector<MonitorRect> same{{0, 0, 800, 480}};
+  const Case cases[] = {
+      {"a shared x", {20, 35}, same, L"совпали"},
+      {"a shared y", {230, 235}, same, L"совпали"},
+      {"too little to the right", {60, 35}, same, L"правее и ниже"},
+      {"above the first point", {230, 240}, same, L"правее и ниже"},
+      // The display shrank while the screen showed: the crosses lie beyond it.
+      {"off the monitor", {230, 35}, {{0, 0, 600, 400}}, L"за пределы монитора"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform.monitors = same;
     const size_t errors = backend.errors().size();
     form.window().touch.Button3.Click();
     form.touch().Form4.Paint();
     Touch(20, 235);
     Touch(0, 0);
-    Touch(static_cast<std::uint8_t>(second.first), static_cast<std::uint8_t>(second.second));
+    platform.monitors = c.monitors;
+    Touch(static_cast<std::uint8_t>(c.second.first), static_cast<std::uint8_t>(c.second.second));
     EXPECT_FALSE(form.touch().Form4.visible());
     EXPECT_FALSE(form.touch().Form4.Calibrating);
     EXPECT_EQ(form.settings(), before);
@@ -457,7 +472,9 @@ TEST_F(TouchTest, ImplausiblePointsChangeNothingAndSayWhy) {
     EXPECT_EQ(backend.errors().size(), errors);
     app.ProcessMessages();
     ASSERT_EQ(backend.errors().size(), errors + 1);
-    EXPECT_NE(backend.errors().back().text.find(L"Юстировка не выполнена"), std::wstring::npos);
+    const std::wstring& text = backend.errors().back().text;
+    EXPECT_EQ(text.rfind(L"Юстировка не выполнена", 0), 0u);
+    EXPECT_NE(text.find(c.why), std::wstring::npos) << fw::Narrow(text);
     Touch(0, 0);
     EXPECT_EQ(backend.errors().size(), errors + 1);
     EXPECT_EQ(form.touch().CalibStep, 0);

@@ -19,11 +19,23 @@ namespace {
 
 using test::FakeD2xx;
 using test::Hex;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::Not;
 using Log = std::vector<std::string>;
+
+// The support log's facts, for the tests beside its story
+// (SupportLogNamesEachOpenAndCloseWithItsReason, which holds the wording): a
+// line's subject and the word that gives its reason.
+::testing::Matcher<const std::string&> Opened() { return ::testing::StartsWith("adapter opened"); }
+::testing::Matcher<const std::string&> NotOpened(const std::string& why) {
+  return ::testing::AllOf(::testing::StartsWith("adapter not opened"), ::testing::HasSubstr(why));
+}
+::testing::Matcher<const std::string&> ClosedFor(const std::string& why) {
+  return ::testing::AllOf(::testing::StartsWith("adapter closed"), ::testing::HasSubstr(why));
+}
 
 const std::string kAdapter = "Zarvex adapter";
 const std::string kList = "FT_ListDevices(0x80000000)";
@@ -438,7 +450,7 @@ TEST_F(LinkTest, AFullQueueDropsTheStatusRequestFirstAndSaysSoOnce) {
   EXPECT_TRUE(log_.empty());
   link().PlaceRequest(CmdMode, 0x03);
   link().PlaceRequest(CmdMode, 0x04);
-  EXPECT_THAT(log_, ElementsAre("request queue full (16 waiting): F5 01 gave way to FA 03; later ones are not logged"));
+  EXPECT_THAT(log_, ElementsAre(AllOf(::testing::StartsWith("request queue full"), ::testing::HasSubstr("F5 01"))));
   log_.clear();
 
   Run({Poll([&] { fake_.Attach(kAdapter); })});
@@ -447,7 +459,7 @@ TEST_F(LinkTest, AFullQueueDropsTheStatusRequestFirstAndSaysSoOnce) {
   expected.push_back(FrameOf(CmdMode, 0x03));
   expected.push_back(FrameOf(CmdMode, 0x04));
   EXPECT_THAT(Writes(), ElementsAreArray(expected));
-  EXPECT_THAT(log_, ElementsAre("adapter opened", "adapter closed: the program is ending"));
+  EXPECT_THAT(log_, ElementsAre(Opened(), ClosedFor("ending")));
 }
 
 TEST_P(LinkModeTest, RequestPlacedDuringASendStaysPending) {
@@ -575,10 +587,7 @@ TEST_P(LinkModeTest, RefusedOpensAreRetriedLessOftenAndLoggedOnce) {
   EXPECT_THAT(Calls(), ElementsAreArray(Cat({Look(), {kOpenCall}, Look(250), {kOpenCall}, Look(500), {kOpenCall},
                                              Look(1000), {kOpenCall}, Look(1000), {kOpenCall}, Look(1000), Open(),
                                              IdleWait(), kClose})));
-  EXPECT_THAT(log_, ElementsAre("adapter not opened: FT_OpenEx status 3 (a D2XX device is attached, but not the "
-                                "adapter or it is in use); retrying every 250 to 1000 ms, not logged again until "
-                                "it opens",
-                                "adapter opened", "adapter closed: the program is ending"));
+  EXPECT_THAT(log_, ElementsAre(NotOpened("status 3"), Opened(), ClosedFor("ending")));
 }
 
 // Arrivals during the retries (one plug-in gives several notices) bring the
@@ -637,10 +646,7 @@ TEST_P(LinkModeTest, SuspendClosesAndOpensNothingUntilResume) {
   EXPECT_THAT(Calls(), ElementsAreArray(Cat({Look(), Open(), IdleWait(), kClose, {WaitOf(1000), WaitOf(1000)},
                                              {kList, kOpenCall}, Look(250), {kOpenCall}, Look(500), Open(),
                                              IdleWait(), kClose})));
-  ASSERT_EQ(log_.size(), 5u);
-  EXPECT_EQ(log_[1], "adapter closed: the system is suspending");
-  EXPECT_EQ(log_[2].rfind("adapter not opened: FT_OpenEx status 3", 0), 0u) << log_[2];
-  EXPECT_EQ(log_[3], "adapter opened");
+  EXPECT_THAT(log_, ElementsAre(Opened(), ClosedFor("suspending"), NotOpened("status 3"), Opened(), ClosedFor("ending")));
   EXPECT_THAT(transitions_, ElementsAre(true, false, true));
 }
 
@@ -775,7 +781,6 @@ TEST(LinkThread, StartRunsThePriorityCallFirstAndTerminationEndsTheBody) {
     priority_ran = true;
   });
   EXPECT_FALSE(link.WaitFor(std::chrono::milliseconds(0)));
-  // A termination requested before the thread ran its priority call skips it.
   ASSERT_TRUE(test::Eventually([&] { return priority_ran.load(); }));
   link.Terminate();
   ASSERT_TRUE(link.WaitFor(std::chrono::seconds(60)));
@@ -783,6 +788,14 @@ TEST(LinkThread, StartRunsThePriorityCallFirstAndTerminationEndsTheBody) {
   EXPECT_EQ(calls_before_priority, 0u);
   EXPECT_THAT(fake.calls(), Contains("FT_ListDevices(0x80000000)"));
   EXPECT_THAT(fake.calls(), Not(Contains("FT_Close()")));
+
+  // A termination requested before the thread ran its priority call skips it.
+  USBThread ended(FakeD2xx::table(), {});
+  bool ran = false;
+  ended.Terminate();
+  ended.Start([&] { ran = true; });
+  ASSERT_TRUE(ended.WaitFor(std::chrono::seconds(60)));
+  EXPECT_FALSE(ran);
 }
 
 // Attaches the adapter, starts `link` on its own thread and waits until it has

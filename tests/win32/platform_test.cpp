@@ -203,7 +203,37 @@ TEST(Win32PlatformTest, LayoutGivesScanCodesWithTheirPrefixAndCharacters) {
   EXPECT_EQ(platform.LayoutCharacter(VK_F5), 0);
 }
 
-TEST(Win32PlatformTest, OurOwnWindowInFrontIsNotElevated) {
+// Brings `window` to the front as the shell would for a user's click.
+bool BringToFront(HWND window) {
+  const DWORD self = GetCurrentThreadId();
+  const DWORD deadline = GetTickCount() + 10000;
+  while (GetForegroundWindow() != window && GetTickCount() < deadline) {
+    const DWORD fg = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+    if (fg != 0 && fg != self) AttachThreadInput(self, fg, TRUE);
+    SetForegroundWindow(window);
+    if (fg != 0 && fg != self) AttachThreadInput(self, fg, FALSE);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  return GetForegroundWindow() == window;
+}
+
+struct Search {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindShownWindowOf(HWND hwnd, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != s->pid || !IsWindowVisible(hwnd)) return TRUE;
+  s->found = hwnd;
+  return FALSE;
+}
+
+// Our own window takes the short way; another program at our own level is
+// compared with us, and is no higher.
+TEST(Win32PlatformTest, OurOwnWindowOrAProgramAtOurLevelInFrontIsNotElevated) {
   Win32Platform platform;
   HWND window = CreateWindowW(L"STATIC", L"ZxWin32Test front", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50, nullptr,
                               nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -211,6 +241,27 @@ TEST(Win32PlatformTest, OurOwnWindowInFrontIsNotElevated) {
   SetForegroundWindow(window);
   EXPECT_FALSE(platform.ForegroundIsElevated());
   DestroyWindow(window);
+
+  wchar_t system[MAX_PATH] = {};
+  ASSERT_NE(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  std::wstring command = L"\"" + std::wstring(system) + L"\\notepad.exe\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  Search s{pi.dwProcessId, nullptr};
+  const DWORD deadline = GetTickCount() + 30000;
+  while (!s.found && GetTickCount() < deadline) {
+    WaitForInputIdle(pi.hProcess, 100);
+    EnumWindows(FindShownWindowOf, reinterpret_cast<LPARAM>(&s));
+  }
+  const bool in_front = s.found && BringToFront(s.found);
+  EXPECT_TRUE(in_front) << "notepad's window did not come to the front";
+  if (in_front) EXPECT_FALSE(platform.ForegroundIsElevated());
+  TerminateProcess(pi.hProcess, 0);
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // zx-probe entry, the window commands and the helpers the other commands share.
 //
 //   list-windows                         every top-level window
-//   find-window CLASS CAPTION [SECONDS]  waits up to SECONDS (default 0) for it
+//   find-window CLASS CAPTION [SECONDS]  waits up to SECONDS (default 0) for it to
+//                                        exist, shown or hidden; a shown one first
+//   wait-shown CLASS CAPTION SECONDS     waits up to SECONDS for a shown one
 //   wait-gone CLASS CAPTION SECONDS      waits until no visible such window is left
 //   close-window CLASS CAPTION           WM_CLOSE to the first visible match
 //   children CLASS CAPTION               the child windows' classes and texts
@@ -156,7 +158,8 @@ void ClickControl(HWND top, HWND control, const char* tag) {
 }
 
 bool Activate(HWND hwnd) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  // Bounded by time: a loaded machine gets the same 2 s, not the same tries.
+  for (const double deadline = NowMs() + 2000; NowMs() < deadline;) {
     if (GetForegroundWindow() == hwnd) return true;
     // Joining the foreground thread's input lets a background process take
     // the foreground, as the shell would for a user's click.
@@ -182,18 +185,31 @@ int ListWindows() {
   return 0;
 }
 
-int FindWindowCmd(const std::vector<std::wstring>& a) {
-  if (a.size() < 2) return Out("error\tusage: find-window CLASS CAPTION [SECONDS]"), 2;
+// Returns the first match as soon as there is one (`shown`: a visible one).
+int FindWindowUntil(const std::vector<std::wstring>& a, bool shown, const char* usage) {
+  if (a.size() < 2) return Out("error\tusage: %s", usage), 2;
   const double deadline = NowMs() + Seconds(a, 2, 0) * 1000;
   for (;;) {
     auto found = FindTopWindows(a[0], a[1]);
-    if (!found.empty() && (IsWindowVisible(found[0]) || NowMs() >= deadline)) {
+    if (!found.empty() && (!shown || IsWindowVisible(found[0]))) {
       PrintWindowLine("window", found[0]);
       return 0;
     }
-    if (NowMs() >= deadline) return Out("none"), 1;
+    if (NowMs() >= deadline) {
+      if (!found.empty()) PrintWindowLine("hidden", found[0]);
+      return Out("none"), 1;
+    }
     Sleep(50);
   }
+}
+
+int FindWindowCmd(const std::vector<std::wstring>& a) {
+  return FindWindowUntil(a, false, "find-window CLASS CAPTION [SECONDS]");
+}
+
+int WaitShown(const std::vector<std::wstring>& a) {
+  if (a.size() < 3) return Out("error\tusage: wait-shown CLASS CAPTION SECONDS"), 2;
+  return FindWindowUntil(a, true, "wait-shown CLASS CAPTION SECONDS");
 }
 
 int WaitGone(const std::vector<std::wstring>& a) {
@@ -254,8 +270,8 @@ int Click(const std::vector<std::wstring>& a, bool by_message) {
   const std::wstring cls = a.size() > 1 ? a[1] : L"TForm1";
   HWND top = nullptr;
   ButtonSearch s{PlainText(a[0])};
-  // The window may still be on its way up; look for a while.
-  for (int i = 0; i < 100 && !s.found; ++i) {
+  // The window may still be on its way up; look for 5 s.
+  for (const double deadline = NowMs() + 5000; !s.found && NowMs() < deadline;) {
     for (HWND h : FindTopWindows(cls, L"-")) {
       if (!IsWindowVisible(h)) continue;
       EnumChildWindows(h, FindButton, reinterpret_cast<LPARAM>(&s));
@@ -302,6 +318,7 @@ int wmain(int argc, wchar_t** argv) {
   using namespace probe;
   if (cmd == L"list-windows") return ListWindows();
   if (cmd == L"find-window") return FindWindowCmd(args);
+  if (cmd == L"wait-shown") return WaitShown(args);
   if (cmd == L"wait-gone") return WaitGone(args);
   if (cmd == L"close-window") return CloseWindowCmd(args);
   if (cmd == L"children") return Children(args);
