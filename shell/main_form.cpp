@@ -21,17 +21,18 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
       injector_(platform),
       tray_(app, *this, adapter_, texts_),
       touch_(app, platform, *this, adapter_, injector_, texts_),
-      window_(*this, platform, *this, adapter_, texts_,
-              {[this](std::int32_t seconds) { touch_.SetHoldTime(seconds); },
-               [this] { touch_.StartCalibration(); }}),
+      window_(*this, platform, *this, texts_,
+              {{[this](std::int32_t seconds) { touch_.SetHoldTime(seconds); }, [this] { touch_.StartCalibration(); }},
+               [this](std::uint8_t mode) { mode_.Clicked(mode); }}),
+      mode_(app, adapter_, [this](std::uint8_t mode) { window_.device.ShowMode(mode); }),
       keys_(*this, adapter_, injector_, platform),
       bridge_(platform, adapter_, messages, *this),
       dispatcher_(app, {[this](std::uint8_t x, std::uint8_t y) { touch_.HandleTouch(x, y); },
                         [this](std::uint8_t group, std::uint8_t code) { keys_.PressButton(group, code); },
                         [this](std::span<const std::uint8_t> body) { bridge_.ForwardToClient(body); },
                         [this](std::uint8_t major, std::uint8_t minor, std::uint8_t mode) {
-                          window_.ShowAdapterVersion(major, minor);
-                          window_.SelectMode(mode);
+                          window_.about.ShowAdapterVersion(major, minor);
+                          mode_.SelectMode(mode);
                           tray_.Answered(major, minor);
                         }}) {
   OnCreate = [this] { FormCreate(); };
