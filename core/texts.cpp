@@ -114,6 +114,20 @@ constexpr std::array<Row, static_cast<std::size_t>(TextId::kCount)> kTexts{{
      L"Запустите её обычным образом или запустите Zarvex Interface от имени администратора.",
      L"Button presses and touches cannot reach a program that runs as administrator. "
      L"Start that program normally, or start Zarvex Interface as administrator too."},
+    {T::kHoldLess, L"\u2212", L"\u2212"},
+    {T::kHoldMore, L"+", L"+"},
+    {T::kPickKey, L"Выбрать\u2026", L"Choose\u2026"},
+    {T::kPickerTitle, L"Клавиша для кнопки ", L"Key for the button "},
+    {T::kPickerCtrl, L"Ctrl", L"Ctrl"},
+    {T::kPickerShift, L"Shift", L"Shift"},
+    {T::kPickerAlt, L"Alt", L"Alt"},
+    {T::kPickerNoKey, L"(нет клавиши)", L"(no key)"},
+    {T::kPickerPrevious, L"\u25C0", L"\u25C0"},
+    {T::kPickerNext, L"\u25B6", L"\u25B6"},
+    {T::kPickerPage, L"Стр. ", L"Page "},
+    {T::kPickerClear, L"Очистить", L"Clear"},
+    {T::kPickerOk, L"OK", L"OK"},
+    {T::kPickerCancel, L"Отмена", L"Cancel"},
 }};
 
 constexpr bool InIdOrder() {

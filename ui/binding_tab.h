@@ -1,7 +1,7 @@
-// What the two key-binding tabs have in common: rows of a check box and a
-// read-only edit, one row per binding, and what the window does with them (the
-// filling at start and after Cancel, Save's copy of the ticks, the key capture
-// by example). Each tab (ui/buttons_tab.h, ui/cd_buttons_tab.h) owns its
+// What the two key-binding tabs have in common: rows of a check box, a
+// read-only edit and a button that opens the key picker, one row per binding,
+// and what the window does with them (the filling at start and after Cancel,
+// Save's copy of the ticks, the key capture by example, the picker's result). Each tab (ui/buttons_tab.h, ui/cd_buttons_tab.h) owns its
 // controls and adds its rows here, in the record's order.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include "core/program.h"
 #include "framework/controls.h"
 #include "settings/settings.h"
+#include "ui/key_list.h"
 
 namespace zx {
 
@@ -23,12 +24,15 @@ class BindingTab {
     Binding binding;
     fw::CheckBox* check;
     fw::Edit* edit;
+    fw::Button* pick;  // opens the key picker for the row
   };
 
   // "Сохранить" and "Отменить" of this tab: they act on every tab, so the
   // window that holds them all answers.
   std::function<void()> OnSave;
   std::function<void()> OnCancel;
+  // A row's pick button: the window opens the key picker for `binding`.
+  std::function<void(Binding binding)> OnPick;
 
   // The filling's steps and Cancel's: the ticks from the enable flags (a tick
   // that changes runs the row's switch, as a click would), the binding texts
@@ -42,20 +46,26 @@ class BindingTab {
   // this tab takes `key`, already named `name`, with the held modifiers. True
   // when one did; `key` is then 0, taken from the edit and the system.
   bool Capture(std::uint16_t& key, const std::wstring& name, fw::ShiftState shift);
+  // The binding takes `key` with `mods`, shown as the key capture shows it
+  // (no blank; nothing at all for key 0, no key). In force at once, stored by
+  // the next save.
+  void Bind(Binding binding, std::uint8_t key, std::uint8_t mods);
 
   const std::vector<Row>& rows() const { return rows_; }
+  // The order the key picker offers this tab's keys in.
+  KeyOrder order() const { return order_; }
   // The name the edits show for `key`, in the current keyboard layout.
   std::wstring KeyName(std::uint16_t key) const { return zx::KeyName(key, layout_char_); }
 
  protected:
-  BindingTab(Settings& settings, LayoutCharacterFn layout_char);
+  BindingTab(Settings& settings, LayoutCharacterFn layout_char, KeyOrder order);
   ~BindingTab() = default;
   BindingTab(const BindingTab&) = delete;
   BindingTab& operator=(const BindingTab&) = delete;
 
-  void AddRow(Binding binding, fw::CheckBox& check, fw::Edit& edit);
-  // A binding check box's click: the edit follows the tick, and the enable
-  // flag is in force for the very next button report (stored by the next save).
+  void AddRow(Binding binding, fw::CheckBox& check, fw::Edit& edit, fw::Button& pick);
+  // A binding check box's click: the edit and the pick button follow the
+  // tick, and the enable flag is in force for the very next button report (stored by the next save).
   void BindingSwitch(Binding binding);
   // The edit's place; it shows the binding and takes the key capture, and the
   // user cannot type into it.
@@ -64,7 +74,12 @@ class BindingTab {
   Settings& settings_;
 
  private:
+  // The edit and the pick button of a row take input exactly while it is on.
+  static void EnableRow(const Row& row, bool on);
+  void Bind(Binding binding, std::uint8_t key, std::uint8_t mods, const std::wstring& name);
+
   LayoutCharacterFn layout_char_;
+  KeyOrder order_;
   std::vector<Row> rows_;
 };
 

@@ -23,16 +23,22 @@ class ButtonsTab : public BindingTab {
   // the order the Tab key goes through the tab.
   fw::CheckBox CheckBox1;
   fw::Edit Edit1;
+  fw::Button Pick1;  // opens the key picker
   fw::CheckBox CheckBox2;
   fw::Edit Edit2;
+  fw::Button Pick2;
   fw::CheckBox CheckBox3;
   fw::Edit Edit3;
+  fw::Button Pick3;
   fw::CheckBox CheckBox4;
   fw::Edit Edit4;
+  fw::Button Pick4;
   fw::CheckBox CheckBox5;
   fw::Edit Edit5;
+  fw::Button Pick5;
   fw::CheckBox CheckBox6;
   fw::Edit Edit6;
+  fw::Button Pick6;
   fw::Button Button1;  // "Сохранить"
   fw::Button Button2;  // "Отменить"
 

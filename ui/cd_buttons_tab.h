@@ -19,12 +19,16 @@ class CdButtonsTab : public BindingTab {
 
   fw::CheckBox CheckBox8;
   fw::Edit Edit7;
+  fw::Button Pick7;  // opens the key picker
   fw::CheckBox CheckBox9;
   fw::Edit Edit8;
+  fw::Button Pick8;
   fw::CheckBox CheckBox10;
   fw::Edit Edit9;
+  fw::Button Pick9;
   fw::CheckBox CheckBox11;
   fw::Edit Edit10;
+  fw::Button Pick10;
   fw::Button Button6;  // "Сохранить", the same action as Button1
   fw::Button Button5;  // "Отменить", the same action as Button2
 

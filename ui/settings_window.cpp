@@ -20,6 +20,7 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
       about(TabSheet3, texts),
       cd_buttons(TabSheet4, settings, [&platform](std::uint8_t vk) { return platform.LayoutCharacter(vk); }),
       device(TabSheet5, std::move(links.mode_clicked)),
+      picker(window, {&PageControl1, &Button4}, [&platform](std::uint8_t vk) { return platform.LayoutCharacter(vk); }),
       window_(window),
       settings_(settings),
       texts_(texts) {
@@ -28,6 +29,7 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
   for (BindingTab* tab : {static_cast<BindingTab*>(&buttons), static_cast<BindingTab*>(&cd_buttons)}) {
     tab->OnSave = [this] { Button1Click(); };
     tab->OnCancel = [this] { Button2Click(); };
+    tab->OnPick = [this, tab](Binding binding) { OpenPicker(*tab, binding); };
   }
   window_.OnKeyDown = [this](std::uint16_t& key, fw::ShiftState shift) { FormKeyDown(key, shift); };
   ShowTexts();
@@ -48,6 +50,7 @@ void SettingsWindow::Layout() {
   // The first showing presents the device tab.
   PageControl1.SetActivePage(4);
   Place(Button4, 128, 352, 75, 25);
+  picker.Layout(window_.client_width(), window_.client_height());
 }
 
 void SettingsWindow::ShowTexts() {
@@ -64,6 +67,25 @@ void SettingsWindow::ShowTexts() {
   about.Caption(texts_);
   cd_buttons.Caption(texts_);
   device.Caption(texts_);
+  picker.Caption(texts_);
+}
+
+void SettingsWindow::OpenPicker(BindingTab& tab, Binding binding) {
+  PickRequest request;
+  request.order = tab.order();
+  for (const BindingTab::Row& row : tab.rows()) {
+    if (row.binding == binding) request.button = row.check->caption();
+  }
+  const ButtonBinding& now = settings_.record().bindings[binding];
+  request.current = {PickedAction::Kind::kKey, now.key, now.mods};
+  picker.Open(request, [&tab, binding](const PickedAction& action) {
+    const bool key = action.kind == PickedAction::Kind::kKey;
+    tab.Bind(binding, key ? action.key : 0, key ? action.mods : 0);
+    // Back where the user was: on the row's pick button.
+    for (const BindingTab::Row& row : tab.rows()) {
+      if (row.binding == binding) row.pick->SetFocus();
+    }
+  });
 }
 
 // In this order, right after the load at start. Ticking a check box or moving

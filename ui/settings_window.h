@@ -2,7 +2,7 @@
 // owns its controls and handlers (ui/<tab>.h), and the "Закрыть" button below
 // them. The window itself is the main window; this composes the tabs on it,
 // answers what spans them (Save, Cancel, the filling from the settings after
-// the load, the key capture) and shows every caption in the language shown.
+// the load, the key capture, the key picker that a binding row opens) and shows every caption in the language shown.
 // Main thread only.
 #pragma once
 
@@ -18,6 +18,7 @@
 #include "ui/buttons_tab.h"
 #include "ui/cd_buttons_tab.h"
 #include "ui/device_tab.h"
+#include "ui/key_picker.h"
 #include "ui/touch_tab.h"
 
 namespace zx {
@@ -55,12 +56,17 @@ class SettingsWindow {
   AboutTab about;
   CdButtonsTab cd_buttons;
   DeviceTab device;
+  // Over the whole window while a binding row's key is picked by touch.
+  KeyPicker picker;
 
  private:
   // The window's own properties and the places of the page control and "Закрыть".
   void Layout();
   // Every caption, in the language shown now.
   void ShowTexts();
+  // A row's pick button: the picker opens with the row's binding, and OK
+  // binds its choice to the row.
+  void OpenPicker(BindingTab& tab, Binding binding);
 
   fw::Form& window_;
   Settings& settings_;

@@ -29,12 +29,12 @@ TEST_F(SettingsWindowTest, BindingTabsHoldTheirControlsWithCaptionsAndPositions)
   const Row rows[] = {
       {f.window().buttons.CheckBox1, f.window().TabSheet1, {16, 24, 57, 17}, L"MAP"},
       {f.window().buttons.CheckBox6, f.window().TabSheet1, {16, 185, 97, 17}, L"LANGUAGE"},
-      {f.window().buttons.Edit6, f.window().TabSheet1, {120, 178, 161, 24}, L" "},
+      {f.window().buttons.Edit6, f.window().TabSheet1, {120, 178, 121, 24}, L" "},
       {f.window().buttons.Button1, f.window().TabSheet1, {48, 232, 75, 25}, L"Сохранить"},
       {f.window().buttons.Button2, f.window().TabSheet1, {160, 232, 75, 25}, L"Отменить"},
       {f.window().cd_buttons.CheckBox10, f.window().TabSheet4, {24, 104, 97, 17}, L"Seec >>"},
       {f.window().cd_buttons.CheckBox11, f.window().TabSheet4, {24, 136, 97, 17}, L"<< Seec"},
-      {f.window().cd_buttons.Edit7, f.window().TabSheet4, {120, 32, 161, 24}, L" "},
+      {f.window().cd_buttons.Edit7, f.window().TabSheet4, {120, 32, 121, 24}, L" "},
       {f.window().cd_buttons.Button6, f.window().TabSheet4, {56, 224, 75, 25}, L"Сохранить"},
       {f.window().cd_buttons.Button5, f.window().TabSheet4, {168, 224, 75, 25}, L"Отменить"},
   };
