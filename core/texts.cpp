@@ -134,7 +134,7 @@ constexpr std::array<Row, static_cast<std::size_t>(TextId::kCount)> kTexts{{
     {T::kProfileAdd, L"Добавить", L"Add"},
     {T::kProfileRename, L"Переименовать", L"Rename"},
     {T::kProfileRemove, L"Удалить", L"Remove"},
-    {T::kProfileRemoveQuestion, L"Удалить профиль «%»?", L"Remove the profile “%”?"},
+    {T::kProfileRemoveQuestion, L"Удалить профиль?", L"Remove profile?"},
     {T::kProfileYes, L"Да", L"Yes"},
     {T::kProfileNo, L"Нет", L"No"},
     {T::kProfilePrograms, L"Для программ: ", L"For: "},
