@@ -138,7 +138,7 @@ constexpr std::array<Row, static_cast<std::size_t>(TextId::kCount)> kTexts{{
     {T::kProfileYes, L"Да", L"Yes"},
     {T::kProfileNo, L"Нет", L"No"},
     {T::kProfilePrograms, L"Для программ: ", L"For: "},
-    {T::kProfileOthers, L"Для остальных программ", L"For all other programs"},
+    {T::kProfileOthers, L"Прочие программы", L"Other programs"},
     {T::kProfileRowDefault, L"  (по умолчанию)", L"  (default)"},
     {T::kPickerDefault, L"По умолчанию", L"Default"},
     {T::kProfileNewTitle, L"Новый профиль: выберите программу или введите имя её файла",
