@@ -70,7 +70,9 @@ void ProfileBar::Show(const ProfileSet& set, const Profile* chosen, const Texts&
     if (&set.profiles[i] == chosen) index = static_cast<int>(i) + 1;
   }
   showing_ = true;
-  ProfileBox.SetItems(std::move(items));
+  // Refilled only when the names change: a choice from the list lands here
+  // from inside the list's own notification.
+  if (ProfileBox.items() != items) ProfileBox.SetItems(std::move(items));
   ProfileBox.SetItemIndex(index);
   ProfileBox.SetCaption(ProfileBox.items()[static_cast<std::size_t>(index)]);
   showing_ = false;
