@@ -128,6 +128,26 @@ constexpr std::array<Row, static_cast<std::size_t>(TextId::kCount)> kTexts{{
     {T::kPickerClear, L"Очистить", L"Clear"},
     {T::kPickerOk, L"OK", L"OK"},
     {T::kPickerCancel, L"Отмена", L"Cancel"},
+
+    {T::kProfile, L"Профиль", L"Profile"},
+    {T::kProfileDefault, L"По умолчанию", L"Default"},
+    {T::kProfileAdd, L"Добавить", L"Add"},
+    {T::kProfileRename, L"Переименовать", L"Rename"},
+    {T::kProfileRemove, L"Удалить", L"Remove"},
+    {T::kProfileRemoveQuestion, L"Удалить профиль?", L"Remove profile?"},
+    {T::kProfileYes, L"Да", L"Yes"},
+    {T::kProfileNo, L"Нет", L"No"},
+    {T::kProfilePrograms, L"Для программ: ", L"For: "},
+    {T::kProfileOthers, L"Прочие программы", L"Other programs"},
+    {T::kProfileRowDefault, L"  (по умолчанию)", L"  (default)"},
+    {T::kPickerDefault, L"По умолчанию", L"Default"},
+    {T::kProfileNewTitle, L"Новый профиль: выберите программу или введите имя её файла",
+     L"New profile: pick a program or type its file name"},
+    {T::kProfileRenameTitle, L"Новое имя профиля", L"The profile's new name"},
+    {T::kProfileNameTaken, L"Такое имя уже есть или недопустимо (без \\ и пробелов по краям)",
+     L"That name is taken or not allowed (no \\, no blanks at either end)"},
+    {T::kProfileBadProgram, L"Введите имя файла программы, например navigator.exe",
+     L"Type the program's file name, for example navigator.exe"},
 }};
 
 constexpr bool InIdOrder() {

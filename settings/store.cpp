@@ -94,38 +94,34 @@ void Increment(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
-// One value into the record from its stored text (null when absent). A
-// damaged text adds its message to `damaged` and leaves the default.
-void LoadValue(const StoredValue& v, const std::wstring* text, wchar_t separator,
-               SettingsRecord& record, std::vector<std::string>& damaged) {
+}  // namespace
+
+bool ParseStoredText(const StoredValue& v, const std::wstring& text, wchar_t separator, SettingsRecord& record) {
   StoredField field = v.field(record);
   if (v.kind == StoredKind::kReal) {
-    const std::wstring real_text = text ? *text : L"0";
     // Either separator is taken: a calibration written under a comma locale
     // must survive a change to a point locale and back. A number has one
     // separator at most and the store writes no grouping, so the other one
     // cannot be misread.
-    std::optional<double> value = ParseRealText(real_text, separator);
-    if (!value) value = ParseRealText(real_text, separator == L',' ? L'.' : L',');
-    if (!value) {
-      damaged.push_back(Quoted(real_text) + " is not a valid floating point value");
-      value = 0.0;
-    }
+    std::optional<double> value = ParseRealText(text, separator);
+    if (!value) value = ParseRealText(text, separator == L',' ? L'.' : L',');
+    if (!value) return false;
     *std::get<double*>(field) = *value;
-    return;
+    return true;
   }
-  std::int32_t number = v.default_value;
-  std::int32_t parsed = 0;
-  if (text && TryStrToInt(*text, parsed)) number = parsed;
+  std::int32_t number = 0;
+  if (!TryStrToInt(text, number)) return false;
   switch (v.kind) {
     case StoredKind::kFlag: *std::get<std::uint8_t*>(field) = number != 0 ? 1 : 0; break;
     case StoredKind::kByte: *std::get<std::uint8_t*>(field) = static_cast<std::uint8_t>(number & 0xFF); break;
     default: *std::get<std::int32_t*>(field) = number; break;
   }
+  return true;
 }
 
-std::wstring StoredText(const StoredValue& v, wchar_t separator, SettingsRecord& record) {
-  StoredField field = v.field(record);
+std::wstring StoredText(const StoredValue& v, wchar_t separator, const SettingsRecord& record) {
+  // The accessors take a mutable record; nothing is written through them here.
+  StoredField field = v.field(const_cast<SettingsRecord&>(record));
   switch (v.kind) {
     case StoredKind::kFlag: return *std::get<std::uint8_t*>(field) != 0 ? L"1" : L"0";
     case StoredKind::kByte: return std::to_wstring(unsigned{*std::get<std::uint8_t*>(field)});
@@ -133,6 +129,27 @@ std::wstring StoredText(const StoredValue& v, wchar_t separator, SettingsRecord&
     case StoredKind::kReal: return FormatFloatGeneral(*std::get<double*>(field), separator);
   }
   return L"";
+}
+
+std::string QuotedName(const std::wstring& name) { return Quoted(name); }
+
+namespace {
+
+// One value into the record from its stored text (null when absent). A
+// damaged text adds its message to `damaged` and leaves the default.
+void LoadValue(const StoredValue& v, const std::wstring* text, wchar_t separator,
+               SettingsRecord& record, std::vector<std::string>& damaged) {
+  if (v.kind == StoredKind::kReal) {
+    const std::wstring real_text = text ? *text : L"0";
+    if (!ParseStoredText(v, real_text, separator, record)) {
+      damaged.push_back(Quoted(real_text) + " is not a valid floating point value");
+      *std::get<double*>(v.field(record)) = 0.0;
+    }
+    return;
+  }
+  // A whole number or flag whose text is no number takes its default silently.
+  if (text && ParseStoredText(v, *text, separator, record)) return;
+  ParseStoredText(v, std::to_wstring(v.default_value), separator, record);
 }
 
 }  // namespace
@@ -159,11 +176,10 @@ void LoadSettings(RegistryKey* key, wchar_t separator, SettingsRecord& record) {
 }
 
 void SaveSettings(RegistryKey* key, wchar_t separator, const SettingsRecord& record) {
-  SettingsRecord source = record;  // the table's accessors take a mutable record
   for (const StoredValue& v : kValues) {
     // Without a key there is nowhere the values belong; writing them under any
     // other key would only leave stray settings behind.
-    if (!key || !key->WriteString(v.name, StoredText(v, separator, source))) {
+    if (!key || !key->WriteString(v.name, StoredText(v, separator, record))) {
       throw StoreError("Failed to set data for " + Quoted(v.name));
     }
   }

@@ -62,6 +62,7 @@ class TForm1 : public fw::Form, public Settings {
 
   // The settings record and the store behind it.
   SettingsRecord& record() override { return settings_; }
+  ProfileSet& profiles() override { return profiles_; }
   void LoadSetting(const std::wstring& key) override;
   void SaveSetting(const std::wstring& key) override;
   // The stored language, or else the display language's.
@@ -86,6 +87,7 @@ class TForm1 : public fw::Form, public Settings {
  private:
   Platform& platform_;
   SettingsRecord settings_;
+  ProfileSet profiles_;  // beside the record, stored with it
   std::unique_ptr<OwnedHandle> instance_mutex_;
   bool second_copy_ = false;  // another copy runs: this one only ends
   std::uint32_t show_message_ = 0;  // registered: a second start asks us to show the window

@@ -26,6 +26,7 @@ CdButtonsTab::CdButtonsTab(fw::TabSheet& sheet, Settings& settings, LayoutCharac
   AddRow(RR, CheckBox9, Edit8, Pick8);
   AddRow(FS, CheckBox10, Edit9, Pick9);
   AddRow(RS, CheckBox11, Edit10, Pick10);
+  AddProfileBar(sheet, "4");
   Layout();
   CheckBox8.OnClick = [this] { CheckBox8Click(); };
   CheckBox9.OnClick = [this] { CheckBox9Click(); };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/keys.h"
+#include "ui/covering_panel.h"
 #include "ui/place.h"
 
 namespace zx {
@@ -33,6 +34,7 @@ KeyPicker::KeyPicker(fw::Control& window, std::vector<fw::Control*> covered, Lay
       PickerPage(&PickerPanel, "PickerPage"),
       PickerNext(&PickerPanel, "PickerNext"),
       PickerClear(&PickerPanel, "PickerClear"),
+      PickerDefault(&PickerPanel, "PickerDefault"),
       PickerOk(&PickerPanel, "PickerOk"),
       PickerCancel(&PickerPanel, "PickerCancel"),
       covered_(std::move(covered)),
@@ -46,6 +48,7 @@ KeyPicker::KeyPicker(fw::Control& window, std::vector<fw::Control*> covered, Lay
   PickerPrevious.OnClick = [this] { PreviousClick(); };
   PickerNext.OnClick = [this] { NextClick(); };
   PickerClear.OnClick = [this] { ClearClick(); };
+  PickerDefault.OnClick = [this] { DefaultClick(); };
   PickerOk.OnClick = [this] { OkClick(); };
   PickerCancel.OnClick = [this] { CancelClick(); };
 }
@@ -80,6 +83,7 @@ void KeyPicker::Layout(int width, int height) {
   Place(PickerCancel, right - 96, bottom_top, 96, kButtonHeight);
   Place(PickerOk, right - 96 - 8 - 80, bottom_top, 80, kButtonHeight);
   Place(PickerClear, right - 96 - 8 - 80 - 8 - 96, bottom_top, 96, kButtonHeight);
+  Place(PickerDefault, right - 96 - 8 - 80 - 8 - 96 - 8 - 120, bottom_top, 120, kButtonHeight);
 }
 
 void KeyPicker::Caption(const Texts& texts) {
@@ -90,6 +94,7 @@ void KeyPicker::Caption(const Texts& texts) {
   PickerPrevious.SetCaption(texts[TextId::kPickerPrevious]);
   PickerNext.SetCaption(texts[TextId::kPickerNext]);
   PickerClear.SetCaption(texts[TextId::kPickerClear]);
+  PickerDefault.SetCaption(texts[TextId::kPickerDefault]);
   PickerOk.SetCaption(texts[TextId::kPickerOk]);
   PickerCancel.SetCaption(texts[TextId::kPickerCancel]);
   PickerTitle.SetCaption(texts[TextId::kPickerTitle] + button_);
@@ -97,10 +102,7 @@ void KeyPicker::Caption(const Texts& texts) {
   ShowPage(page_);
 }
 
-int KeyPicker::Pages() const {
-  const int count = static_cast<int>(keys_.size());
-  return std::max(1, (count + PerPage() - 1) / PerPage());
-}
+int KeyPicker::Pages() const { return PageCount(keys_.size(), PerPage()); }
 
 void KeyPicker::Open(const PickRequest& request, std::function<void(const PickedAction&)> done) {
   button_ = request.button;
@@ -111,28 +113,17 @@ void KeyPicker::Open(const PickRequest& request, std::function<void(const Picked
   const auto at = std::find(keys_.begin(), keys_.end(), choice_.key);
   if (choice_.kind != PickedAction::Kind::kKey || at == keys_.end()) choice_ = {};
   if (texts_) PickerTitle.SetCaption((*texts_)[TextId::kPickerTitle] + button_);
+  PickerDefault.SetVisible(request.offer_default);
   ShowChoice();
   // The page that holds the current key, else the first.
   ShowPage(at == keys_.end() ? 0 : static_cast<int>(at - keys_.begin()) / PerPage());
-  for (fw::Control* control : covered_) control->SetVisible(false);
-  PickerPanel.SetVisible(true);
+  Cover(PickerPanel, covered_, true);
   PickerOk.SetFocus();
 }
 
 void KeyPicker::ShowPage(int page) {
-  page_ = std::clamp(page, 0, Pages() - 1);
-  for (std::size_t i = 0; i < KeyButtons.size(); ++i) {
-    const std::size_t index = static_cast<std::size_t>(page_ * PerPage()) + i;
-    const bool used = static_cast<int>(i) < PerPage() && index < keys_.size();
-    if (used) KeyButtons[i]->SetCaption(KeyName(keys_[index], layout_char_));
-    KeyButtons[i]->SetVisible(used);
-  }
-  PickerPrevious.SetEnabled(page_ > 0);
-  PickerNext.SetEnabled(page_ + 1 < Pages());
-  if (texts_) {
-    PickerPage.SetCaption((*texts_)[TextId::kPickerPage] + std::to_wstring(page_ + 1) + L" / " +
-                          std::to_wstring(Pages()));
-  }
+  page_ = zx::ShowPage(page, keys_.size(), PerPage(), {KeyButtons, PickerPrevious, PickerNext, PickerPage}, texts_,
+                       [this](std::size_t key, fw::Button& slot) { slot.SetCaption(KeyName(keys_[key], layout_char_)); });
 }
 
 void KeyPicker::ShowChoice() {
@@ -173,6 +164,13 @@ void KeyPicker::ClearClick() {
   ShowChoice();
 }
 
+void KeyPicker::DefaultClick() {
+  if (!is_open()) return;
+  auto done = std::move(done_);
+  Close();
+  if (done) done({PickedAction::Kind::kDefault});
+}
+
 void KeyPicker::OkClick() {
   if (!is_open()) return;
   PickedAction chosen = choice_;
@@ -188,9 +186,6 @@ void KeyPicker::CancelClick() {
   Close();
 }
 
-void KeyPicker::Close() {
-  PickerPanel.SetVisible(false);
-  for (fw::Control* control : covered_) control->SetVisible(true);
-}
+void KeyPicker::Close() { Cover(PickerPanel, covered_, false); }
 
 }  // namespace zx

@@ -1,5 +1,6 @@
 #include "ui/settings_window.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ui/place.h"
@@ -30,7 +31,9 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
       cd_buttons(TabSheet4, settings, LayoutOf(platform)),
       device(TabSheet5, std::move(links.mode_clicked)),
       picker(window, {&PageControl1, &Button4}, LayoutOf(platform)),
+      profile_dialog(window, {&PageControl1, &Button4}),
       window_(window),
+      platform_(platform),
       settings_(settings),
       texts_(texts) {
   Layout();
@@ -39,6 +42,11 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
     tab->OnSave = [this] { Button1Click(); };
     tab->OnCancel = [this] { Button2Click(); };
     tab->OnPick = [this, tab](Binding binding) { OpenPicker(*tab, binding); };
+    tab->FollowProfile([this] { return EditedProfile(); });
+    tab->profile().OnChoose = [this](int index) { ChooseProfile(index); };
+    tab->profile().OnAdd = [this] { AddProfile(); };
+    tab->profile().OnRename = [this] { RenameProfile(); };
+    tab->profile().OnRemove = [this] { RemoveProfile(); };
   }
   window_.OnKeyDown = [this](std::uint16_t& key, fw::ShiftState shift) { FormKeyDown(key, shift); };
   ShowTexts();
@@ -64,7 +72,36 @@ void SettingsWindow::Layout() {
   // The first showing presents the device tab.
   PageControl1.SetActivePage(4);
   Place(Button4, (kClientWidth - 100) / 2, kClientHeight - 40, 100, 32);
+  PlaceProfileBars();
   picker.Layout(window_.client_width(), window_.client_height());
+  profile_dialog.Layout(window_.client_width(), window_.client_height());
+}
+
+void SettingsWindow::PlaceProfileBars() {
+  constexpr int kSheetInset = 4;  // a sheet's left edge within the page control
+  constexpr int kGap = 8;
+  int rows_right = 0;
+  for (BindingTab* tab : {static_cast<BindingTab*>(&buttons), static_cast<BindingTab*>(&cd_buttons)}) {
+    for (const BindingTab::Row& row : tab->rows()) {
+      for (const fw::Control* c : {static_cast<const fw::Control*>(row.check), static_cast<const fw::Control*>(row.edit),
+                                   static_cast<const fw::Control*>(row.pick)})
+        rows_right = std::max(rows_right, c->bounds().left + c->bounds().width);
+    }
+  }
+  const int left = rows_right + kGap;
+  const fw::Rect pages = PageControl1.bounds();
+  const int around = pages.left + 2 * kSheetInset + kGap + pages.left;  // the client area beside the sheet's width
+  // The room the window leaves, or the narrowest column, for which it widens:
+  // with the rows as they are, to 784 units, within an 800-pixel screen at 100 %.
+  const int width = std::max(ProfileBar::kMinWidth, window_.client_width() - around - left);
+  buttons.profile().Layout(left, 8, width);
+  cd_buttons.profile().Layout(left, 8, width);
+  const int needed = around + left + width;
+  if (window_.client_width() >= needed) return;
+  window_.SetClientSize(needed, window_.client_height());
+  PageControl1.SetBounds({pages.left, pages.top, needed - 2 * pages.left, pages.height});
+  const fw::Rect close = Button4.bounds();
+  Button4.SetBounds({(needed - close.width) / 2, close.top, close.width, close.height});
 }
 
 void SettingsWindow::ShowTexts() {
@@ -82,6 +119,8 @@ void SettingsWindow::ShowTexts() {
   cd_buttons.Caption(texts_);
   device.Caption(texts_);
   picker.Caption(texts_);
+  profile_dialog.Caption(texts_);
+  ShowProfiles();
 }
 
 void SettingsWindow::OpenPicker(BindingTab& tab, Binding binding) {
@@ -90,11 +129,16 @@ void SettingsWindow::OpenPicker(BindingTab& tab, Binding binding) {
   for (const BindingTab::Row& row : tab.rows()) {
     if (row.binding == binding) request.button = row.check->caption();
   }
-  const ButtonBinding& now = settings_.record().bindings[binding];
+  const ButtonBinding now = tab.Shown(binding);
   request.current = {PickedAction::Kind::kKey, now.key, now.mods};
+  request.offer_default = tab.editing_profile();
   picker.Open(request, [&tab, binding](const PickedAction& action) {
     const bool key = action.kind == PickedAction::Kind::kKey;
-    tab.Bind(binding, key ? action.key : 0, key ? action.mods : 0);
+    if (action.kind == PickedAction::Kind::kDefault) {
+      tab.UseDefault(binding);
+    } else {
+      tab.Bind(binding, key ? action.key : 0, key ? action.mods : 0);
+    }
     // Back where the user was: on the row's pick button.
     for (const BindingTab::Row& row : tab.rows()) {
       if (row.binding == binding) row.pick->SetFocus();
@@ -120,6 +164,91 @@ void SettingsWindow::FillControls() {
   // 10: each edit enabled exactly while its check box is ticked.
   buttons.EnableBindingEdits();
   cd_buttons.EnableBindingEdits();
+  // Then the profile being edited, if it is still there, over the rows.
+  ShowProfiles();
+}
+
+Profile* SettingsWindow::EditedProfile() {
+  return editing_.empty() ? nullptr : FindProfile(settings_.profiles(), editing_);
+}
+
+void SettingsWindow::ShowProfiles() {
+  Profile* edited = EditedProfile();
+  if (!edited) editing_.clear();
+  for (BindingTab* tab : {static_cast<BindingTab*>(&buttons), static_cast<BindingTab*>(&cd_buttons)}) {
+    tab->profile().Show(settings_.profiles(), edited, texts_);
+    tab->ShowProfile(texts_[TextId::kProfileRowDefault]);
+  }
+}
+
+void SettingsWindow::ChooseProfile(int index) {
+  const std::vector<Profile>& profiles = settings_.profiles().profiles;
+  editing_ = index > 0 && static_cast<std::size_t>(index) <= profiles.size()
+                 ? profiles[static_cast<std::size_t>(index) - 1].name
+                 : std::wstring();
+  ShowProfiles();
+}
+
+void SettingsWindow::AddProfile() {
+  profile_dialog.OpenNew(platform_.VisiblePrograms(), [this](const std::wstring& exe) {
+    if (AddProfileFor(exe)) return true;
+    profile_dialog.Refuse(texts_[TextId::kProfileBadProgram]);
+    return false;
+  });
+}
+
+bool SettingsWindow::AddProfileFor(const std::wstring& typed) {
+  // A file name alone: what the lookup compares, and what Programs can hold.
+  const std::vector<std::wstring> programs = ParsePrograms(typed);
+  if (programs.size() != 1 || programs[0].find_first_of(L"\\/:*?\"<>|") != std::wstring::npos) return false;
+  const std::wstring& exe = programs[0];
+  // Named after the program, without its extension, unique case aside.
+  const std::size_t dot = exe.rfind(L'.');
+  // Room left for a number after it within a key name's 255 characters.
+  const std::wstring stem = (dot == std::wstring::npos || dot == 0 ? exe : exe.substr(0, dot)).substr(0, 240);
+  if (!ValidProfileName(stem)) return false;
+  ProfileSet& set = settings_.profiles();
+  std::wstring name = stem;
+  for (int n = 2; FindProfile(set, name); ++n) name = stem + L" " + std::to_wstring(n);
+  Profile profile;
+  profile.name = name;
+  profile.programs = {exe};
+  set.profiles.push_back(std::move(profile));
+  SortProfiles(set);
+  editing_ = name;
+  ShowProfiles();
+  return true;
+}
+
+void SettingsWindow::RenameProfile() {
+  Profile* edited = EditedProfile();
+  if (!edited) return;
+  profile_dialog.OpenRename(edited->name, [this](const std::wstring& name) {
+    if (Rename(name)) return true;
+    profile_dialog.Refuse(texts_[TextId::kProfileNameTaken]);
+    return false;
+  });
+}
+
+bool SettingsWindow::Rename(const std::wstring& name) {
+  Profile* edited = EditedProfile();
+  if (!edited) return true;
+  const Profile* same = FindProfile(settings_.profiles(), name);
+  if (!ValidProfileName(name) || (same && same != edited)) return false;
+  edited->name = name;
+  SortProfiles(settings_.profiles());
+  editing_ = name;
+  ShowProfiles();
+  return true;
+}
+
+void SettingsWindow::RemoveProfile() {
+  std::vector<Profile>& profiles = settings_.profiles().profiles;
+  Profile* edited = EditedProfile();
+  if (!edited) return;
+  profiles.erase(profiles.begin() + (edited - profiles.data()));
+  editing_.clear();
+  ShowProfiles();
 }
 
 void SettingsWindow::Button4Click() {

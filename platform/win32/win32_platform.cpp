@@ -47,6 +47,40 @@ class Win32Key : public RegistryKey {
                           reinterpret_cast<const BYTE*>(text.c_str()), bytes) == ERROR_SUCCESS;
   }
 
+  bool DeleteValue(const std::wstring& name) override {
+    const LONG rc = RegDeleteValueW(key_.get(), name.c_str());
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+  }
+
+  std::unique_ptr<RegistryKey> OpenSubkey(const std::wstring& name, Open how) override {
+    HKEY key = nullptr;
+    const LONG rc = how == Open::kCreate
+                        ? RegCreateKeyExW(key_.get(), name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                          KEY_ALL_ACCESS, nullptr, &key, nullptr)
+                        : RegOpenKeyExW(key_.get(), name.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (rc != ERROR_SUCCESS || !key) return nullptr;
+    return std::make_unique<Win32Key>(key);
+  }
+
+  std::vector<std::wstring> SubkeyNames() override {
+    std::vector<std::wstring> names;
+    // A key name has at most 255 characters.
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+      DWORD size = 256;
+      const LONG rc = RegEnumKeyExW(key_.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr);
+      if (rc == ERROR_MORE_DATA) continue;
+      if (rc != ERROR_SUCCESS) break;
+      names.emplace_back(name, size);
+    }
+    return names;
+  }
+
+  bool DeleteSubkey(const std::wstring& name) override {
+    const LONG rc = RegDeleteTreeW(key_.get(), name.c_str());
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+  }
+
  private:
   ScopedKey key_;
 };
@@ -234,6 +268,21 @@ namespace {
 
 enum class Integrity { kKnown, kDenied, kUnknown };
 
+// The file name alone of a process's executable.
+bool ExeFileName(HANDLE process, std::wstring* name) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(path.size());
+    if (QueryFullProcessImageNameW(process, 0, path.data(), &size)) {
+      path.resize(size);
+      *name = path.substr(path.find_last_of(L"\\/") + 1);
+      return true;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() >= 32768) return false;
+    path.resize(path.size() * 2);
+  }
+}
+
 // The integrity level of a process's token: the last sub-authority of its
 // mandatory label's SID (0x2000 medium, 0x3000 high, ...).
 Integrity IntegrityOf(HANDLE process, DWORD* level) {
@@ -256,30 +305,95 @@ Integrity IntegrityOf(HANDLE process, DWORD* level) {
 }  // namespace
 
 bool Win32Platform::ForegroundIsElevated() {
-  if (own_integrity_ == 0 && IntegrityOf(GetCurrentProcess(), &own_integrity_) != Integrity::kKnown) {
-    own_integrity_ = 0;
-    return false;
-  }
+  return ForegroundProcess().state == ForegroundProgram::State::kElevated;
+}
+
+ForegroundProgram Win32Platform::ForegroundProcess() {
+  // Asked at every button press (twice: for the profile and for the rights)
+  // and every touch, so the answer for the window in front is kept until
+  // another comes there, and the same window costs one call to the system. A
+  // window's handle is its own while it exists; the process's handle is held,
+  // so that its id cannot pass to a new process while we keep its answer.
   HWND foreground = GetForegroundWindow();
+  if (!foreground) return {};
+  if (foreground == front_.window && front_.pid != 0) return front_.program;
   DWORD pid = 0;
-  if (!foreground || !GetWindowThreadProcessId(foreground, &pid) || pid == GetCurrentProcessId()) return false;
-  // Asked before every keystroke and touch: a process keeps its rights, so
-  // the answer for the process in front is kept until another comes there.
-  if (pid == elevation_pid_) return elevation_answer_;
-  elevation_pid_ = pid;
-  elevation_answer_ = false;
-  HANDLE raw = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  // A process that does not even let us look at it runs with more rights than ours.
-  if (!raw) return elevation_answer_ = GetLastError() == ERROR_ACCESS_DENIED;
-  ScopedHandle process(raw);
-  DWORD level = 0;
-  switch (IntegrityOf(process.get(), &level)) {
-    // An elevated process's token is closed to a program that is not.
-    case Integrity::kDenied: elevation_answer_ = true; break;
-    case Integrity::kKnown: elevation_answer_ = level > own_integrity_; break;
-    case Integrity::kUnknown: break;
+  if (!GetWindowThreadProcessId(foreground, &pid)) return {};
+  if (pid == front_.pid && front_.process) {
+    front_.window = foreground;
+    return front_.program;
   }
-  return elevation_answer_;
+  front_ = {};
+  front_.pid = pid;
+  front_.window = foreground;
+  front_.program.state = ForegroundProgram::State::kUnknown;
+  if (own_integrity_ == 0 && IntegrityOf(GetCurrentProcess(), &own_integrity_) != Integrity::kKnown)
+    own_integrity_ = 0;
+  const bool ours = pid == GetCurrentProcessId();
+  HANDLE raw = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!raw) {
+    // A process that does not even let us look at it runs with more rights than ours.
+    if (!ours && own_integrity_ != 0 && GetLastError() == ERROR_ACCESS_DENIED)
+      front_.program.state = ForegroundProgram::State::kElevated;
+    return front_.program;
+  }
+  front_.process = ScopedHandle(raw);
+  if (!ours && own_integrity_ != 0) {
+    DWORD level = 0;
+    switch (IntegrityOf(raw, &level)) {
+      // An elevated process's token is closed to a program that is not.
+      case Integrity::kDenied: front_.program.state = ForegroundProgram::State::kElevated; break;
+      case Integrity::kKnown:
+        if (level > own_integrity_) front_.program.state = ForegroundProgram::State::kElevated;
+        break;
+      case Integrity::kUnknown: break;
+    }
+    if (front_.program.state == ForegroundProgram::State::kElevated) return front_.program;
+  }
+  if (ExeFileName(raw, &front_.program.exe)) front_.program.state = ForegroundProgram::State::kNamed;
+  return front_.program;
+}
+
+namespace {
+
+struct VisibleSearch {
+  DWORD own_pid;
+  std::vector<Platform::VisibleProgram> found;
+};
+
+// A window the user sees and switches to: visible, unowned, not a tool
+// window, with a caption.
+BOOL CALLBACK AddVisibleProgram(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<VisibleSearch*>(param);
+  if (!IsWindowVisible(window) || GetWindow(window, GW_OWNER) != nullptr) return TRUE;
+  if (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) return TRUE;
+  wchar_t title[256] = {};
+  if (GetWindowTextW(window, title, 256) <= 0) return TRUE;
+  DWORD pid = 0;
+  if (!GetWindowThreadProcessId(window, &pid) || pid == search->own_pid) return TRUE;
+  HANDLE raw = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!raw) return TRUE;
+  ScopedHandle process(raw);
+  Platform::VisibleProgram program;
+  if (!ExeFileName(raw, &program.exe)) return TRUE;
+  for (const auto& known : search->found) {
+    if (CompareStringOrdinal(known.exe.c_str(), -1, program.exe.c_str(), -1, TRUE) == CSTR_EQUAL) return TRUE;
+  }
+  program.title = title;
+  // The class's icon: asking the window itself could wait on a hung program.
+  HICON icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICONSM));
+  if (!icon) icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON));
+  program.icon = reinterpret_cast<std::uint64_t>(icon);
+  search->found.push_back(std::move(program));
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<Platform::VisibleProgram> Win32Platform::VisiblePrograms() {
+  VisibleSearch search{GetCurrentProcessId(), {}};
+  EnumWindows(AddVisibleProgram, reinterpret_cast<LPARAM>(&search));
+  return std::move(search.found);
 }
 
 void Win32Platform::MouseEvent(std::uint32_t flags) { mouse_event(flags, 0, 0, 0, 0); }

@@ -37,7 +37,7 @@ class KeysFixture {
   InputInjector input{platform};
   test::FakeSettings settings;
   test::FakeAdapter adapter;
-  KeyBindings keys{settings, adapter, input};
+  KeyBindings keys{settings, adapter, input, platform};
 };
 
 class PressBindingTest : public KeysFixture, public ::testing::TestWithParam<StrokeCase> {};

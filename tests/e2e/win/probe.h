@@ -56,6 +56,8 @@ int ControlCommand(const std::wstring& cmd, const std::vector<std::wstring>& arg
 // (probe_shell.cpp); `known` is false for any other command.
 int ShellCommand(const std::wstring& cmd, const std::vector<std::wstring>& args, bool* known);
 int Client(const std::vector<std::wstring>& args);
+int Window(const std::vector<std::wstring>& args);
+int ActivateCmd(const std::vector<std::wstring>& args);
 int Pixels(const std::vector<std::wstring>& args);
 int WaitPixel(const std::vector<std::wstring>& args);
 int SelectTab(const std::vector<std::wstring>& args);
