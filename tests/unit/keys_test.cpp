@@ -89,7 +89,8 @@ TEST_F(PressButtonTest, EachEnabledRowOfItsGroupAndCodePressesAndTheFunctionButt
   keys.PressButton(0x40, 0x94);
   keys.PressButton(0x84, 0x04);  // DEST, switched off
   keys.PressButton(0x84, 0x99);  // no such button
-  EXPECT_EQ(platform.input, (std::vector<Event>{Pause(), Down(0x4D), Up(0x4D), Pause(), Down(0xB0), Up(0xB0)}));
+  EXPECT_EQ(platform.input,
+            (std::vector<Event>{Pause(), Down(0x4D), Up(0x4D), Pause(), ExtDown(0xB0, 0x19), ExtUp(0xB0, 0x19)}));
   EXPECT_EQ(adapter.requests, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{CmdBeep, 0x01}}));
 }
 
