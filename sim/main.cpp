@@ -119,6 +119,9 @@ bool ReadTypedLine(std::string* line) {
     if (c == '\n' || c == '\r') {
       *line = g_typed;
       g_typed.clear();
+      // The cursor leaves the typed line: a repeat from now on must not
+      // move back up onto it.
+      Put(g_lines.Break());
       std::fputs("\n", stdout);
       std::fflush(stdout);
       return true;
