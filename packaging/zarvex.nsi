@@ -399,7 +399,13 @@ Function ApplyMode
         SetErrorLevel 740
         Quit
       ${EndIf}
-      Call RestartElevated
+      ; A copy started elevated that still is not (no UAC to ask) must not
+      ; start yet another one.
+      ${If} $Elevated = 1
+        MessageBox MB_ICONSTOP "$(NeedAdmin)"
+      ${Else}
+        Call RestartElevated
+      ${EndIf}
       Quit
     ${EndIf}
     SetShellVarContext all
