@@ -39,6 +39,10 @@ ClientBridge::ClientBridge(Platform& platform, Adapter& adapter, const ClientMes
 bool ClientBridge::WndProc(const fw::WindowMessage& message) {
   // 0 is what a failed registration gives; it must not swallow WM_NULL.
   if (messages_.WM_AVC_Request == 0 || message.msg != messages_.WM_AVC_Request) return false;
+  // An announcement that names no window is refused like a stranger's text:
+  // window 0 would also read as "no client" (and as "no release" to the
+  // release watch), and a vanished window could never hear the answer.
+  if (!NamesAWindow(message.wparam)) return true;
   // Every announcement is answered, a repeated one too; the latest wins and
   // the earlier client is not told. The support log hears of a new window only,
   // so a client that announces itself over and over does not fill it.
@@ -54,7 +58,12 @@ bool ClientBridge::WndProc(const fw::WindowMessage& message) {
   return true;
 }
 
+bool ClientBridge::NamesAWindow(std::uint64_t window) {
+  return bridge::WindowBits(window) != 0 && platform_.WindowExists(window);
+}
+
 void ClientBridge::ClientMessage(const fw::CopyData& block) {
+  if (!NamesAWindow(block.sender)) return;
   const bridge::ClientCommand command = bridge::ReadClientData(client_, block.sender, block.data, block.size);
   using Kind = bridge::ClientCommand::Kind;
   switch (command.kind) {

@@ -78,6 +78,8 @@ class ClientBridge {
   // that would raise another one meanwhile are dropped and counted.
   bool client_box_ = false;
   std::uint64_t dropped_texts_ = 0;
+  // Whether a handle a client gave us is a window that exists now.
+  bool NamesAWindow(std::uint64_t window);
   // A text that is no number: its box, one at a time.
   void ReportBadText(std::exception_ptr error);
   fw::Application& app_;

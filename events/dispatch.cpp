@@ -10,6 +10,8 @@ namespace {
 constexpr std::array<std::uint8_t, 5> kForwardedOnly{0xA3, 0xA4, 0xA8, 0xA9, 0xAA};
 // A touch report: type, raw x, raw y, checksum.
 constexpr std::size_t kTouchLength = 4;
+// A version report: type, major, minor, mode character, checksum.
+constexpr std::size_t kVersionLength = 5;
 }  // namespace
 
 void Dispatcher::ThreadMessage(std::span<const std::uint8_t> body, std::size_t length) {
@@ -38,7 +40,9 @@ void Dispatcher::ThreadMessage(std::span<const std::uint8_t> body, std::size_t l
   for (std::uint8_t forwarded : kForwardedOnly) {
     if (type == forwarded) targets_.forward(body);
   }
-  if (type == MsgVersion) {
+  // Nor is one without its three data bytes a version report: its checksum
+  // and the zeros after it would show as the version and the mode.
+  if (type == MsgVersion && length >= kVersionLength) {
     targets_.version(body[1], body[2], body[3]);
     // The client's copy of the version (without the mode) goes last.
     targets_.forward(body);

@@ -3,8 +3,9 @@
 //
 // Runs on the main thread while the link thread waits in its hand-over, so the
 // body cannot change underneath and calls never overlap. The body is read at
-// fixed positions without a length check: the link zeroes its buffer before
-// every frame, so positions a short frame did not fill read as 0.
+// fixed positions: the link zeroes its buffer before every frame, so positions
+// a short frame did not fill read as 0. Touch and version reports, whose data
+// a short frame would take from its checksum, are acted on only when whole.
 #pragma once
 
 #include <cstddef>

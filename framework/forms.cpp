@@ -129,13 +129,18 @@ void TrayIcon::SetHint(std::wstring hint) {
   if (peer_) peer_->Changed();
 }
 
+void TrayIcon::Startup() {
+  if (started_) return;
+  started_ = true;
+  if (!OnStartup) return;
+  bool show = app_.show_main_form();
+  OnStartup(show);
+  app_.SetShowMainForm(show);
+}
+
 void TrayIcon::Show(Form& owner) {
   if (peer_) return;
-  if (OnStartup) {
-    bool show = app_.show_main_form();
-    OnStartup(show);
-    app_.SetShowMainForm(show);
-  }
+  Startup();
   peer_ = app_.backend().CreateTray(*this, owner);
   if (waiting_balloon_) {
     const Balloon balloon = std::move(*waiting_balloon_);

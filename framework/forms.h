@@ -250,8 +250,12 @@ class TrayIcon {
   // The menu's items in order; the icon does not own what the callbacks use.
   std::vector<MenuItem*> menu;
 
-  // Puts the icon into the notification area (and OnStartup first, whose flag
-  // decides whether the application shows its main form when the loop starts).
+  // Raises OnStartup, once: its flag decides whether the application shows
+  // its main form when the loop starts. A program that puts its icon up only
+  // once it knows it will run raises it first, so that the form stays hidden
+  // either way.
+  void Startup();
+  // Puts the icon into the notification area (Startup first, if not yet).
   void Show(Form& owner);
   void Hide();
   bool shown() const { return peer_ != nullptr; }
@@ -272,6 +276,7 @@ class TrayIcon {
   std::wstring hint_;
   std::unique_ptr<TrayPeer> peer_;
   std::optional<Balloon> waiting_balloon_;  // asked for before Show
+  bool started_ = false;                    // OnStartup has been raised
 };
 
 // What a platform gives the framework: real windows or none.

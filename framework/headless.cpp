@@ -69,6 +69,7 @@ std::unique_ptr<TimerPeer> HeadlessBackend::CreateTimer(Timer&) {
 }
 
 std::unique_ptr<TrayPeer> HeadlessBackend::CreateTray(TrayIcon&, Form&) {
+  ++trays_shown_;
   return std::make_unique<RecordingTrayPeer>(balloons_);
 }
 

@@ -56,6 +56,8 @@ class HeadlessBackend : public Backend {
 
   // The balloons the tray icons showed, oldest first.
   const std::vector<Balloon>& balloons() const { return balloons_; }
+  // How many times a tray icon was put into the notification area.
+  int trays_shown() const { return trays_shown_; }
 
   int quit_requests() const { return quit_requests_; }
   const std::vector<ShownError>& errors() const { return errors_; }
@@ -66,6 +68,7 @@ class HeadlessBackend : public Backend {
   std::uint64_t next_handle_ = 0x10000;
   std::vector<ShownError> errors_;
   std::vector<Balloon> balloons_;
+  int trays_shown_ = 0;
   std::mutex posted_mutex_;  // Post may come from any thread
   std::deque<std::function<void()>> posted_;
   bool AnyPosted();

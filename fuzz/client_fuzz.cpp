@@ -18,7 +18,7 @@
 // taken, or nothing; every text sent goes to the registered client's window,
 // is 2 x N upper-case hexadecimal characters with N in its first two; every
 // answer goes to the announcing window (window handles carry 32 significant
-// bits).
+// bits), and an announcement whose handle is 0 there is refused.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -142,8 +142,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 0: {
         const std::uint64_t client = Handle(in);
         const std::size_t posts = w.platform.posted.size();
+        const auto before = w.form.bridge().client();
         w.form.Message({w.form.bridge().client_messages().WM_AVC_Request, client, 0});
-        // Window handles carry 32 significant bits.
+        // Window handles carry 32 significant bits; one whose bits are 0
+        // names no window and is refused, the registered client kept.
+        if (static_cast<std::uint32_t>(client) == 0) {
+          ZX_FUZZ_CHECK(w.platform.posted.size() == posts);
+          ZX_FUZZ_CHECK(w.form.bridge().client().ClientWnd == before.ClientWnd);
+          ZX_FUZZ_CHECK(w.form.bridge().client().ClientConnected == before.ClientConnected);
+          break;
+        }
         ZX_FUZZ_CHECK(w.platform.posted.size() == posts + 1);
         ZX_FUZZ_CHECK(static_cast<std::uint32_t>(w.platform.posted.back().window) == static_cast<std::uint32_t>(client));
         ZX_FUZZ_CHECK(w.form.bridge().client().ClientConnected == 1);

@@ -6,14 +6,20 @@
 //
 // Input: one byte per head-unit button binding (bit 0: enabled, bits 1-3: the
 // modifier bits; each binding presses its own key, 'A' + its index), one byte
-// whose bit 0 clears the mode selection first, then the frame list.
+// that gives the mode selected before the frames (bit 0 set: none; else bits
+// 1-7 the mode character of a version report handed over first, which selects
+// nothing when it is outside the mode table),
+// then the frame list. Nothing else carries over from an earlier input: what
+// is held is let go of and the touch starts afresh.
 //
 // What must hold after every frame: the request slot holds nothing or one of
 // the requests dispatch may place (beep 01, a mode 1 to 5); pointer input only
 // for a touch report; keystrokes only for a button report that names an
 // enabled binding, and only its key and modifiers; the version label changes
-// only with a version report, to "<major>.<minor>"; no error reaches the error
-// box.
+// only with a whole version report, to "<major>.<minor>"; no error reaches the
+// error box.
+#include <cwchar>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -80,38 +86,54 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.form.settings().bindings[i] = {static_cast<std::uint8_t>(b & 1), static_cast<std::uint8_t>('A' + i),
                                      static_cast<std::uint8_t>((b >> 1) & 7)};
   }
-  if (in.Byte() & 1) {
-    for (fw::RadioButton* r : {&w.form.window().device.RadioButton1, &w.form.window().device.RadioButton2, &w.form.window().device.RadioButton3,
-                               &w.form.window().device.RadioButton4, &w.form.window().device.RadioButton5})
-      r->SetChecked(false);
-  }
-  const zx::fuzz::FrameList list = zx::fuzz::ReadFrameList(in);
-
+  for (fw::RadioButton* r : {&w.form.window().device.RadioButton1, &w.form.window().device.RadioButton2, &w.form.window().device.RadioButton3,
+                             &w.form.window().device.RadioButton4, &w.form.window().device.RadioButton5})
+    r->SetChecked(false);
+  w.form.injector().ReleaseAll("next input");
+  w.form.touch().HoldX = w.form.touch().HoldY = 0;
   zx::link::USBThread& link = w.form.adapter().Link();
+  const std::uint8_t mode = in.Byte();
+  if (!(mode & 1)) {
+    link.RxBuf.fill(0);
+    link.RxBuf[0] = zx::MsgVersion;
+    link.RxBuf[3] = static_cast<std::uint8_t>(mode >> 1);
+    w.form.dispatcher().ThreadMessage(link.RxBuf, 5);
+  }
+  const zx::fuzz::FrameList list = zx::fuzz::ReadFrameList(in, zx::fuzz::Payloads::kDropped);
+
   link.TakeRequests();
   FrameDecoder decoder(link.RxBuf.data());
   decoder.Reset();
+  // Kept across frames, and the version text built in place: allocations
+  // were a good part of a frame's cost.
+  static std::wstring label;
+  wchar_t version[16];
   for (std::uint8_t byte : list.wire) {
     const FrameDecoder::Result r = decoder.Feed(byte);
     if (r == FrameDecoder::Result::kMore) continue;
     ZX_FUZZ_CHECK(r == FrameDecoder::Result::kGood);
     const std::uint8_t* body = link.RxBuf.data();
-    const std::wstring label = w.form.window().about.Label14.caption();
+    label = w.form.window().about.Label14.caption();
     w.platform.input.clear();
 
     w.form.dispatcher().ThreadMessage(link.RxBuf, decoder.length());
 
-    ZX_FUZZ_CHECK(IsRequestDispatchMayPlace(link));
-    // Only touches, buttons and version reports lead to a request.
-    if (body[0] != zx::MsgTouch && body[0] != zx::MsgButton && body[0] != zx::MsgVersion)
-      ZX_FUZZ_CHECK(!link.RequestWaiting());
+    if (link.RequestWaiting()) {
+      ZX_FUZZ_CHECK(IsRequestDispatchMayPlace(link));
+      // Only touches, buttons and version reports lead to a request.
+      ZX_FUZZ_CHECK(body[0] == zx::MsgTouch || body[0] == zx::MsgButton || body[0] == zx::MsgVersion);
+      link.TakeRequests();  // the link has sent them
+    }
     CheckInput(w, body);
-    if (body[0] == zx::MsgVersion)
-      ZX_FUZZ_CHECK(w.form.window().about.Label14.caption() == std::to_wstring(body[1]) + L"." + std::to_wstring(body[2]));
-    else
-      ZX_FUZZ_CHECK(w.form.window().about.Label14.caption() == label);
+    // A version report without its three data bytes (and checksum) is none.
+    const std::wstring& shown = w.form.window().about.Label14.caption();
+    if (body[0] == zx::MsgVersion && decoder.length() >= 5) {
+      std::swprintf(version, std::size(version), L"%u.%u", unsigned{body[1]}, unsigned{body[2]});
+      ZX_FUZZ_CHECK(shown == version);
+    } else {
+      ZX_FUZZ_CHECK(shown == label);
+    }
     ZX_FUZZ_CHECK(w.backend.errors().empty());
-    link.TakeRequests();  // the link has sent them
   }
   return 0;
 }

@@ -18,11 +18,17 @@ struct FrameList {
   std::vector<std::vector<std::uint8_t>> payloads;  // the frames in it, in order
 };
 
+// Whether the payloads are kept beside the wire: a target that only feeds the
+// wire to a decoder saves an allocation per frame.
+enum class Payloads { kKept, kDropped };
+
 // Per frame: a control byte (top two bits: 0 to 3 noise bytes; low six bits:
 // the payload length, 0 meaning "the next byte is the length"), the noise,
 // then the payload. Payloads are at most 250 bytes, the largest that fits.
-inline FrameList ReadFrameList(Input& in) {
+inline FrameList ReadFrameList(Input& in, Payloads payloads = Payloads::kKept) {
   FrameList list;
+  // Most inputs fit; a run of short frames with noise may grow it once more.
+  list.wire.reserve(in.left() * 3 + 16);
   std::vector<std::uint8_t> frame(2 * link::kRxBufSize + 6);
   while (!in.empty()) {
     const std::uint8_t control = in.Byte();
@@ -35,7 +41,7 @@ inline FrameList ReadFrameList(Input& in) {
     ZX_FUZZ_CHECK(n >= payload.size() + 5 && n <= 2 * payload.size() + 6);
     ZX_FUZZ_CHECK(frame[n - 2] == link::kEndMark && frame[n - 1] == 0x00);
     list.wire.insert(list.wire.end(), frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(n));
-    list.payloads.emplace_back(payload.begin(), payload.end());
+    if (payloads == Payloads::kKept) list.payloads.emplace_back(payload.begin(), payload.end());
   }
   return list;
 }

@@ -18,6 +18,7 @@ class Input {
   Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   bool empty() const { return pos_ >= size_; }
+  std::size_t left() const { return pos_ >= size_ ? 0 : size_ - pos_; }
   std::uint8_t Byte() { return empty() ? 0 : data_[pos_++]; }
   // Up to `n` bytes, fewer at the end.
   std::span<const std::uint8_t> Bytes(std::size_t n) {

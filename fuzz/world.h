@@ -1,8 +1,12 @@
 // The main window on the headless framework with the recording platform, made
-// once for a whole fuzzing run: a window per input would cost a link thread
-// (and its 10 ms polls) each time. Inputs set what they depend on; the rest
-// carries over from one input to the next, as it does in a long run.
+// once per process: a window per input would cost a link thread each time.
+// Its link thread is stopped at once: the targets hand frames over and take
+// the requests themselves, and a running thread woken by every placed request
+// cost more than the dispatch itself. Each target resets what an input can
+// change, so that an input does the same wherever it runs.
 #pragma once
+
+#include <chrono>
 
 #include "framework/headless.h"
 #include "platform/fake/fake_platform.h"
@@ -15,7 +19,11 @@ struct World {
   fw::HeadlessBackend backend;
   fw::Application app{backend};
   TForm1 form{app, platform};
-  World() { form.Create(); }
+  World() {
+    form.Create();
+    form.adapter().Link().Terminate();
+    form.adapter().Link().WaitFor(std::chrono::seconds(10));
+  }
 };
 
 inline World& TheWorld() {

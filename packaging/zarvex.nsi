@@ -14,6 +14,13 @@
 ; and /PURGE (also remove the settings and the support log; a silent uninstall
 ; keeps them).
 ;
+; A per-machine install without an administrator starts the installer again
+; elevated, with the options it was given and /ELEVATED, and waits for it.
+; The elevated copy may run as another account (an administrator's password
+; given for a standard user), so it leaves the per-user part alone: once it
+; has ended, the first copy, still the user who started it, writes that
+; user's language value and removes that user's old Run entry.
+;
 ; The adapter's D2XX driver is not part of the package: the welcome page
 ; says where it comes from.
 ;
@@ -60,6 +67,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "MIT licence"
 
 Var AllUsers   ; 1: per-machine
 Var DirGiven   ; 1: /D= named the folder
+Var NoStart    ; 1: /NOSTART
+Var Elevated   ; 1: the copy started elevated for a per-machine install (/ELEVATED)
 Var Purge      ; 1: uninstall removes the settings too
 Var ModeUser
 Var ModeAll
@@ -166,6 +175,10 @@ FunctionEnd
 !insertmacro StopRunning "un."
 
 Function ModePage
+  ; Chosen already in the copy that started this one.
+  ${If} $Elevated = 1
+    Abort
+  ${EndIf}
   !insertmacro MUI_HEADER_TEXT "$(ModeTitle)" "$(ModeSub)"
   nsDialogs::Create 1018
   Pop $0
@@ -217,7 +230,9 @@ Section "${APP}" SecProgram
   WriteRegDWORD SHCTX "${UNINST_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD SHCTX "${UNINST_KEY}" "EstimatedSize" $0
-  Call EnglishForANewUser
+  ${If} $Elevated = 0
+    Call EnglishForANewUser
+  ${EndIf}
 SectionEnd
 
 ; Installed in English for a user the program has never kept settings for:
@@ -253,16 +268,21 @@ Section "-Autostart off"
   ${IfNot} ${SectionIsSelected} ${SecAutostart}
     DeleteRegValue SHCTX "${RUN_KEY}" "${APP}"
   ${EndIf}
-  ; Per-machine installs of 4.02 before this one wrote the installing user's
-  ; Run entry; with the machine's beside it the program would be started
-  ; twice at that user's sign-in.
   ${If} $AllUsers = 1
-    !insertmacro DeleteOwnRun HKCU "$INSTDIR"
-    ${If} $OldDir != ""
-      !insertmacro DeleteOwnRun HKCU "$OldDir"
-    ${EndIf}
+  ${AndIf} $Elevated = 0
+    Call UserRunCleanUp
   ${EndIf}
 SectionEnd
+
+; Per-machine installs of 4.02 before this one wrote the installing user's
+; Run entry; with the machine's beside it the program would be started twice
+; at that user's sign-in.
+Function UserRunCleanUp
+  !insertmacro DeleteOwnRun HKCU "$INSTDIR"
+  ${If} $OldDir != ""
+    !insertmacro DeleteOwnRun HKCU "$OldDir"
+  ${EndIf}
+FunctionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "$(ProgramText)"
@@ -315,6 +335,8 @@ FunctionEnd
 Function .onInit
   StrCpy $AllUsers 0
   StrCpy $DirGiven 0
+  StrCpy $NoStart 0
+  StrCpy $Elevated 0
   ${If} $INSTDIR != "${USER_DIR}"
     StrCpy $DirGiven 1
   ${EndIf}
@@ -327,13 +349,47 @@ Function .onInit
   ClearErrors
   ${GetOptions} $R0 "/NOSTART" $R1
   ${IfNot} ${Errors}
+    StrCpy $NoStart 1
     !insertmacro UnselectSection ${SecAutostart}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/ELEVATED" $R1
+  ${IfNot} ${Errors}
+    StrCpy $Elevated 1
   ${EndIf}
   Call ApplyMode
 FunctionEnd
 
+; The elevated copy gets what this one was given (/D= last, as it must be),
+; and this copy, as the user who started it, does that user's part once the
+; per-machine install is in place.
+Function RestartElevated
+  ReadRegStr $OldDir HKLM "${UNINST_KEY}" "InstallLocation"
+  StrCpy $1 "/ALLUSERS /ELEVATED"
+  ${If} $NoStart = 1
+    StrCpy $1 "$1 /NOSTART"
+  ${EndIf}
+  ${If} $DirGiven = 1
+    StrCpy $1 "$1 /D=$INSTDIR"
+  ${EndIf}
+  HideWindow
+  ClearErrors
+  ExecShellWait "runas" "$EXEPATH" "$1"
+  ${If} ${Errors}
+    MessageBox MB_ICONSTOP "$(NeedAdmin)"
+    Return
+  ${EndIf}
+  ReadRegStr $0 HKLM "${UNINST_KEY}" "InstallLocation"
+  ${If} $0 != ""
+  ${AndIf} ${FileExists} "$0\${EXE}"
+    StrCpy $INSTDIR $0
+    Call UserRunCleanUp
+    Call EnglishForANewUser
+  ${EndIf}
+FunctionEnd
+
 ; Per-machine needs an administrator: without one the installer starts
-; itself again elevated (the system asks) and this copy ends.
+; itself again elevated (the system asks), waits for it and ends.
 Function ApplyMode
   ${If} $AllUsers = 1
     UserInfo::GetAccountType
@@ -343,8 +399,13 @@ Function ApplyMode
         SetErrorLevel 740
         Quit
       ${EndIf}
-      ExecShell "runas" "$EXEPATH" "/ALLUSERS"
-      ${IfThen} ${Errors} ${|} MessageBox MB_ICONSTOP "$(NeedAdmin)" ${|}
+      ; A copy started elevated that still is not (no UAC to ask) must not
+      ; start yet another one.
+      ${If} $Elevated = 1
+        MessageBox MB_ICONSTOP "$(NeedAdmin)"
+      ${Else}
+        Call RestartElevated
+      ${EndIf}
       Quit
     ${EndIf}
     SetShellVarContext all
@@ -382,7 +443,12 @@ Function un.onInit
         SetErrorLevel 740
         Quit
       ${EndIf}
-      ExecShell "runas" '"$INSTDIR\uninstall.exe"' ""
+      ; /PURGE goes with it: without, the elevated copy would ask again.
+      ${If} $Purge = 1
+        ExecShell "runas" '"$INSTDIR\uninstall.exe"' "/PURGE"
+      ${Else}
+        ExecShell "runas" '"$INSTDIR\uninstall.exe"' ""
+      ${EndIf}
       Quit
     ${EndIf}
   ${EndIf}

@@ -108,11 +108,10 @@ void TForm1::FormCreate() {
     // Let go of the name and end at the message loop. Nothing else of the
     // start-up runs: a link thread of ours could open or reset the adapter
     // the first copy holds or a client has released, and an icon would be a
-    // second one in the tray.
+    // second one in the tray (it is put up only by the tray's Start).
     platform_.Log("another copy is already running; this one ends");
     mutex.handle.reset();
     second_copy_ = true;
-    tray_.AVC_LAN.Hide();
     // The user started us to get at the program: the running copy shows its
     // settings window instead.
     platform_.PostToTopWindow(window_class(), kMainCaption, platform_.RegisterMessage(kShowMessageName));

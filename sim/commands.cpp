@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <iterator>
 #include <sstream>
 
 #include "link/codec.h"
@@ -23,6 +25,16 @@ constexpr ButtonName kButtons[] = {
     {"ff", 0x40, 0x94},       {"rr", 0x40, 0x95},       {"fs", 0x40, 0x98},
     {"rs", 0x40, 0x99},
 };
+// As the settings window names them, in the same order.
+constexpr const char* kButtonCaptions[] = {"MAP",     "DEST",    "MENU",    "MAINT",   "CALENDAR",
+                                           "LANGUAGE", "Track >", "< Track", "Seek >>", "<< Seek"};
+constexpr std::size_t kCdButtonsFrom = 6;
+
+// A bound function button's keystroke ends with a beep: modifiers, a 0.3 s
+// pause, the key, then the beep request. Its absence within this long means
+// the program has no binding in force for the button.
+constexpr int kBeepWaitSteps = 30;
+constexpr std::chrono::milliseconds kBeepWaitStep{50};
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -146,6 +158,34 @@ bool IsPeriodic(const Event& event) {
 Commands::Commands(Simulator& sim, Sleep sleep)
     : sim_(sim), sleep_(std::move(sleep)), rng_(std::random_device{}()) {}
 
+std::string Commands::ButtonOutcome(const std::array<std::uint8_t, 2>& gc, std::size_t events_from) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "A1 %02X %02X", gc[0], gc[1]);
+  std::size_t row = std::size(kButtons);
+  for (std::size_t i = 0; i < std::size(kButtons); ++i) {
+    if (kButtons[i].group == gc[0] && kButtons[i].code == gc[1]) row = i;
+  }
+  if (row == std::size(kButtons)) {
+    return std::string("sent ") + hex + ": no head-unit button has this code, so nothing is bound to it";
+  }
+  const std::string sent = std::string("sent ") + kButtonCaptions[row] + " (" + hex + ")";
+  if (row >= kCdButtonsFrom) {
+    return sent + "; a CD button presses its key without a beep: if nothing happens on the PC, "
+                  "nothing is bound to it (tab \"Назначение кнопок CD\")";
+  }
+  for (int step = 0; step < kBeepWaitSteps; ++step) {
+    const std::vector<Event> events = sim_.Events();
+    for (std::size_t i = std::min(events_from, events.size()); i < events.size(); ++i) {
+      const Event& e = events[i];
+      if (e.kind == Event::Kind::kWrite && e.checksum_ok && e.payload == std::vector<std::uint8_t>{0xF0, 0x01})
+        return sent + "; the program pressed its key and beeped";
+    }
+    sleep_(kBeepWaitStep);
+  }
+  return sent + "; no beep within 1.5 s: nothing is bound to " + kButtonCaptions[row] +
+         " in the program (tick it on the tab \"Назначение кнопок\" and give it a key)";
+}
+
 Commands::Outcome Commands::Run(std::string_view line, std::string* message) {
   message->clear();
   const std::vector<std::string> w = Split(line);
@@ -201,7 +241,9 @@ Commands::Outcome Commands::Run(std::string_view line, std::string* message) {
     } else if (argc != 2 || !ParseHexByte(w[1], &gc[0]) || !ParseHexByte(w[2], &gc[1])) {
       return usage("button NAME | button GROUP CODE (hex)");
     }
+    const std::size_t from = sim_.Events().size();
     sim_.SendFrame({0xA1, gc[0], gc[1]});
+    if (sim_.device_open()) *message = ButtonOutcome(gc, from);
   } else if (cmd == "touch") {
     std::uint8_t x, y;
     if (argc != 2 || !ParseNumber<std::uint8_t>(w[1], 10, 255, &x) ||

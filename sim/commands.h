@@ -55,6 +55,10 @@ class Commands {
   bool quiet() const { return quiet_.load(); }  // read by the simulator's listener thread
 
  private:
+  // What `button` says once its report has gone to an open adapter: the
+  // button's name, and whether the program has a binding for it.
+  std::string ButtonOutcome(const std::array<std::uint8_t, 2>& gc, std::size_t events_from);
+
   Simulator& sim_;
   Sleep sleep_;
   std::mt19937 rng_;

@@ -16,7 +16,9 @@
 # quit or Ctrl-D at the prompt ends the program as its tray menu's "Выход"
 # would (WM_CLOSE to its main window, so its support log gets its end line),
 # waits for it, and then stops what is left of this prefix's Wine and the
-# Xvfb this script started, if it started one.
+# Xvfb this script started, if it started one. "Выход" in the program ends
+# the demo too. A LANG whose locale this machine never generated (ru_RU.UTF-8
+# on a fresh system) is compiled for Wine, so the interface follows it.
 #
 # Uses $DISPLAY when set, otherwise an Xvfb of its own. Overrides:
 # ZX_DEMO_EXE (another Windows program to run instead of zarvex.exe),
@@ -157,11 +159,34 @@ mkdir -p "$RUN"
 cp -f "$EXE" "$RUN/"
 cp -f "$DLL" "$RUN/FTD2XX.dll"
 
+# Wine takes the interface language from the locale, and a locale that was
+# never generated on this machine falls back to English: compile the one
+# asked for (LANG=ru_RU.UTF-8 make run) into the run folder once, for Wine only.
+WINE_LOCALE=()
+want=${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}
+base=${want%%.*}
+base=${base%%@*}
+if [ -n "$base" ] && [ "$base" != C ] && [ "$base" != POSIX ] &&
+   ! locale -a 2>/dev/null | grep -qix "$base\.utf-\?8"; then
+  if [ -f "/usr/share/i18n/locales/$base" ]; then
+    if [ ! -d "$RUN/locale/$base.UTF-8" ]; then
+      echo "run-demo: the locale $base.UTF-8 is not generated here; compiling it for Wine (once)"
+      mkdir -p "$RUN/locale"
+      localedef -i "$base" -f UTF-8 "$RUN/locale/$base.UTF-8" >/dev/null 2>&1 || true
+    fi
+    if [ -d "$RUN/locale/$base.UTF-8" ]; then
+      WINE_LOCALE=(LOCPATH="$RUN/locale" LANG="$base.UTF-8" LC_ALL="$base.UTF-8")
+    else
+      echo "run-demo: could not compile $base.UTF-8; the program will speak English" >&2
+    fi
+  fi
+fi
+
 # Wine in the background, so the prompt is there at once, and in a session of
 # its own: Ctrl-C at the prompt reaches the simulator and this script, never
 # Wine (its server and the program would end at once); the program is ended
 # by the cleanup instead, as "Выход" ends it.
-setsid bash -c '
+setsid env "${WINE_LOCALE[@]+"${WINE_LOCALE[@]}"}" bash -c '
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "run-demo: creating the Wine prefix $WINEPREFIX (once; takes a while)"
     mkdir -p "$WINEPREFIX"
@@ -187,6 +212,24 @@ run-demo: the simulator answers like the adapter (answer off stops it; quiet on 
 run-demo: the sample client, in another terminal: tools/run-demo.sh client [--no-repeats]
 EOF
 
+# The simulator keeps the terminal; whichever ends first ends the demo: "quit"
+# at the prompt, or the program itself ("Выход" in its tray menu).
+exec 3<&0
+"$SIM" --port "$ZX_SIM_PORT" "${SIM_ARGS[@]+"${SIM_ARGS[@]}"}" <&3 &
+SIM_PID=$!
+exec 3<&-
 status=0
-"$SIM" --port "$ZX_SIM_PORT" "${SIM_ARGS[@]+"${SIM_ARGS[@]}"}" || status=$?
+wait -n "$SIM_PID" "$PROGRAM_PID" || status=$?
+if kill -0 "$SIM_PID" 2>/dev/null; then
+  # The program went first. The simulator gives the terminal back as it was.
+  echo
+  echo "run-demo: $(basename "$EXE") has ended (\"Выход\" in its tray menu); the demo ends here."
+  echo "run-demo: make run starts it again."
+  kill -TERM "$SIM_PID" 2>/dev/null || true
+  wait "$SIM_PID" 2>/dev/null || true
+  PROGRAM_PID=
+  status=0
+else
+  wait "$SIM_PID" 2>/dev/null
+fi
 exit "$status"

@@ -47,6 +47,7 @@ void TouchPointer::HandleTouch(std::uint8_t raw_x, std::uint8_t raw_y) {
     AdjustTouch(raw_x, raw_y);
     adapter_.Beep("$01");
     TouchDown = true;
+    PointFinger = true;
     return;
   }
   if (raw_x == 0 && raw_y == 0) {
@@ -57,6 +58,11 @@ void TouchPointer::HandleTouch(std::uint8_t raw_x, std::uint8_t raw_y) {
     Released();
     return;
   }
+  // The finger that made a calibration point rests on its cross: held there
+  // it must not right-click, and once the second point has closed the screen
+  // it must not move or press whatever lies under it (the error box's button
+  // among others) until it is lifted.
+  if (PointFinger) return;
   const SettingsRecord& s = settings_.record();
   const MonitorRect monitor = SelectedMonitor(platform_.Monitors(), s.MCount);
   // Scales of 0 are the defaults of a program never calibrated: every touch
@@ -110,6 +116,7 @@ void TouchPointer::StartCalibration() {
 void TouchPointer::Released() {
   Timer2.SetEnabled(false);
   TouchDown = false;
+  PointFinger = false;
   RightClicked = false;
   HoldSpent = false;
 }

@@ -4,7 +4,8 @@
 //
 // A touch is a run of reports with coordinates ended by a release report
 // (0, 0). Its first report presses the left button, or, while the calibration
-// screen shows, is a calibration point instead. Everything runs on the main
+// screen shows, is a calibration point instead; the rest of a touch that made
+// a point does nothing until its release. Everything runs on the main
 // thread; HandleTouch inside the link's hand-over.
 #pragma once
 
@@ -47,6 +48,7 @@ class TouchPointer {
   bool TouchDown = false;
   bool RightClicked = false;
   bool HoldSpent = false;  // this hold has given its right click
+  bool PointFinger = false;  // this touch made a calibration point: inert until lifted
   std::int32_t HoldX = 0;
   std::int32_t HoldY = 0;
   std::uint8_t CalibStep = 0;

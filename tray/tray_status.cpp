@@ -28,7 +28,10 @@ TrayStatus::TrayStatus(fw::Application& app, fw::Form& window, Adapter& adapter,
   AVC_LAN.SetHint(kProgramTitle);
   AVC_LAN.menu = {&N1, &N3};
   AVC_LAN.OnStartup = [this](bool& show) { AVC_LANStartup(show); };
-  AVC_LAN.Show(window_);
+  // The start-up event now, while the main window is being built; the icon
+  // itself only from Start, once the program knows it is the only copy: a
+  // second copy must not flash an icon of its own.
+  AVC_LAN.Startup();
 }
 
 TrayStatus::~TrayStatus() { AVC_LAN.Hide(); }
@@ -42,6 +45,7 @@ void TrayStatus::N3Click() { window_.Close(); }
 void TrayStatus::Start() {
   AVC_LAN.SetImageIndex(kTrayRed);
   ShowAway();
+  AVC_LAN.Show(window_);
   Timer1.SetEnabled(true);
 }
 

@@ -15,9 +15,9 @@ namespace zx {
 
 class TrayStatus {
  public:
-  // The icon goes into the notification area at once, while the main window
-  // is being built: its start-up event keeps the application from showing
-  // `window` when the loop starts.
+  // The icon's start-up event is raised at once, while the main window is
+  // being built, and keeps the application from showing `window` when the
+  // loop starts; the icon goes into the notification area at Start.
   // The menu and the hint follow `texts` whenever its language changes.
   TrayStatus(fw::Application& app, fw::Form& window, Adapter& adapter, Texts& texts);
   ~TrayStatus();
@@ -26,7 +26,8 @@ class TrayStatus {
   void N1Click();  // "Настройка", Settings
   void N3Click();  // "Выход", Exit
   void Timer1Timer();
-  // The start-up's part: red, and the poll running.
+  // The start-up's part, once this is the only copy: the icon in the
+  // notification area, red, and the poll running.
   void Start();
   // No tick may reach the poll once the program is ending.
   void Stop();

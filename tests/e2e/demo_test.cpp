@@ -85,6 +85,21 @@ TEST_F(DemoTest, SampleClientCanLeaveOutRepeatedReports) {
   for (const auto& line : client->Lines())
     if (line.rfind("0", 0) == 0 && line.rfind("03A5", 0) != 0) texts.push_back(line.substr(0, line.find('\t')));
   EXPECT_EQ(texts, (std::vector<std::string>{"04AF0105", "04A18402", "04AF0106", "04A18402", "03A83C"}));
+
+  // The answer to a "status" typed now is shown though it repeats the last
+  // version report; the one after it is left out again.
+  client->WriteLine("status");
+  ASSERT_TRUE(client->WaitLine([](const std::string& l) { return l.rfind("status asked", 0) == 0; }, 20s))
+      << testing::PrintToString(client->Lines());
+  for (const Bytes& frame : {Bytes{0xAF, 0x01, 0x06, 0x43}, Bytes{0xAF, 0x01, 0x06, 0x43}, Bytes{0xA8, 0x3D}})
+    sim().SendFrame(frame);
+  ASSERT_TRUE(client->WaitLine([](const std::string& l) { return l.rfind("03A83D", 0) == 0; }, 20s, *connected))
+      << testing::PrintToString(client->Lines());
+  texts.clear();
+  for (const auto& line : client->Lines())
+    if (line.rfind("0", 0) == 0 && line.rfind("03A5", 0) != 0) texts.push_back(line.substr(0, line.find('\t')));
+  EXPECT_EQ(texts, (std::vector<std::string>{"04AF0105", "04A18402", "04AF0106", "04A18402", "03A83C", "04AF0106",
+                                             "03A83D"}));
   client->CloseStdin();
   EXPECT_TRUE(client->WaitExit(20s));
 }
@@ -126,10 +141,11 @@ std::size_t Times(const std::vector<std::string>& lines, const std::string& line
 // own to run from, the builds under test, and a port of its own.
 class DemoScriptTest : public ProgramTest {
  protected:
-  std::unique_ptr<Child> StartDemo(const std::vector<std::string>& args) {
+  std::unique_ptr<Child> StartDemo(const std::vector<std::string>& args,
+                                   const std::vector<std::string>& more_env = {}) {
     port_ = FreePort();
     std::vector<std::string> env = session().WineEnv();
-    const std::vector<std::string> overrides = {
+    std::vector<std::string> overrides = {
         "ZX_SIM_PORT=" + std::to_string(port_),
         "ZX_DEMO_PREFIX=" + session().prefix().string(),
         "ZX_DEMO_RUN=" + (session().work_dir() / "demo").string(),
@@ -137,6 +153,7 @@ class DemoScriptTest : public ProgramTest {
         // This test runs from build/native/tests/e2e: the simulator is in build/native/sim.
         "ZX_NATIVE_DIR=" + fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path().string(),
     };
+    overrides.insert(overrides.end(), more_env.begin(), more_env.end());
     for (const auto& o : overrides) {
       const std::string name = o.substr(0, o.find('=') + 1);
       std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
@@ -253,6 +270,20 @@ TEST_F(DemoScriptTest, AHeldTouchRightClicksOnceAndRepeatsCollapse) {
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[i], lines[i - 1]) << "line " << i << " not collapsed";
   demo->WriteLine("quit");
   EXPECT_TRUE(demo->WaitExit(60s));
+}
+
+// make run as a Russian user starts it, on a machine that never generated
+// that locale (the demo compiles it for Wine): the tray menu is Russian, and
+// its "Выход" ends the demo, not only the program, with a line that says so.
+TEST_F(DemoScriptTest, RussianLangGivesTheRussianMenuAndItsExitEndsTheDemo) {
+  auto demo = StartDemo({}, {"LANG=ru_RU.UTF-8", "LC_ALL="});
+  ASSERT_NE(demo, nullptr);
+  ASSERT_TRUE(Line(*demo, "connected", 120s)) << testing::PrintToString(demo->Lines());
+  PickTrayItem("Выход");
+  const auto status = demo->WaitExit(60s);
+  ASSERT_TRUE(status) << "the demo goes on after the program ended: " << testing::PrintToString(demo->Lines());
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(Line(*demo, "run-demo: zarvex.exe has ended", 0ms)) << testing::PrintToString(demo->Lines());
 }
 
 }  // namespace

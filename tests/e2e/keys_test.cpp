@@ -89,7 +89,10 @@ class KeysTest : public ProgramTest {
                                    {"sz", "calendStat", "0"},
                                    {"sz", "RR_Enable", "1"},
                                    {"sz", "RRKey", "163"},  // the right Ctrl key
-                                   {"sz", "RRStat", "0"}}},
+                                   {"sz", "RRStat", "0"},
+                                   {"sz", "FS_Enable", "1"},
+                                   {"sz", "FSKey", "19"},  // Pause
+                                   {"sz", "FSStat", "0"}}},
                                  &out))
         << out;
     sim().Attach();
@@ -210,12 +213,13 @@ TEST_F(KeysTest, TrackButtonPressesItsKeyWithoutBeepAndOthersDoNothing) {
   EXPECT_EQ(Describe(KeyEvents(*watch_, from)), " (none)") << "keys from a disabled or unknown button";
 }
 
-// Each event carries the scan code the layout gives its key, without the
-// prefix, and the extended flag exactly when that code has the E0 prefix. The
-// right Ctrl key has it in every layout, Wine's included.
-TEST_F(KeysTest, InjectedKeysCarryTheLayoutsScanCodeAndTheExtendedFlagOfPrefixedOnes) {
-  const auto layout = LayoutScanCodes({"0x41", "0x27", "0xA3", "0x11", "0x10"});
-  ASSERT_EQ(layout.size(), 5u);
+// Each event carries the scan code a keyboard gives its key, without the
+// prefix, and the extended flag exactly for the keys a keyboard sends with E0:
+// Right too, though Wine's layout gives it without the prefix. Pause (E1 1D 45
+// from a keyboard) arrives as the unextended 0x45, not as the right Ctrl's 1D.
+TEST_F(KeysTest, InjectedKeysCarryTheKeyboardsScanCodeAndTheExtendedFlagOfE0Keys) {
+  const auto layout = LayoutScanCodes({"0x41", "0x27", "0xA3"});
+  ASSERT_EQ(layout.size(), 3u);
   EXPECT_EQ(layout.at(0x41), 0x1Eu) << "A";
   EXPECT_EQ(layout.at(0xA3), 0xE01Du) << "right Ctrl";
   EXPECT_EQ(layout.at(0x27) & 0xFF, 0x4Du) << "Right";
@@ -223,20 +227,24 @@ TEST_F(KeysTest, InjectedKeysCarryTheLayoutsScanCodeAndTheExtendedFlagOfPrefixed
   const size_t from = watch_->Lines().size();
   sim().SendFrame({0xA1, 0x40, 0x94});  // Track >: Right
   sim().SendFrame({0xA1, 0x40, 0x95});  // < Track: right Ctrl
+  sim().SendFrame({0xA1, 0x40, 0x98});  // Seek >: Pause
   sim().SendFrame({0xA1, 0x84, 0x02});  // MAP: Ctrl+Shift+A
-  const auto keys = WaitKeys(from, 10, 15s);
-  ASSERT_EQ(keys.size(), 10u) << "key events:" << Describe(keys);
-  const unsigned sent[] = {0x27, 0x27, 0xA3, 0xA3, 0x11, 0x10, 0x41, 0x41, 0x11, 0x10};
+  const auto keys = WaitKeys(from, 12, 15s);
+  ASSERT_EQ(keys.size(), 12u) << "key events:" << Describe(keys);
+  struct Sent {
+    unsigned vk, scan;
+    bool extended;
+  };
+  const Sent sent[] = {{0x27, 0x4D, true},  {0x27, 0x4D, true},  {0xA3, 0x1D, true},  {0xA3, 0x1D, true},
+                       {0x13, 0x45, false}, {0x13, 0x45, false}, {0x11, 0x1D, false}, {0x10, 0x2A, false},
+                       {0x41, 0x1E, false}, {0x41, 0x1E, false}, {0x11, 0x1D, false}, {0x10, 0x2A, false}};
   for (size_t i = 0; i < keys.size(); ++i) {
     const KeyEvent& k = keys[i];
-    const unsigned code = layout.at(sent[i]);
-    EXPECT_EQ(sent[i] == 0xA3 ? k.raw_vk : k.vk, sent[i]) << "event " << i << ":" << Describe(keys);
+    EXPECT_EQ(sent[i].vk == 0xA3 ? k.raw_vk : k.vk, sent[i].vk) << "event " << i << ":" << Describe(keys);
     EXPECT_TRUE(k.injected) << "event " << i;
-    EXPECT_EQ(k.scan, code & 0xFF) << "event " << i << " vk " << sent[i];
-    EXPECT_EQ((k.flags & kExtended) != 0, (code >> 8) == 0xE0) << "event " << i << " vk " << sent[i];
+    EXPECT_EQ(k.scan, sent[i].scan) << "event " << i << " vk " << sent[i].vk;
+    EXPECT_EQ((k.flags & kExtended) != 0, sent[i].extended) << "event " << i << " vk " << sent[i].vk;
   }
-  EXPECT_TRUE(keys[2].flags & kExtended) << "right Ctrl";
-  EXPECT_FALSE(keys[6].flags & kExtended) << "A";
 }
 
 // The settings window of the real program takes "Next Track" (0xB0) as it is,
@@ -280,7 +288,6 @@ TEST_F(KeysTest, CapturedMediaKeyIsStoredShownAndPressedAsItself) {
   EXPECT_EQ(stored, "176");
   probe({"click", "Закрыть"});
 
-  const auto layout = LayoutScanCodes({"0xB0"});
   Sync('C', kModeCdCh);
   const size_t from = watch_->Lines().size();
   sim().SendFrame({0xA1, 0x40, 0x94});  // Track >
@@ -290,7 +297,8 @@ TEST_F(KeysTest, CapturedMediaKeyIsStoredShownAndPressedAsItself) {
     EXPECT_EQ(keys[i].down, i == 0);
     EXPECT_EQ(keys[i].vk, 0xB0u) << Describe(keys);
     EXPECT_TRUE(keys[i].injected);
-    EXPECT_EQ(keys[i].scan, layout.at(0xB0) & 0xFF);
+    EXPECT_EQ(keys[i].scan, 0x19u) << "Next Track's E0 19";
+    EXPECT_TRUE(keys[i].flags & kExtended);
   }
 }
 

@@ -93,17 +93,28 @@ TEST_F(SpineTest, SecondCopyEndsByItselfWhileTheFirstKeepsPolling) {
 
   // The second copy has the driver double beside it, as an installed copy
   // has the driver: it must never load it, let alone open the adapter.
+  // The probe starts it and watches the tray meanwhile: no second icon may
+  // come up, not even for a moment.
   const std::size_t events_before = sim().Events().size();
-  std::unique_ptr<Child> second = session().StartProgram();
-  ASSERT_NE(second, nullptr) << session().error();
-  auto status = second->WaitExit(20s);
-  EXPECT_TRUE(status) << "the second copy is still running";
+  std::string exe = "Z:" + (session().run_dir() / "zarvex.exe").string();
+  std::replace(exe.begin(), exe.end(), '/', '\\');
+  const auto watch = session().Probe({"tray-watch", exe, "25"});
+  EXPECT_EQ(watch.status, 0) << "the second copy is still running: " << watch.Text();
+  std::vector<std::string> start, seen;
+  for (const auto& line : watch.lines) {
+    const auto f = Fields(line);
+    if (f.size() == 2 && f[0] == "start") start = f;
+    if (f.size() == 3 && f[0] == "seen") seen = f;
+  }
+  ASSERT_FALSE(start.empty() || seen.empty()) << watch.Text();
+  EXPECT_EQ(start[1], "1") << watch.Text();
+  EXPECT_EQ(seen[1], "1") << "a second icon came up: " << watch.Text();
   const auto events = sim().Events();
   for (std::size_t i = events_before; i < events.size(); ++i) {
     EXPECT_NE(events[i].kind, Kind::kConnected) << "the second copy loaded the driver";
     EXPECT_NE(events[i].kind, Kind::kOpen) << "the adapter was opened again";
   }
-  // One icon in the tray: the first copy's.
+  // One icon in the tray afterwards: the first copy's.
   const auto icons = session().Probe({"tray-icons", "5"});
   int count = 0;
   for (const auto& line : icons.lines) count += line.rfind("icon", 0) == 0 ? 1 : 0;

@@ -279,6 +279,36 @@ TEST_F(BridgeTest, TextsFromOthersAndBeforeAnyAnnouncementAreIgnored) {
   EXPECT_TRUE(backend.errors().empty());
 }
 
+TEST_F(BridgeTest, AnnouncementsAndTextsThatNameNoWindowAreRefused) {
+  SetOpen(true);
+  constexpr std::uint64_t kGone = 0x7777;
+  platform.gone_windows.insert(kGone);
+  // Window 0 (also in the upper half only) and a window that does not exist:
+  // not answered, not registered, and their texts are not obeyed.
+  for (std::uint64_t window : {std::uint64_t{0}, std::uint64_t{0x1'0000'0000}, kGone}) {
+    SCOPED_TRACE(window);
+    Announce(window);
+    Send(window, "03B000");
+    Send(window, "03F001");
+  }
+  EXPECT_TRUE(platform.posted.empty());
+  EXPECT_EQ(bridge.client().ClientConnected, 0);
+  EXPECT_TRUE(adapter.link_enabled);
+  EXPECT_EQ(Slot(), Bytes{});
+
+  // A refused announcement leaves the registered client in place; a text that
+  // claims the client's handle once its window has gone is refused too.
+  Announce(kClient);
+  Announce(0);
+  Send(0, "03B000");
+  EXPECT_TRUE(adapter.link_enabled);
+  EXPECT_EQ(bridge.client().ClientWnd, bridge::WindowBits(kClient));
+  platform.gone_windows.insert(kClient);
+  Send(kClient, "03F002");
+  EXPECT_EQ(Slot(), Bytes{});
+  EXPECT_EQ(platform.posted.size(), 1u);
+}
+
 TEST_F(BridgeTest, HandlesMatchOnTheirLow32Bits) {
   // A 32-bit client's handle, sign-extended on announcing, plain in its texts.
   Announce(0xFFFF'FFFF'8000'1234);

@@ -176,6 +176,25 @@ TEST_F(DispatchTest, TouchReportWithoutBothCoordinatesIsNoTouch) {
   EXPECT_FALSE(platform.input.empty());
 }
 
+// Nor is a version report without its three data bytes one: its checksum
+// would show as the minor version or the mode, the zeros after it as the rest.
+TEST_F(DispatchTest, VersionReportWithoutItsThreeDataBytesChangesNothingAndIsNotForwarded) {
+  EXPECT_TRUE(form.bridge().WndProc({form.bridge().client_messages().WM_AVC_Request, 0x4321, 0}));
+  for (std::size_t length : {std::size_t{2}, std::size_t{3}, std::size_t{4}}) {
+    SetBody({0xAF, 0x01, 0x05, 'C'});
+    form.dispatcher().ThreadMessage(form.adapter().Link().RxBuf, length);
+    EXPECT_EQ(form.window().about.Label14.caption(), L"X.X") << "length " << length;
+    EXPECT_EQ(SelectedMode(), 0) << "length " << length;
+    EXPECT_EQ(form.tray().AVC_LAN.image_index(), kTrayRed) << "length " << length;
+    EXPECT_TRUE(platform.copies.empty()) << "length " << length;
+  }
+  SetBody({0xAF, 0x01, 0x05, 'C'});
+  form.dispatcher().ThreadMessage(form.adapter().Link().RxBuf, 5);
+  EXPECT_EQ(form.window().about.Label14.caption(), L"1.5");
+  ASSERT_EQ(platform.copies.size(), 1u);
+  EXPECT_EQ(platform.copies[0].data, "04AF0105");
+}
+
 TEST_F(DispatchTest, WaitingMessagesRunBeforeTheBodyIsRead) {
   EnableAllBindings();
   SetBody({0x9F});

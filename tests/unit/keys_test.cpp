@@ -22,6 +22,12 @@ using Event = FakePlatform::InputEvent;
 Event Down(std::uint8_t vk) { return {Event::Kind::kKey, vk, 0, 0, 0}; }
 Event Up(std::uint8_t vk) { return {Event::Kind::kKey, vk, 0, kKeyEventKeyUp, 0}; }
 Event Pause() { return {Event::Kind::kSleep, 300, 0, 0, 0}; }
+// A key a keyboard sends with E0: extended with its own scan code even where
+// the layout (here: none) gives no prefix.
+Event ExtDown(std::uint8_t vk, std::uint32_t scan) { return {Event::Kind::kKey, vk, scan, kKeyEventExtendedKey, 0}; }
+Event ExtUp(std::uint8_t vk, std::uint32_t scan) {
+  return {Event::Kind::kKey, vk, scan, kKeyEventExtendedKey | kKeyEventKeyUp, 0};
+}
 
 constexpr std::uint8_t kCtrl = 0x11, kShift = 0x10, kAlt = 0x12;
 
@@ -57,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         StrokeCase{3, 0x41,
                    {Down(kCtrl), Down(kShift), Pause(), Down(0x41), Up(0x41), Up(kCtrl), Up(kShift)}},
         StrokeCase{5, 0x70, {Down(kCtrl), Down(kAlt), Pause(), Down(0x70), Up(0x70), Up(kCtrl), Up(kAlt)}},
-        StrokeCase{6, 0x26, {Down(kShift), Down(kAlt), Pause(), Down(0x26), Up(0x26), Up(kShift), Up(kAlt)}},
+        StrokeCase{6, 0x26,
+                   {Down(kShift), Down(kAlt), Pause(), ExtDown(0x26, 0x48), ExtUp(0x26, 0x48), Up(kShift), Up(kAlt)}},
         StrokeCase{7, 0x1B,
                    {Down(kCtrl), Down(kShift), Down(kAlt), Pause(), Down(0x1B), Up(0x1B), Up(kCtrl),
                     Up(kShift), Up(kAlt)}},
@@ -82,7 +89,8 @@ TEST_F(PressButtonTest, EachEnabledRowOfItsGroupAndCodePressesAndTheFunctionButt
   keys.PressButton(0x40, 0x94);
   keys.PressButton(0x84, 0x04);  // DEST, switched off
   keys.PressButton(0x84, 0x99);  // no such button
-  EXPECT_EQ(platform.input, (std::vector<Event>{Pause(), Down(0x4D), Up(0x4D), Pause(), Down(0xB0), Up(0xB0)}));
+  EXPECT_EQ(platform.input,
+            (std::vector<Event>{Pause(), Down(0x4D), Up(0x4D), Pause(), ExtDown(0xB0, 0x19), ExtUp(0xB0, 0x19)}));
   EXPECT_EQ(adapter.requests, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{CmdBeep, 0x01}}));
 }
 

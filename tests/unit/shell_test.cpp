@@ -121,7 +121,9 @@ TEST_F(ShellTest, SecondCopyLetsGoOfTheMutexAndEndsWithoutTouchingTheAdapter) {
       EXPECT_EQ(backend2.quit_requests(), 1);
       if (!denied) EXPECT_EQ(platform.mutexes["Zarvex Interface"], 1);  // only the first copy holds it
       EXPECT_FALSE(second.adapter().has_link());
-      EXPECT_FALSE(second.tray().AVC_LAN.shown());
+      // Not even for a moment an icon of its own, nor its window.
+      EXPECT_EQ(backend2.trays_shown(), 0);
+      EXPECT_FALSE(app2.show_main_form());
       // The running copy is asked to show its window, and does.
       ASSERT_EQ(platform.posted_to_top.size(), 1u);
       EXPECT_EQ(platform.posted_to_top[0].window_class, L"TForm1");

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -242,6 +243,43 @@ TEST_F(SimLoopback, ProgramCallsArriveDecoded) {
   EXPECT_EQ(commands.Run("expect F0 01 100ms", &message), Commands::Outcome::kOk);
   EXPECT_EQ(commands.Run("expect F0 01 100ms", &message), Commands::Outcome::kTimeout);
   EXPECT_EQ(commands.Run("expect F0 100", &message), Commands::Outcome::kTimeout);
+}
+
+// A button command says what it sent and whether the program has a binding
+// for it: a bound function button's keystroke ends with a beep, and the
+// command waits for it (here the "program" beeps at the command's first wait).
+TEST_F(SimLoopback, ButtonCommandsSayWhatWasSentAndWhetherSomethingIsBound) {
+  struct Case {
+    const char* line;
+    bool program_beeps;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"button map", true, "sent MAP (A1 84 02); the program pressed its key and beeped"},
+      {"button menu", false, "sent MENU (A1 84 01); no beep within 1.5 s: nothing is bound to MENU in the program"},
+      {"button ff", false, "sent Track > (A1 40 94); a CD button presses its key without a beep"},
+      {"button 12 34", false, "sent A1 12 34: no head-unit button has this code, so nothing is bound to it"},
+  };
+  const d2xx::Handle h = AttachAndOpen();
+  DriverCore& ft = double_->core();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    bool beep = c.program_beeps;
+    Commands commands(*sim_, [&](std::chrono::milliseconds) {
+      if (!std::exchange(beep, false)) return;
+      Bytes w = {0x0F, 0x0F, 0xF0, 0x01, 0x05, 0x0F, 0x04, 0x00};
+      std::uint32_t written = 0;
+      ASSERT_EQ(ft.Write(h, w.data(), static_cast<std::uint32_t>(w.size()), &written), d2xx::kOk);
+      ASSERT_TRUE(Eventually([&] {
+        const auto events = sim_->Events();
+        return !events.empty() && events.back().kind == Event::Kind::kWrite && events.back().bytes == w;
+      }));
+    });
+    std::string message;
+    ASSERT_EQ(commands.Run(c.line, &message), Commands::Outcome::kOk);
+    EXPECT_EQ(message.rfind(c.says, 0), 0u) << message;
+    double_->ReadExactly(h, 7);
+  }
 }
 
 // The adapter's own answers: a status request gets the version report, a mode

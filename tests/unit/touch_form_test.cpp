@@ -381,9 +381,8 @@ TEST_F(TouchTest, TwoPointsCloseTheScreenAndStoreTheMapping) {
   const fw::Brush red_clear{fw::kClRed, fw::BrushStyle::kClear};
   const fw::Brush white_clear{fw::kClWhite, fw::BrushStyle::kClear};
 
-  // The first point, and the rest of its touch: the later reports move the
-  // pointer with the mapping in force (none stored yet: the panel over the
-  // whole monitor), the release lifts a button never pressed.
+  // The first point, and the rest of its touch: the later reports do nothing,
+  // the release lifts a button never pressed.
   Touch(20, 235);
   auto want = After(Cross(50, 50, fw::kClWhite), red_clear);
   for (const DrawCall& call : After(Cross(750, 430, fw::kClRed), white_clear)) want.push_back(call);
@@ -391,7 +390,7 @@ TEST_F(TouchTest, TwoPointsCloseTheScreenAndStoreTheMapping) {
   EXPECT_TRUE(form.touch().Form4.visible());
   Touch(21, 235);
   Touch(0, 0);
-  EXPECT_EQ(platform.input, (std::vector<Event>{Cursor(66, 38), kLeftUp}));
+  EXPECT_EQ(platform.input, (std::vector<Event>{kLeftUp}));
   EXPECT_TRUE(Stored().empty());
 
   platform.input.clear();
@@ -429,11 +428,50 @@ TEST_F(TouchTest, OnlyTheFirstReportOfATouchIsAPointEvenTheRelease) {
   Touch(20, 235);  // the second point
   EXPECT_FALSE(form.touch().Form4.visible());
   EXPECT_EQ(form.touch().CalibStep, 0);
-  Touch(20, 236);  // same touch: a movement, with no press
-  ASSERT_EQ(platform.input.size(), 2u);
-  EXPECT_EQ(platform.input[0], kLeftUp);
-  EXPECT_EQ(platform.input[1].kind, Event::Kind::kCursor);
+  Touch(20, 236);  // same touch: nothing
+  EXPECT_EQ(platform.input, (std::vector<Event>{kLeftUp}));
 }
+
+// The finger that made a point rests on a cross: held there it gives no right
+// click, and after the second point, whether its mapping was stored or
+// refused, it neither moves nor presses what the closed screen uncovered
+// until it is lifted. The next touch is an ordinary one again.
+class CalibrationFingerTest : public TouchFixture, public ::testing::TestWithParam<bool> {};
+
+TEST_P(CalibrationFingerTest, DoesNothingUntilLifted) {
+  const bool refused = GetParam();
+  Start();
+  form.settings().RB_Enable = 1;
+  form.window().touch.Button3.Click();
+  form.touch().Form4.Paint();
+  platform.input.clear();
+  Touch(20, 235);
+  Touch(20, 235);
+  Touch(21, 235);
+  EXPECT_FALSE(form.touch().Timer2.enabled()) << "holding the first cross";
+  Touch(0, 0);
+  const std::uint8_t second_x = refused ? 20 : 230;  // a shared x is refused
+  Touch(second_x, 35);
+  EXPECT_FALSE(form.touch().Form4.visible());
+  EXPECT_EQ(Stored().empty(), refused);
+  Touch(second_x, 35);
+  Touch(static_cast<std::uint8_t>(second_x + 1), 36);
+  EXPECT_FALSE(form.touch().Timer2.enabled()) << "holding the second cross";
+  app.ProcessMessages();
+  EXPECT_EQ(backend.errors().empty(), !refused);
+  Touch(second_x, 35);
+  EXPECT_EQ(platform.input, (std::vector<Event>{kLeftUp})) << "only the first finger's release";
+  Touch(0, 0);
+  platform.input.clear();
+  Touch(100, 100);
+  ASSERT_EQ(platform.input.size(), 2u);
+  EXPECT_EQ(platform.input[0].kind, Event::Kind::kCursor);
+  EXPECT_EQ(platform.input[1], kLeftDown);
+}
+INSTANTIATE_TEST_SUITE_P(SecondPoint, CalibrationFingerTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Refused" : "Stored");
+                         });
 
 TEST_F(TouchTest, ImplausiblePointsChangeNothingAndSayWhy) {
   Start({{L"XRez", L"2"}, {L"YRez", L"1.5"}, {L"XError", L"3"}, {L"YError", L"4"}});

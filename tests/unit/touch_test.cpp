@@ -126,6 +126,12 @@ TEST(CalibrateTest, ImplausiblePointsAreRefusedWithTheirReason) {
       {"one short of a quarter in x", {20, 20}, {83, 220}, 800, 480, F::kNotLowerRight},
       {"one short of a quarter in y", {20, 20}, {230, 83}, 800, 480, F::kNotLowerRight},
       {"crosses beyond a smaller monitor", {20, 20}, {230, 220}, 600, 400, F::kOffMonitor},
+      // The second cross maps to exactly (750, 430): on the last column and
+      // row of a monitor one pixel larger, one past the edge of this one.
+      {"second cross on the last column", {20, 20}, {230, 220}, 751, 480, F::kNone},
+      {"second cross one past the right edge", {20, 20}, {230, 220}, 750, 480, F::kOffMonitor},
+      {"second cross on the last row", {20, 20}, {230, 220}, 800, 431, F::kNone},
+      {"second cross one past the bottom edge", {20, 20}, {230, 220}, 800, 430, F::kOffMonitor},
   };
   for (const Case& c : cases) {
     const CheckedCalibration r = CalibrateChecked({50, 50}, {750, 430}, c.p1, c.p2, c.width, c.height);

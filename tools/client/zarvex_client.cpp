@@ -17,7 +17,8 @@
 // zarvex-client --no-repeats starts with repeats off: a report that is the
 // same text as the last one of its type (the version report the program's
 // status poll brings every two seconds) is left out, so what changes stands
-// out. Button reports are always shown: each one is a press.
+// out. Button reports are always shown: each one is a press. So is the version
+// report that follows a "status" typed here: it is the answer asked for.
 //
 // This file stands alone: copy what you need. docs/client-protocol.md
 // describes the protocol. Build it for Windows as a console program; it uses
@@ -44,6 +45,7 @@ HWND g_program = nullptr;    // the window the answer named
 
 bool g_repeats = true;       // show a report that repeats the last of its type
 std::string g_last[256];     // the last text of each type, to see repeats
+bool g_status_asked = false; // the next version report answers a "status" typed here
 
 // The program's main window: class "TForm1", caption "Настройка Zarvex
 // interface". It exists, hidden, all the time the program runs.
@@ -138,20 +140,22 @@ void OnText(HWND sender, const COPYDATASTRUCT& block) {
   // to counts until then.
   if (sender != (g_program ? g_program : g_announced)) return;
   const int type = ByteAt(text, 1);
+  const bool answer = type == 0xAF && g_status_asked;
+  if (answer) g_status_asked = false;
   if (type >= 0 && type != 0xA1) {
     const bool repeat = g_last[type] == text;
     g_last[type] = text;
-    if (repeat && !g_repeats) return;
+    if (repeat && !g_repeats && !answer) return;
   }
   Print("%s\t%s", text.c_str(), Meaning(text).c_str());
 }
 
 // --- what we send ---
 
-void SendText(const std::string& text) {
+bool SendText(const std::string& text) {
   if (!g_program) {
     Print("not connected");
-    return;
+    return false;
   }
   COPYDATASTRUCT block{};
   block.cbData = static_cast<DWORD>(text.size());
@@ -163,7 +167,9 @@ void SendText(const std::string& text) {
   if (!SendMessageTimeoutA(g_program, WM_COPYDATA, reinterpret_cast<WPARAM>(g_self),
                            reinterpret_cast<LPARAM>(&block), SMTO_NORMAL, 60000, &result)) {
     Print("send failed");
+    return false;
   }
+  return true;
 }
 
 bool IsHex(const std::string& s) {
@@ -181,7 +187,8 @@ void OnLine(const std::string& line) {
   if (word == "beep" && IsHex(arg) && arg.size() <= 2) {
     SendText("03F0" + std::string(arg.size() == 1 ? "0" : "") + arg);
   } else if (word == "status") {
-    SendText("02B1");
+    g_status_asked = SendText("02B1");
+    if (g_status_asked) Print("status asked: its answer is shown, repeat or not");
   } else if (word == "release") {
     SendText("03B000");
   } else if (word == "take") {

@@ -47,6 +47,7 @@ int ScanCodes(const std::vector<std::wstring>& args);
 int Screenshot(const std::vector<std::wstring>& args);
 int Tray(const std::vector<std::wstring>& args);
 int TrayIcons(const std::vector<std::wstring>& args);
+int TrayWatch(const std::vector<std::wstring>& args);
 int RegQuery(const std::vector<std::wstring>& args);
 int RegSet(const std::vector<std::wstring>& args);
 // tabs, click-child, keys, show-window, controls (probe_controls.cpp); `known`

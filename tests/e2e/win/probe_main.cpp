@@ -12,7 +12,7 @@
 //   press CAPTION [CLASS]                the same button pressed by BM_CLICK: for a
 //                                        button the layout leaves partly hidden
 //   watch-input [SECONDS], scan-codes VK...  see probe_input.cpp
-//   tray ITEM / tray-icons ...           see probe_tray.cpp
+//   tray ITEM / tray-icons / tray-watch  see probe_tray.cpp
 //   screenshot FILE.png [CLASS CAPTION]  see probe_png.cpp
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
 //   tabs, click-child, keys, show-window, controls   see probe_controls.cpp
@@ -329,6 +329,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"scan-codes") return ScanCodes(args);
   if (cmd == L"tray") return Tray(args);
   if (cmd == L"tray-icons") return TrayIcons(args);
+  if (cmd == L"tray-watch") return TrayWatch(args);
   if (cmd == L"screenshot") return Screenshot(args);
   if (cmd == L"reg-query") return RegQuery(args);
   if (cmd == L"reg-set") return RegSet(args);

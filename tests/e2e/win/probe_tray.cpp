@@ -8,6 +8,12 @@
 // Prints "icon <x> <y>", "menu <hwnd>", "item <index> <rect>", then "picked".
 // The menu's items are read inside the program's own process (probe_hook.cpp).
 //
+// tray-watch EXE [SECONDS]: starts EXE (in its own folder) and counts the
+// tray's icons by their pixels every few milliseconds until it has ended and
+// half a second more (at most SECONDS, default 30). Prints "start <icons>",
+// then "seen <most icons> <samples>" and "exit <status>"; exit 1 when EXE did
+// not end in time or no tray was there.
+//
 // Where the tray draws its icons is Wine's business (the layout has changed
 // between versions), so the icon is found by its pixels: every column of the
 // tray's client area that differs from the background belongs to an icon.
@@ -254,6 +260,45 @@ int Tray(const std::vector<std::wstring>& args) {
   keybd_event(VK_ESCAPE, 0, 0, 0);
   keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
   return Out("none\tno such menu item"), 1;
+}
+
+int TrayWatch(const std::vector<std::wstring>& args) {
+  if (args.empty()) return Out("error\tusage: tray-watch EXE [SECONDS]"), 2;
+  const double seconds = args.size() > 1 ? _wtof(args[1].c_str()) : 30;
+  HWND tray = TrayWindow();
+  if (!tray) return Out("none\tno tray window"), 1;
+  const size_t icons_at_start = FindIcons(tray).size();
+  Out("start\t%zu", icons_at_start);
+
+  std::wstring folder = args[0];
+  folder.erase(folder.find_last_of(L"\\/") + 1);
+  std::wstring command = L"\"" + args[0] + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(args[0].c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
+    return Out("error\tcannot start %s: %lu", Utf8(args[0]).c_str(), GetLastError()), 2;
+  }
+  CloseHandle(pi.hThread);
+  size_t most = icons_at_start, samples = 0;
+  const double deadline = NowMs() + seconds * 1000;
+  double ended_at = 0;
+  for (;;) {
+    const double now = NowMs();
+    most = std::max(most, FindIcons(tray).size());
+    ++samples;
+    if (ended_at == 0 && WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) ended_at = now;
+    if (ended_at != 0 && now >= ended_at + 500) break;
+    if (now >= deadline) break;
+    Sleep(5);
+  }
+  Out("seen\t%zu\t%zu", most, samples);
+  DWORD status = STILL_ACTIVE;
+  GetExitCodeProcess(pi.hProcess, &status);
+  CloseHandle(pi.hProcess);
+  Out("exit\t%lu", status);
+  return ended_at != 0 ? 0 : 1;
 }
 
 }  // namespace probe
