@@ -114,6 +114,9 @@ constexpr std::array<Row, static_cast<std::size_t>(TextId::kCount)> kTexts{{
      L"Запустите её обычным образом или запустите Zarvex Interface от имени администратора.",
      L"Button presses and touches cannot reach a program that runs as administrator. "
      L"Start that program normally, or start Zarvex Interface as administrator too."},
+    {T::kProgramNotStarted,
+     L"Не удаётся запустить программу, назначенную кнопке:",
+     L"The program bound to a button cannot be started:"},
 }};
 
 constexpr bool InIdOrder() {

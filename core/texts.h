@@ -90,6 +90,9 @@ enum class TextId : std::uint16_t {
   kCalibrationNoAdapter,
   // The tray's balloon.
   kElevatedTarget,
+  // Program bindings: the balloon when a program cannot be started (its
+  // path follows on the next line).
+  kProgramNotStarted,
 
   kCount
 };

@@ -1,9 +1,13 @@
 #include "keys/key_bindings.h"
 
 #include <array>
+#include <chrono>
 
+#include "core/command_line.h"
 #include "core/keys.h"
+#include "framework/text.h"
 #include "keys/buttons.h"
+#include "settings/extra_values.h"
 
 namespace zx {
 
@@ -22,18 +26,97 @@ constexpr std::array<Modifier, 3> kModifiers{{
     {ModAlt, kVkMenu},
 }};
 
+const ButtonRow* RowOf(Binding button) {
+  for (const ButtonRow& row : kButtonTable) {
+    if (row.binding == button) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::uint64_t KeyBindings::SteadyMs() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+KeyBindings::KeyBindings(fw::Application& app, Platform& platform, Settings& settings, Adapter& adapter,
+                         Input& input, Clock clock)
+    : DoubleTimer(app, "DoubleTimer"),
+      platform_(platform),
+      settings_(settings),
+      adapter_(adapter),
+      input_(input),
+      clock_(std::move(clock)) {
+  DoubleTimer.OnTimer = [this] { DoubleTimerTimer(); };
+  // Whenever held input is let go of (the adapter gone, sleep, the end), a
+  // press still waiting for its second is forgotten: after the adapter's
+  // return it would act on a press from before.
+  input_.OnRelease([this] {
+    decision_.Reset();
+    Rearm();
+  });
+}
 
 void KeyBindings::PressButton(std::uint8_t group, std::uint8_t code) {
   // Every row is its own test; none is skipped because an earlier one matched.
   for (const ButtonRow& row : kButtonTable) {
     if (row.group != group || row.code != code) continue;
-    const ButtonBinding& binding = settings_.record().bindings[row.binding];
-    if (!binding.enabled) continue;
-    PressBinding(binding.mods, binding.key);
-    // Only after the keystroke: the beep confirms what was pressed.
-    if (row.beep_after) adapter_.Beep("$01");
+    const SettingsRecord& record = settings_.record();
+    const bool has_double = record.doubles[row.binding].enabled != 0;
+    for (const Decision& d : decision_.Press(row.binding, has_double, DoubleTimeMs(record), clock_())) Act(d);
   }
+  Rearm();
+}
+
+void KeyBindings::DoubleTimerTimer() {
+  DoubleTimer.SetEnabled(false);
+  if (std::optional<Decision> due = decision_.Expire(clock_())) Act(*due);
+  // A tick a little early leaves the press waiting for the rest of its time.
+  Rearm();
+}
+
+void KeyBindings::Rearm() {
+  const std::optional<std::uint64_t> deadline = decision_.deadline();
+  if (!deadline) {
+    DoubleTimer.SetEnabled(false);
+    return;
+  }
+  const std::uint64_t now = clock_();
+  DoubleTimer.SetEnabled(false);
+  DoubleTimer.SetInterval(*deadline > now ? static_cast<std::uint32_t>(*deadline - now) : 1);
+  DoubleTimer.SetEnabled(true);
+}
+
+void KeyBindings::Act(const Decision& decision) {
+  const SettingsRecord& record = settings_.record();
+  const bool second = decision.kind == PressKind::kDouble;
+  const ButtonBinding& binding = second ? record.doubles[decision.button] : record.bindings[decision.button];
+  if (!binding.enabled) return;
+  const std::wstring& run = second ? record.doubleRuns[decision.button] : record.runs[decision.button];
+  if (!SplitCommandLine(run).path.empty()) {
+    BringUp(decision, run);
+  } else {
+    PressBinding(binding.mods, binding.key);
+  }
+  // Only after the action: the beep confirms what was done, once per action.
+  const ButtonRow* row = RowOf(decision.button);
+  if (row && row->beep_after) adapter_.Beep("$01");
+}
+
+void KeyBindings::BringUp(const Decision& decision, const std::wstring& command_line) {
+  const CommandLine command = SplitCommandLine(command_line);
+  const BringUpOutcome outcome = platform_.BringUpProgram(command.path, command.arguments);
+  if (outcome.result != BringUpResult::kFailed) return;
+  // Once per binding and command line: a button pressed again and again must
+  // not fill the log or keep the balloon up.
+  std::wstring& reported = reported_[decision.button][decision.kind == PressKind::kDouble ? 1 : 0];
+  if (reported == command_line) return;
+  reported = command_line;
+  platform_.Log("program binding: \"" + fw::Narrow(command.path) + "\" cannot be started (error " +
+                std::to_string(outcome.error) + ")");
+  if (failed_notice_) failed_notice_(command.path);
 }
 
 void KeyBindings::PressBinding(std::uint8_t mods, std::uint8_t key) {

@@ -1,30 +1,64 @@
-// The key bindings: which key a head-unit button press gives, through the
-// button table and the bindings of the settings record, and the keystroke
-// itself, injected through the program's input injector.
+// The key bindings: what a head-unit button press gives, through the button
+// table and the bindings of the settings record: a keystroke, injected
+// through the program's input injector, or a program brought up.
+//
+// A button may have a second binding for a double press. Without one it acts
+// at once on every report, as it always has; with one, its single binding
+// waits for the double-press time (keys/press_decision.h, on DoubleTimer).
+// Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "core/program.h"
+#include "framework/forms.h"
+#include "keys/press_decision.h"
+#include "platform/platform.h"
 
 namespace zx {
 
 class KeyBindings {
  public:
-  KeyBindings(Settings& settings, Adapter& adapter, Input& input)
-      : settings_(settings), adapter_(adapter), input_(input) {}
+  // Milliseconds of one steady clock.
+  using Clock = std::function<std::uint64_t()>;
+  static std::uint64_t SteadyMs();
 
-  // A button report: every row of the table that matches group and code and
-  // whose binding is enabled presses its binding; the function buttons then
-  // ask for a beep.
+  KeyBindings(fw::Application& app, Platform& platform, Settings& settings, Adapter& adapter, Input& input,
+              Clock clock = &SteadyMs);
+
+  // A button report: the row of the table that matches group and code is
+  // decided (single or double) and acts on the binding that applies; an
+  // enabled one presses its keystroke or brings up its program, and the
+  // function buttons then ask for a beep.
   void PressButton(std::uint8_t group, std::uint8_t code);
   // Modifiers down, the settling pause, the key down and up, modifiers up.
   void PressBinding(std::uint8_t mods, std::uint8_t key);
+  // Runs once per binding and command line whose program cannot be brought
+  // up, with the program's path; the support log has its line already.
+  void OnProgramFailed(std::function<void(const std::wstring& path)> notice) { failed_notice_ = std::move(notice); }
+
+  // Ends the wait of a single press under a double binding.
+  fw::Timer DoubleTimer;
+  void DoubleTimerTimer();
 
  private:
+  Platform& platform_;
   Settings& settings_;
   Adapter& adapter_;
   Input& input_;
+  Clock clock_;
+  PressDecision decision_;
+  std::function<void(const std::wstring&)> failed_notice_;
+  // The command lines already reported as failing, by row and kind.
+  std::array<std::array<std::wstring, 2>, kBindingCount> reported_{};
+
+  void Act(const Decision& decision);
+  void BringUp(const Decision& decision, const std::wstring& command_line);
+  // Arms DoubleTimer for the waiting press, or stops it when none waits.
+  void Rearm();
 };
 
 }  // namespace zx

@@ -69,6 +69,18 @@ constexpr std::uint32_t kMouseLeftUp = 0x0004;
 constexpr std::uint32_t kMouseRightDown = 0x0008;
 constexpr std::uint32_t kMouseRightUp = 0x0010;
 
+// How a program binding's call ended.
+enum class BringUpResult {
+  kBroughtToFront,  // a window of the program was there and is now in front
+  kStarted,         // no window of it was there; the program has been started
+  kFailed,          // neither: the program could not be found or started
+};
+struct BringUpOutcome {
+  BringUpResult result = BringUpResult::kFailed;
+  std::uint32_t error = 0;  // kFailed: the system's error code (GetLastError)
+  bool operator==(const BringUpOutcome&) const = default;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -158,6 +170,15 @@ class Platform {
   static constexpr std::uint32_t kWmDeviceChange = 0x0219;    // WM_DEVICECHANGE
   static constexpr std::uint64_t kDbtDeviceArrival = 0x8000;  // DBT_DEVICEARRIVAL
   virtual std::unique_ptr<OwnedHandle> RegisterDeviceArrivals(std::uint64_t window) = 0;
+
+  // A program binding: when a top-level window of the program at `path` is
+  // there (its process runs that file), it is restored if minimised and
+  // brought to the front; otherwise the program is started with `arguments`,
+  // its own folder as the working folder, as the user we run as and never
+  // with more rights than ours (a program that asks for them fails here). A
+  // path without a folder is looked for as the system looks for a program,
+  // the current folder last.
+  virtual BringUpOutcome BringUpProgram(const std::wstring& path, const std::wstring& arguments) = 0;
 };
 
 }  // namespace zx

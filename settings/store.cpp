@@ -8,6 +8,7 @@
 
 #include "framework/text.h"
 #include "settings/convert.h"
+#include "settings/extra_values.h"
 
 namespace zx {
 
@@ -114,6 +115,10 @@ void LoadValue(const StoredValue& v, const std::wstring* text, wchar_t separator
     *std::get<double*>(field) = *value;
     return;
   }
+  if (v.kind == StoredKind::kText) {
+    *std::get<std::wstring*>(field) = text ? *text : std::wstring();
+    return;
+  }
   std::int32_t number = v.default_value;
   std::int32_t parsed = 0;
   if (text && TryStrToInt(*text, parsed)) number = parsed;
@@ -131,6 +136,7 @@ std::wstring StoredText(const StoredValue& v, wchar_t separator, SettingsRecord&
     case StoredKind::kByte: return std::to_wstring(unsigned{*std::get<std::uint8_t*>(field)});
     case StoredKind::kWhole: return std::to_wstring(*std::get<std::int32_t*>(field));
     case StoredKind::kReal: return FormatFloatGeneral(*std::get<double*>(field), separator);
+    case StoredKind::kText: return *std::get<std::wstring*>(field);
   }
   return L"";
 }
@@ -141,7 +147,7 @@ const std::array<StoredValue, kStoredValueCount>& StoredValues() { return kValue
 
 void LoadSettings(RegistryKey* key, wchar_t separator, SettingsRecord& record) {
   std::vector<std::string> damaged;
-  for (const StoredValue& v : kValues) {
+  const auto load = [&](const StoredValue& v) {
     std::optional<RegValue> stored;
     if (key) stored = key->Read(v.name);
     if (stored && stored->type == RegValue::Type::kOther) {
@@ -150,7 +156,9 @@ void LoadSettings(RegistryKey* key, wchar_t separator, SettingsRecord& record) {
     }
     // An expandable text is taken as it stands, without expansion.
     LoadValue(v, stored ? &stored->text : nullptr, separator, record, damaged);
-  }
+  };
+  for (const StoredValue& v : kValues) load(v);
+  for (const StoredValue& v : ExtraValues()) load(v);
   if (!damaged.empty()) {
     std::string message = damaged.front();
     for (std::size_t i = 1; i < damaged.size(); ++i) message += "\n" + damaged[i];
@@ -166,6 +174,16 @@ void SaveSettings(RegistryKey* key, wchar_t separator, const SettingsRecord& rec
     if (!key || !key->WriteString(v.name, StoredText(v, separator, source))) {
       throw StoreError("Failed to set data for " + Quoted(v.name));
     }
+  }
+  // The values beside the record are written only where they say something:
+  // a record that uses none of them leaves the key as an older version
+  // writes it. One already stored is always written, so that going back to
+  // the default is stored too.
+  SettingsRecord default_source;
+  for (const StoredValue& v : ExtraValues()) {
+    const std::wstring text = StoredText(v, separator, source);
+    if (text == StoredText(v, separator, default_source) && !key->Read(v.name)) continue;
+    if (!key->WriteString(v.name, text)) throw StoreError("Failed to set data for " + Quoted(v.name));
   }
 }
 

@@ -23,7 +23,7 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
       window_(*this, platform, *this, adapter_, texts_,
               {[this](std::int32_t seconds) { touch_.SetHoldTime(seconds); },
                [this] { touch_.StartCalibration(); }}),
-      keys_(*this, adapter_, injector_),
+      keys_(app, platform, *this, adapter_, injector_),
       bridge_(platform, adapter_, messages, *this),
       dispatcher_(app, {[this](std::uint8_t x, std::uint8_t y) { touch_.HandleTouch(x, y); },
                         [this](std::uint8_t group, std::uint8_t code) { keys_.PressButton(group, code); },
@@ -41,6 +41,11 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
 
   injector_.OnElevatedTarget([this] {
     tray_.AVC_LAN.ShowBalloon(kProgramTitle, texts_[TextId::kElevatedTarget], fw::BalloonIcon::kWarning);
+  });
+
+  keys_.OnProgramFailed([this](const std::wstring& path) {
+    tray_.AVC_LAN.ShowBalloon(kProgramTitle, std::wstring(texts_[TextId::kProgramNotStarted]) + L"\n" + path,
+                              fw::BalloonIcon::kWarning);
   });
 
   // When the adapter goes, whatever it was pressing is let go of: a touch cut

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/keys.h"
+#include "framework/headless.h"
 #include "input/input_injector.h"
 #include "keys/key_bindings.h"
 #include "link/messages.h"
@@ -37,7 +38,10 @@ class KeysFixture {
   InputInjector input{platform};
   test::FakeSettings settings;
   test::FakeAdapter adapter;
-  KeyBindings keys{settings, adapter, input};
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  KeyBindings keys{app, platform, settings, adapter, input, [this] { return now; }};
+  std::uint64_t now = 1000;
 };
 
 class PressBindingTest : public KeysFixture, public ::testing::TestWithParam<StrokeCase> {};
