@@ -12,7 +12,8 @@
 //
 // The program runs as the user, never with more rights than the user's own
 // session gives: when we ourselves run elevated, it is started with the
-// shell's token (the desktop's process runs unelevated as the logged-on user)
+// shell's token (the desktop's process runs unelevated as the logged-on
+// user), or where there is no shell with our token made an ordinary user's,
 // and fails rather than inherit our rights.
 #include <windows.h>
 
@@ -124,6 +125,34 @@ ScopedHandle ShellToken() {
   return ScopedHandle(primary);
 }
 
+// Where no shell runs (a car PC's own front end in its place): our own token
+// made an ordinary user's, as the system makes the unelevated half of an
+// administrator's logon: the administrators' rights taken out, medium
+// integrity. Null when the system refuses.
+ScopedHandle OrdinaryUserToken() {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT,
+                        &raw))
+    return ScopedHandle();
+  ScopedHandle own(raw);
+  HANDLE restricted = nullptr;
+  if (!CreateRestrictedToken(own.get(), LUA_TOKEN, 0, nullptr, 0, nullptr, 0, nullptr, &restricted))
+    return ScopedHandle();
+  ScopedHandle token(restricted);
+  SID_IDENTIFIER_AUTHORITY label = SECURITY_MANDATORY_LABEL_AUTHORITY;
+  PSID medium = nullptr;
+  if (!AllocateAndInitializeSid(&label, 1, SECURITY_MANDATORY_MEDIUM_RID, 0, 0, 0, 0, 0, 0, 0, &medium))
+    return ScopedHandle();
+  TOKEN_MANDATORY_LABEL level{};
+  level.Label.Attributes = SE_GROUP_INTEGRITY;
+  level.Label.Sid = medium;
+  const BOOL set = SetTokenInformation(token.get(), TokenIntegrityLevel, &level,
+                                       sizeof(level) + GetLengthSid(medium));
+  FreeSid(medium);
+  if (!set) return ScopedHandle();
+  return token;
+}
+
 }  // namespace
 
 BringUpOutcome Win32Platform::BringUpProgram(const std::wstring& path, const std::wstring& arguments) {
@@ -154,14 +183,19 @@ BringUpOutcome Win32Platform::BringUpProgram(const std::wstring& path, const std
   PROCESS_INFORMATION info{};
   TakeLastInput();
   BOOL started = FALSE;
+  const wchar_t* cwd = folder.empty() ? nullptr : folder.c_str();
   if (RunsElevated()) {
-    ScopedHandle token = ShellToken();
-    if (!token) return {BringUpResult::kFailed, ERROR_ELEVATION_REQUIRED};
-    started = CreateProcessWithTokenW(token.get(), 0, full.c_str(), line.data(), 0, nullptr,
-                                      folder.empty() ? nullptr : folder.c_str(), &startup, &info);
+    if (ScopedHandle shell = ShellToken()) {
+      started = CreateProcessWithTokenW(shell.get(), 0, full.c_str(), line.data(), 0, nullptr, cwd, &startup, &info);
+    } else if (ScopedHandle ordinary = OrdinaryUserToken()) {
+      started = CreateProcessAsUserW(ordinary.get(), full.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                     cwd, &startup, &info);
+    } else {
+      // Never our rights: rather no program than an elevated one.
+      return {BringUpResult::kFailed, GetLastError()};
+    }
   } else {
-    started = CreateProcessW(full.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             folder.empty() ? nullptr : folder.c_str(), &startup, &info);
+    started = CreateProcessW(full.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd, &startup, &info);
   }
   if (!started) return {BringUpResult::kFailed, GetLastError()};
   ScopedHandle thread(info.hThread);

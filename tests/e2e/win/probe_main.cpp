@@ -19,6 +19,7 @@
 //   tray-remove, taskbar-created, tray-tips, work-area, move-window,
 //   send-message                         see probe_shell.cpp
 //   process-stats                        see probe_process.cpp
+//   program-window, window-state         see probe_program.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
 
@@ -319,6 +320,8 @@ int wmain(int argc, wchar_t** argv) {
   if (known) return status;
   const int shell_status = ShellCommand(cmd, args, &known);
   if (known) return shell_status;
+  const int program_status = ProgramCommand(cmd, args, &known);
+  if (known) return program_status;
   if (cmd == L"client") return Client(args);
   if (cmd == L"pixels") return Pixels(args);
   if (cmd == L"wait-pixel") return WaitPixel(args);
