@@ -1,6 +1,7 @@
 #include "keys/key_bindings.h"
 
 #include <array>
+#include <vector>
 
 #include "core/keys.h"
 #include "keys/buttons.h"
@@ -30,24 +31,21 @@ void KeyBindings::PressButton(std::uint8_t group, std::uint8_t code) {
     if (row.group != group || row.code != code) continue;
     const ButtonBinding& binding = settings_.record().bindings[row.binding];
     if (!binding.enabled) continue;
-    PressBinding(binding.mods, binding.key);
     // Only after the keystroke: the beep confirms what was pressed.
-    if (row.beep_after) adapter_.Beep("$01");
+    std::function<void()> beep;
+    if (row.beep_after) beep = [this] { adapter_.Beep("$01"); };
+    PressBinding(binding.mods, binding.key, std::move(beep));
   }
 }
 
-void KeyBindings::PressBinding(std::uint8_t mods, std::uint8_t key) {
+void KeyBindings::PressBinding(std::uint8_t mods, std::uint8_t key, std::function<void()> done) {
+  std::vector<std::uint8_t> modifiers;
   for (const Modifier& m : kModifiers) {
-    if (mods & m.bit) input_.KeyDown(m.vk);
+    if (mods & m.bit) modifiers.push_back(m.vk);
   }
-  input_.Pause(kModifierSettleMs);
   // The key is injected whatever it is, 0 included: a binding that was enabled
   // without a key still shows its modifiers to the focused program.
-  input_.KeyDown(key);
-  input_.KeyUp(key);
-  for (const Modifier& m : kModifiers) {
-    if (mods & m.bit) input_.KeyUp(m.vk);
-  }
+  input_.Keystroke(std::move(modifiers), key, kModifierSettleMs, std::move(done));
 }
 
 }  // namespace zx
