@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <vector>
 
 #include "core/command_line.h"
 #include "core/keys.h"
@@ -95,14 +96,16 @@ void KeyBindings::Act(const Decision& decision) {
   const ButtonBinding& binding = second ? record.doubles[decision.button] : record.bindings[decision.button];
   if (!binding.enabled) return;
   const std::wstring& run = second ? record.doubleRuns[decision.button] : record.runs[decision.button];
+  // Only after the action: the beep confirms what was done, once per action.
+  std::function<void()> beep;
+  const ButtonRow* row = RowOf(decision.button);
+  if (row && row->beep_after) beep = [this] { adapter_.Beep("$01"); };
   if (!SplitCommandLine(run).path.empty()) {
     BringUp(decision, run);
+    if (beep) beep();
   } else {
-    PressBinding(binding.mods, binding.key);
+    PressBinding(binding.mods, binding.key, std::move(beep));
   }
-  // Only after the action: the beep confirms what was done, once per action.
-  const ButtonRow* row = RowOf(decision.button);
-  if (row && row->beep_after) adapter_.Beep("$01");
 }
 
 void KeyBindings::BringUp(const Decision& decision, const std::wstring& command_line) {
@@ -119,18 +122,14 @@ void KeyBindings::BringUp(const Decision& decision, const std::wstring& command_
   if (failed_notice_) failed_notice_(command.path);
 }
 
-void KeyBindings::PressBinding(std::uint8_t mods, std::uint8_t key) {
+void KeyBindings::PressBinding(std::uint8_t mods, std::uint8_t key, std::function<void()> done) {
+  std::vector<std::uint8_t> modifiers;
   for (const Modifier& m : kModifiers) {
-    if (mods & m.bit) input_.KeyDown(m.vk);
+    if (mods & m.bit) modifiers.push_back(m.vk);
   }
-  input_.Pause(kModifierSettleMs);
   // The key is injected whatever it is, 0 included: a binding that was enabled
   // without a key still shows its modifiers to the focused program.
-  input_.KeyDown(key);
-  input_.KeyUp(key);
-  for (const Modifier& m : kModifiers) {
-    if (mods & m.bit) input_.KeyUp(m.vk);
-  }
+  input_.Keystroke(std::move(modifiers), key, kModifierSettleMs, std::move(done));
 }
 
 }  // namespace zx

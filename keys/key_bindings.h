@@ -5,7 +5,11 @@
 // A button may have a second binding for a double press. Without one it acts
 // at once on every report, as it always has; with one, its single binding
 // waits for the double-press time (keys/press_decision.h, on DoubleTimer).
-// Main thread only.
+//
+// Every call returns at once: the keystroke's settling pause is the
+// injector's timer, so a caller may be a timer or a frame's handler alike,
+// and touches go on during the pause. Keystrokes come out whole, in the
+// order asked for. Main thread only.
 #pragma once
 
 #include <array>
@@ -32,10 +36,11 @@ class KeyBindings {
   // A button report: the row of the table that matches group and code is
   // decided (single or double) and acts on the binding that applies; an
   // enabled one presses its keystroke or brings up its program, and the
-  // function buttons then ask for a beep.
+  // function buttons then ask for a beep once the action is complete.
   void PressButton(std::uint8_t group, std::uint8_t code);
-  // Modifiers down, the settling pause, the key down and up, modifiers up.
-  void PressBinding(std::uint8_t mods, std::uint8_t key);
+  // Modifiers down, the settling pause, the key down and up, modifiers up;
+  // `done` after the last of them.
+  void PressBinding(std::uint8_t mods, std::uint8_t key, std::function<void()> done = {});
   // Runs once per binding and command line whose program cannot be brought
   // up, with the program's path; the support log has its line already.
   void OnProgramFailed(std::function<void(const std::wstring& path)> notice) { failed_notice_ = std::move(notice); }

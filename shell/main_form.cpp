@@ -17,7 +17,7 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
     : fw::Form(app, "Form1", L"TForm1"),  // not translated: the window's class
       platform_(platform),
       adapter_(app, platform),
-      injector_(platform),
+      injector_(app, platform),
       tray_(app, *this, adapter_, texts_),
       touch_(app, platform, *this, adapter_, injector_, texts_),
       window_(*this, platform, *this, adapter_, texts_,
@@ -80,11 +80,12 @@ void TForm1::FormPower(fw::PowerEvent event) {
   switch (event) {
     case fw::PowerEvent::kSuspend:
       platform_.Log("the system is suspending");
-      injector_.ReleaseAll("the system is suspending");
+      injector_.SetAsleep(true, "the system is suspending");
       adapter_.Suspend();
       return;
     case fw::PowerEvent::kResume:
       platform_.Log("the system has woken");
+      injector_.SetAsleep(false, "the system has woken");
       adapter_.Resume();
       return;
     case fw::PowerEvent::kSessionEnding:
@@ -92,7 +93,7 @@ void TForm1::FormPower(fw::PowerEvent event) {
       // stays unsaved, as with "Выход".
       platform_.Log("the session is ending");
       tray_.Stop();
-      injector_.ReleaseAll("the session is ending");
+      injector_.Stop("the session is ending");
       device_arrivals_.reset();
       adapter_.Stop();
       return;
@@ -157,7 +158,7 @@ void TForm1::FormDestroy() {
   tray_.Stop();
   bridge_.Timer3.SetEnabled(false);
   // Nothing the program pressed stays pressed after it.
-  injector_.ReleaseAll("the program is ending");
+  injector_.Stop("the program is ending");
   device_arrivals_.reset();
   adapter_.Stop();
 }

@@ -21,12 +21,13 @@ namespace {
 class RecordingInput : public Input {
  public:
   explicit RecordingInput(const std::uint64_t& now) : now_(now) {}
-  void KeyDown(std::uint8_t vk) override {
-    pressed.push_back(std::to_string(now_) + ":" + static_cast<char>(vk));
-    ++held;
+  void KeyDown(std::uint8_t) override {}
+  void KeyUp(std::uint8_t) override {}
+  // Whole at once: the keystroke's own timing is the keystroke tests' business.
+  void Keystroke(std::vector<std::uint8_t>, std::uint8_t key, std::uint32_t, std::function<void()> done) override {
+    pressed.push_back(std::to_string(now_) + ":" + static_cast<char>(key));
+    if (done) done();
   }
-  void KeyUp(std::uint8_t) override { --held; }
-  void Pause(std::uint32_t) override {}
   void MoveTo(int, int) override {}
   void LeftDown() override {}
   void LeftUp() override {}
@@ -37,7 +38,6 @@ class RecordingInput : public Input {
   void OnRelease(std::function<void()> listener) override { listeners_.push_back(std::move(listener)); }
 
   std::vector<std::string> pressed;
-  int held = 0;
 
  private:
   const std::uint64_t& now_;
@@ -134,7 +134,6 @@ TEST_P(DoublePressTimeline, InjectsEachDecisionOnceAtItsTime) {
   }
   AdvanceTo(c.steps.back().t + 5000);
   EXPECT_EQ(input.pressed, c.pressed);
-  EXPECT_EQ(input.held, 0);
   EXPECT_FALSE(keys.DoubleTimer.enabled()) << "nothing is left waiting";
 }
 

@@ -37,7 +37,9 @@ int Count(const std::vector<Event>& input, const Event& e) {
 
 TEST(InputInjector, ReleaseAllLetsGoOfWhatIsHeldOnceAndTellsTheListeners) {
   FakePlatform platform;
-  InputInjector injector(platform);
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  InputInjector injector(app, platform);
   int told = 0;
   injector.OnRelease([&] { ++told; });
 
@@ -73,7 +75,9 @@ TEST(InputInjector, ReleaseAllLetsGoOfWhatIsHeldOnceAndTellsTheListeners) {
 // user is told once per run, and the input goes out all the same.
 TEST(InputInjector, InputForAnElevatedProgramIsToldOnceAndInjectedAnyway) {
   FakePlatform platform;
-  InputInjector injector(platform);
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  InputInjector injector(app, platform);
   int notices = 0;
   injector.OnElevatedTarget([&] { ++notices; });
   injector.KeyDown(0x41);
@@ -198,9 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HeldInputTest, ModifiersOfAKeystrokeCutOffByTheLinkAreReleasedOnce) {
   // The link goes while the keystroke waits for its modifiers to settle.
-  platform.on_sleep = [&] { driver.Unplug(); };
   Frame({MsgButton, 0x84, 0x02});  // MAP: Ctrl+A
+  ASSERT_TRUE(form.injector().KeystrokeTimer.enabled());
+  driver.Unplug();
   AwaitClosed();
+  EXPECT_FALSE(form.injector().KeystrokeTimer.enabled());
   EXPECT_EQ(Count(platform.input, Key(kVkControl, false)), 1);
   EXPECT_EQ(Count(platform.input, Key(kVkControl, true)), 1);
   EXPECT_TRUE(form.injector().held_keys().empty());

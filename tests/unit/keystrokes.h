@@ -1,0 +1,20 @@
+// Runs the input injector's keystrokes as its timer would, for tests that read
+// the fake platform's input stream: each settling pause shows in the stream as
+// a kSleep event of its length, between the modifiers and the key, so that a
+// stream reads as the keystroke's events and its pause in the order they come.
+#pragma once
+
+#include "input/input_injector.h"
+#include "platform/fake/fake_platform.h"
+
+namespace zx::test {
+
+inline void RunKeystrokes(InputInjector& injector, FakePlatform& platform) {
+  // Bounded: a keystroke that never ended would otherwise hang the test.
+  for (int i = 0; i < 1000 && injector.KeystrokeTimer.enabled(); ++i) {
+    platform.input.push_back({FakePlatform::InputEvent::Kind::kSleep, injector.KeystrokeTimer.interval()});
+    injector.KeystrokeTimer.Fire();
+  }
+}
+
+}  // namespace zx::test
