@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/profiles.h"
 #include "settings/settings.h"
 
 namespace zx {
@@ -72,12 +73,15 @@ class Input {
 };
 
 // The settings record and its registry store. The record is the one the
-// running program consults; components change it in place.
+// running program consults; components change it in place. The profiles
+// live beside it and are loaded and saved with it.
 class Settings {
  public:
   virtual ~Settings() = default;
   virtual SettingsRecord& record() = 0;
-  // Load and save against the program's registry key; errors raise.
+  virtual ProfileSet& profiles() = 0;
+  // Load and save against the program's registry key, the record with the
+  // profiles; errors raise.
   virtual void LoadSetting(const std::wstring& key) = 0;
   virtual void SaveSetting(const std::wstring& key) = 0;
 };

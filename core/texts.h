@@ -90,6 +90,22 @@ enum class TextId : std::uint16_t {
   kCalibrationNoAdapter,
   // The tray's balloon.
   kElevatedTarget,
+  // The settings window for a finger: the hold time's steps, and the key
+  // picker that binds a key without a keyboard.
+  kHoldLess,
+  kHoldMore,
+  kPickKey,
+  kPickerTitle,  // the button's name follows
+  kPickerCtrl,
+  kPickerShift,
+  kPickerAlt,
+  kPickerNoKey,
+  kPickerPrevious,
+  kPickerNext,
+  kPickerPage,  // "1 / 3" follows
+  kPickerClear,
+  kPickerOk,
+  kPickerCancel,
   // Program bindings: the balloon when a program cannot be started (its
   // path follows on the next line).
   kProgramNotStarted,

@@ -1,5 +1,6 @@
 #include "keys/key_bindings.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <vector>
@@ -27,7 +28,17 @@ constexpr std::array<Modifier, 3> kModifiers{{
     {ModAlt, kVkMenu},
 }};
 
-const ButtonRow* RowOf(Binding button) {
+std::string WhyDefault(const ForegroundProgram& front) {
+  switch (front.state) {
+    case ForegroundProgram::State::kNone: return "no window in front";
+    case ForegroundProgram::State::kUnknown: return "the program in front cannot be asked for its name";
+    case ForegroundProgram::State::kElevated: return "the program in front runs as administrator";
+    case ForegroundProgram::State::kNamed: break;
+  }
+  return fw::Narrow(front.exe) + " in front";
+}
+
+const ButtonRow* TableRowOf(Binding button) {
   for (const ButtonRow& row : kButtonTable) {
     if (row.binding == button) return &row;
   }
@@ -60,45 +71,58 @@ KeyBindings::KeyBindings(fw::Application& app, Platform& platform, Settings& set
   });
 }
 
+SettingsRecord KeyBindings::BindingsInForce() {
+  const ForegroundProgram front = platform_.ForegroundProcess();
+  const Profile* profile = ProfileFor(settings_.profiles(), front);
+  const std::wstring name = profile ? profile->name : std::wstring();
+  if (last_profile_ != name) {
+    last_profile_ = name;
+    platform_.Log(profile ? "buttons: profile \"" + fw::Narrow(name) + "\" (" + fw::Narrow(front.exe) + " in front)"
+                          : "buttons: default profile (" + WhyDefault(front) + ")");
+  }
+  return InForce(settings_.record(), profile);
+}
+
 void KeyBindings::PressButton(std::uint8_t group, std::uint8_t code) {
+  const auto matches = [&](const ButtonRow& row) { return row.group == group && row.code == code; };
+  if (std::none_of(kButtonTable.begin(), kButtonTable.end(), matches)) return;
+  const SettingsRecord in_force = BindingsInForce();
   // Every row is its own test; none is skipped because an earlier one matched.
   for (const ButtonRow& row : kButtonTable) {
-    if (row.group != group || row.code != code) continue;
-    const SettingsRecord& record = settings_.record();
-    const bool has_double = record.doubles[row.binding].enabled != 0;
-    for (const Decision& d : decision_.Press(row.binding, has_double, DoubleTimeMs(record), clock_())) Act(d);
+    if (!matches(row)) continue;
+    const bool has_double = in_force.doubles[row.binding].enabled != 0;
+    for (const Decision& d : decision_.Press(row.binding, has_double, DoubleTimeMs(in_force), clock_()))
+      Act(d, d.earlier ? waiting_bindings_ : in_force);
+    // A press that waits now is this one.
+    if (decision_.deadline()) waiting_bindings_ = in_force;
   }
   Rearm();
 }
 
 void KeyBindings::DoubleTimerTimer() {
   DoubleTimer.SetEnabled(false);
-  if (std::optional<Decision> due = decision_.Expire(clock_())) Act(*due);
+  if (std::optional<Decision> due = decision_.Expire(clock_())) Act(*due, waiting_bindings_);
   // A tick a little early leaves the press waiting for the rest of its time.
   Rearm();
 }
 
 void KeyBindings::Rearm() {
   const std::optional<std::uint64_t> deadline = decision_.deadline();
-  if (!deadline) {
-    DoubleTimer.SetEnabled(false);
-    return;
-  }
-  const std::uint64_t now = clock_();
   DoubleTimer.SetEnabled(false);
+  if (!deadline) return;
+  const std::uint64_t now = clock_();
   DoubleTimer.SetInterval(*deadline > now ? static_cast<std::uint32_t>(*deadline - now) : 1);
   DoubleTimer.SetEnabled(true);
 }
 
-void KeyBindings::Act(const Decision& decision) {
-  const SettingsRecord& record = settings_.record();
+void KeyBindings::Act(const Decision& decision, const SettingsRecord& in_force) {
   const bool second = decision.kind == PressKind::kDouble;
-  const ButtonBinding& binding = second ? record.doubles[decision.button] : record.bindings[decision.button];
+  const ButtonBinding& binding = second ? in_force.doubles[decision.button] : in_force.bindings[decision.button];
   if (!binding.enabled) return;
-  const std::wstring& run = second ? record.doubleRuns[decision.button] : record.runs[decision.button];
+  const std::wstring& run = second ? in_force.doubleRuns[decision.button] : in_force.runs[decision.button];
   // Only after the action: the beep confirms what was done, once per action.
   std::function<void()> beep;
-  const ButtonRow* row = RowOf(decision.button);
+  const ButtonRow* row = TableRowOf(decision.button);
   if (row && row->beep_after) beep = [this] { adapter_.Beep("$01"); };
   if (!SplitCommandLine(run).path.empty()) {
     BringUp(decision, run);

@@ -12,22 +12,22 @@ std::vector<Decision> PressDecision::Press(Binding button, bool has_double, std:
     const Binding waiting = waiting_->button;
     waiting_.reset();
     if (waiting == button) {
-      decided.push_back({button, PressKind::kDouble});
+      decided.push_back({button, PressKind::kDouble, true});
       return decided;
     }
-    decided.push_back({waiting, PressKind::kSingle});
+    decided.push_back({waiting, PressKind::kSingle, true});
   }
   if (has_double) {
     waiting_ = Waiting{button, now_ms + double_ms};
   } else {
-    decided.push_back({button, PressKind::kSingle});
+    decided.push_back({button, PressKind::kSingle, false});
   }
   return decided;
 }
 
 std::optional<Decision> PressDecision::Expire(std::uint64_t now_ms) {
   if (!waiting_ || now_ms < waiting_->deadline) return std::nullopt;
-  const Decision single{waiting_->button, PressKind::kSingle};
+  const Decision single{waiting_->button, PressKind::kSingle, true};
   waiting_.reset();
   return single;
 }

@@ -28,6 +28,9 @@ enum class PressKind : std::uint8_t { kSingle, kDouble };
 struct Decision {
   Binding button;
   PressKind kind;
+  // It decides a press that waited (from an earlier report): a double, or a
+  // single whose time ran out or that another button's press cut short.
+  bool earlier;
   bool operator==(const Decision&) const = default;
 };
 

@@ -31,6 +31,31 @@ class RegistryKey {
   virtual std::optional<RegValue> Read(const std::wstring& name) = 0;
   // Writes a REG_SZ value; false when the registry refuses it.
   virtual bool WriteString(const std::wstring& name, const std::wstring& text) = 0;
+  // Removes a value; true also when there was none.
+  virtual bool DeleteValue(const std::wstring& name) = 0;
+
+  // The key `name` directly below this one, with full access; null when it
+  // does not exist (kExisting) or can be neither opened nor created (kCreate).
+  enum class Open { kExisting, kCreate };
+  virtual std::unique_ptr<RegistryKey> OpenSubkey(const std::wstring& name, Open how) = 0;
+  // The names of the keys directly below this one, in the registry's order.
+  virtual std::vector<std::wstring> SubkeyNames() = 0;
+  // Removes the key `name` below this one with everything under it; true
+  // also when there was none.
+  virtual bool DeleteSubkey(const std::wstring& name) = 0;
+};
+
+// The program that owns the foreground window, as far as it lets us ask.
+struct ForegroundProgram {
+  enum class State {
+    kNone,      // no window has the foreground
+    kUnknown,   // its process could not be asked for its file
+    kElevated,  // it runs with higher rights than ours: what we inject is dropped
+    kNamed,     // `exe` holds its executable's file name
+  };
+  State state = State::kNone;
+  std::wstring exe;  // "navigator.exe": the file name alone, as the system spells it
+  bool operator==(const ForegroundProgram&) const = default;
 };
 
 // Anything the process holds open until it lets go (the instance mutex).
@@ -109,6 +134,10 @@ class Platform {
   // with a higher integrity level than ours (an elevated program while we are
   // not): the system then drops what we inject, and says nothing.
   virtual bool ForegroundIsElevated() = 0;
+  // Who owns the window that gets the input now. Asked at every button press,
+  // before its first key event, so it must be quick: the answer is kept for
+  // the window and process in front until another comes there.
+  virtual ForegroundProgram ForegroundProcess() = 0;
   virtual void MouseEvent(std::uint32_t flags) = 0;
   virtual void SetCursorPos(int x, int y) = 0;
   // The system's monitor list, in its order, in desktop pixels.

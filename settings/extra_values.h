@@ -24,7 +24,9 @@
 
 namespace zx {
 
-constexpr std::size_t kExtraValueCount = 5 * kBindingCount + 1;
+// The bindings' values come first; a profile holds those (settings/profiles.h).
+constexpr std::size_t kExtraBindingValueCount = 5 * kBindingCount;
+constexpr std::size_t kExtraValueCount = kExtraBindingValueCount + 1;
 // In the order they are read and written, after the record's.
 const std::array<StoredValue, kExtraValueCount>& ExtraValues();
 

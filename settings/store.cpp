@@ -95,42 +95,38 @@ void Increment(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
-// One value into the record from its stored text (null when absent). A
-// damaged text adds its message to `damaged` and leaves the default.
-void LoadValue(const StoredValue& v, const std::wstring* text, wchar_t separator,
-               SettingsRecord& record, std::vector<std::string>& damaged) {
+}  // namespace
+
+bool ParseStoredText(const StoredValue& v, const std::wstring& text, wchar_t separator, SettingsRecord& record) {
   StoredField field = v.field(record);
   if (v.kind == StoredKind::kReal) {
-    const std::wstring real_text = text ? *text : L"0";
     // Either separator is taken: a calibration written under a comma locale
     // must survive a change to a point locale and back. A number has one
     // separator at most and the store writes no grouping, so the other one
     // cannot be misread.
-    std::optional<double> value = ParseRealText(real_text, separator);
-    if (!value) value = ParseRealText(real_text, separator == L',' ? L'.' : L',');
-    if (!value) {
-      damaged.push_back(Quoted(real_text) + " is not a valid floating point value");
-      value = 0.0;
-    }
+    std::optional<double> value = ParseRealText(text, separator);
+    if (!value) value = ParseRealText(text, separator == L',' ? L'.' : L',');
+    if (!value) return false;
     *std::get<double*>(field) = *value;
-    return;
+    return true;
   }
   if (v.kind == StoredKind::kText) {
-    *std::get<std::wstring*>(field) = text ? *text : std::wstring();
-    return;
+    *std::get<std::wstring*>(field) = text;
+    return true;
   }
-  std::int32_t number = v.default_value;
-  std::int32_t parsed = 0;
-  if (text && TryStrToInt(*text, parsed)) number = parsed;
+  std::int32_t number = 0;
+  if (!TryStrToInt(text, number)) return false;
   switch (v.kind) {
     case StoredKind::kFlag: *std::get<std::uint8_t*>(field) = number != 0 ? 1 : 0; break;
     case StoredKind::kByte: *std::get<std::uint8_t*>(field) = static_cast<std::uint8_t>(number & 0xFF); break;
     default: *std::get<std::int32_t*>(field) = number; break;
   }
+  return true;
 }
 
-std::wstring StoredText(const StoredValue& v, wchar_t separator, SettingsRecord& record) {
-  StoredField field = v.field(record);
+std::wstring StoredText(const StoredValue& v, wchar_t separator, const SettingsRecord& record) {
+  // The accessors take a mutable record; nothing is written through them here.
+  StoredField field = v.field(const_cast<SettingsRecord&>(record));
   switch (v.kind) {
     case StoredKind::kFlag: return *std::get<std::uint8_t*>(field) != 0 ? L"1" : L"0";
     case StoredKind::kByte: return std::to_wstring(unsigned{*std::get<std::uint8_t*>(field)});
@@ -139,6 +135,28 @@ std::wstring StoredText(const StoredValue& v, wchar_t separator, SettingsRecord&
     case StoredKind::kText: return *std::get<std::wstring*>(field);
   }
   return L"";
+}
+
+std::string QuotedName(const std::wstring& name) { return Quoted(name); }
+
+namespace {
+
+// One value into the record from its stored text (null when absent). A
+// damaged text adds its message to `damaged` and leaves the default.
+void LoadValue(const StoredValue& v, const std::wstring* text, wchar_t separator,
+               SettingsRecord& record, std::vector<std::string>& damaged) {
+  if (v.kind == StoredKind::kReal) {
+    const std::wstring real_text = text ? *text : L"0";
+    if (!ParseStoredText(v, real_text, separator, record)) {
+      damaged.push_back(Quoted(real_text) + " is not a valid floating point value");
+      *std::get<double*>(v.field(record)) = 0.0;
+    }
+    return;
+  }
+  // A whole number or flag whose text is no number takes its default silently.
+  if (text && ParseStoredText(v, *text, separator, record)) return;
+  ParseStoredText(v, v.kind == StoredKind::kText ? std::wstring() : std::to_wstring(v.default_value), separator,
+                  record);
 }
 
 }  // namespace
@@ -167,11 +185,10 @@ void LoadSettings(RegistryKey* key, wchar_t separator, SettingsRecord& record) {
 }
 
 void SaveSettings(RegistryKey* key, wchar_t separator, const SettingsRecord& record) {
-  SettingsRecord source = record;  // the table's accessors take a mutable record
   for (const StoredValue& v : kValues) {
     // Without a key there is nowhere the values belong; writing them under any
     // other key would only leave stray settings behind.
-    if (!key || !key->WriteString(v.name, StoredText(v, separator, source))) {
+    if (!key || !key->WriteString(v.name, StoredText(v, separator, record))) {
       throw StoreError("Failed to set data for " + Quoted(v.name));
     }
   }
@@ -179,10 +196,10 @@ void SaveSettings(RegistryKey* key, wchar_t separator, const SettingsRecord& rec
   // a record that uses none of them leaves the key as an older version
   // writes it. One already stored is always written, so that going back to
   // the default is stored too.
-  SettingsRecord default_source;
+  const SettingsRecord defaults;
   for (const StoredValue& v : ExtraValues()) {
-    const std::wstring text = StoredText(v, separator, source);
-    if (text == StoredText(v, separator, default_source) && !key->Read(v.name)) continue;
+    const std::wstring text = StoredText(v, separator, record);
+    if (text == StoredText(v, separator, defaults) && !key->Read(v.name)) continue;
     if (!key->WriteString(v.name, text)) throw StoreError("Failed to set data for " + Quoted(v.name));
   }
 }

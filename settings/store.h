@@ -59,6 +59,15 @@ constexpr std::size_t kStoredValueCount = 38;
 // The values in the order they are read and written.
 const std::array<StoredValue, kStoredValueCount>& StoredValues();
 
+// One value's stored text read into its field of `record` by the value's
+// kind (a real in either decimal notation); false, the field untouched, when
+// the text is no value of that kind.
+bool ParseStoredText(const StoredValue& v, const std::wstring& text, wchar_t separator, SettingsRecord& record);
+// The text that a save writes for the value's field.
+std::wstring StoredText(const StoredValue& v, wchar_t separator, const SettingsRecord& record);
+// A name as the store's messages quote it, in UTF-8: 'RBTime'.
+std::string QuotedName(const std::wstring& name);
+
 // `key` may be null (the key could be neither opened nor created).
 void LoadSettings(RegistryKey* key, wchar_t separator, SettingsRecord& record);
 void SaveSettings(RegistryKey* key, wchar_t separator, const SettingsRecord& record);

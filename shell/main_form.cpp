@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "framework/text.h"
+#include "settings/profiles.h"
 #include "settings/store.h"
 
 namespace zx {
@@ -20,17 +21,18 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
       injector_(app, platform),
       tray_(app, *this, adapter_, texts_),
       touch_(app, platform, *this, adapter_, injector_, texts_),
-      window_(*this, platform, *this, adapter_, texts_,
-              {[this](std::int32_t seconds) { touch_.SetHoldTime(seconds); },
-               [this] { touch_.StartCalibration(); }}),
+      window_(*this, platform, *this, texts_,
+              {{[this](std::int32_t seconds) { touch_.SetHoldTime(seconds); }, [this] { touch_.StartCalibration(); }},
+               [this](std::uint8_t mode) { mode_.Clicked(mode); }}),
+      mode_(app, adapter_, [this](std::uint8_t mode) { window_.device.ShowMode(mode); }),
       keys_(app, platform, *this, adapter_, injector_),
       bridge_(platform, adapter_, messages, *this),
       dispatcher_(app, {[this](std::uint8_t x, std::uint8_t y) { touch_.HandleTouch(x, y); },
                         [this](std::uint8_t group, std::uint8_t code) { keys_.PressButton(group, code); },
                         [this](std::span<const std::uint8_t> body) { bridge_.ForwardToClient(body); },
                         [this](std::uint8_t major, std::uint8_t minor, std::uint8_t mode) {
-                          window_.ShowAdapterVersion(major, minor);
-                          window_.SelectMode(mode);
+                          window_.about.ShowAdapterVersion(major, minor);
+                          mode_.SelectMode(mode);
                           tray_.Answered(major, minor);
                         }}) {
   OnCreate = [this] { FormCreate(); };
@@ -184,12 +186,27 @@ void TForm1::LoadSetting(const std::wstring& key) {
   // The language first: a damaged record value must not leave the interface
   // in the wrong one.
   LoadLanguage(key);
-  Logged(platform_, "load", [&] { LoadSettings(platform_, key, settings_); });
+  Logged(platform_, "load", [&] {
+    // The profiles are read whatever the record's values are like, and the
+    // user hears of every damaged value at once.
+    std::string damaged;
+    const auto collect = [&](auto&& load) {
+      try {
+        load();
+      } catch (const StoreError& e) {
+        damaged += (damaged.empty() ? "" : "\n") + std::string(e.what());
+      }
+    };
+    collect([&] { LoadSettings(platform_, key, settings_); });
+    collect([&] { LoadProfiles(platform_, key, profiles_); });
+    if (!damaged.empty()) throw StoreError(damaged);
+  });
 }
 
 void TForm1::SaveSetting(const std::wstring& key) {
   Logged(platform_, "save", [&] {
     SaveSettings(platform_, key, settings_);
+    SaveProfiles(platform_, key, profiles_);
     // Only a language someone chose: a default keeps following the display
     // language, and a value this version cannot read stays as it was.
     if (texts_.chosen()) SaveLanguageText(platform_, key, LanguageCode(texts_.language()));

@@ -12,6 +12,7 @@
 //   keys/     KeyBindings     button reports to keystrokes
 //   bridge/   ClientBridge    the client program
 //   ui/       SettingsWindow  the five tabs and their handlers
+//   mode/     ChangerMode     the changer mode the adapter emulates
 //   tray/     TrayStatus      tray icon, menu and status poll
 //   events/   Dispatcher      ThreadMessage: each frame to its component
 //
@@ -30,6 +31,7 @@
 #include "framework/forms.h"
 #include "input/input_injector.h"
 #include "keys/key_bindings.h"
+#include "mode/changer_mode.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "touch/touch_pointer.h"
@@ -60,6 +62,7 @@ class TForm1 : public fw::Form, public Settings {
 
   // The settings record and the store behind it.
   SettingsRecord& record() override { return settings_; }
+  ProfileSet& profiles() override { return profiles_; }
   void LoadSetting(const std::wstring& key) override;
   void SaveSetting(const std::wstring& key) override;
   // The stored language, or else the display language's.
@@ -73,6 +76,7 @@ class TForm1 : public fw::Form, public Settings {
   InputInjector& injector() { return injector_; }
   TrayStatus& tray() { return tray_; }
   SettingsWindow& window() { return window_; }
+  ChangerMode& mode() { return mode_; }
   TouchPointer& touch() { return touch_; }
   KeyBindings& keys() { return keys_; }
   ClientBridge& bridge() { return bridge_; }
@@ -83,6 +87,7 @@ class TForm1 : public fw::Form, public Settings {
  private:
   Platform& platform_;
   SettingsRecord settings_;
+  ProfileSet profiles_;  // beside the record, stored with it
   std::unique_ptr<OwnedHandle> instance_mutex_;
   bool second_copy_ = false;  // another copy runs: this one only ends
   std::uint32_t show_message_ = 0;  // registered: a second start asks us to show the window
@@ -95,6 +100,7 @@ class TForm1 : public fw::Form, public Settings {
   TrayStatus tray_;
   TouchPointer touch_;
   SettingsWindow window_;
+  ChangerMode mode_;
   KeyBindings keys_;
   ClientBridge bridge_;
   Dispatcher dispatcher_;

@@ -1,10 +1,12 @@
 #include "ui/about_tab.h"
 
+#include <string>
+
 #include "ui/place.h"
 
 namespace zx {
 
-AboutTab::AboutTab(fw::TabSheet& sheet)
+AboutTab::AboutTab(fw::TabSheet& sheet, Texts& texts)
     : Panel1(&sheet, "Panel1"),
       Label4(&Panel1, "Label4"),
       Label5(&Panel1, "Label5"),
@@ -16,7 +18,11 @@ AboutTab::AboutTab(fw::TabSheet& sheet)
       Label2(&Panel1, "Label2"),
       Label3(&Panel1, "Label3"),
       LanguageLabel(&sheet, "LanguageLabel"),
-      LanguageBox(&sheet, "LanguageBox") {}
+      LanguageBox(&sheet, "LanguageBox"),
+      texts_(texts) {
+  Layout();
+  LanguageBox.OnChange = [this] { LanguageBoxChange(); };
+}
 
 void AboutTab::Layout() {
   Place(Panel1, 16, 16, 265, 249);
@@ -50,6 +56,20 @@ void AboutTab::Caption(const Texts& texts) {
   Label3.SetCaption(texts[TextId::kAboutYear]);
   LanguageLabel.SetCaption(texts[TextId::kAboutLanguage]);
   LanguageBox.SetItemIndex(texts.language() == Language::kEnglish ? 1 : 0);
+}
+
+}  // namespace zx
+
+namespace zx {
+
+void AboutTab::ShowAdapterVersion(std::uint8_t major, std::uint8_t minor) {
+  Label14.SetCaption(std::to_wstring(major) + L"." + std::to_wstring(minor));
+}
+
+void AboutTab::LanguageBoxChange() {
+  const int index = LanguageBox.item_index();
+  if (index < 0) return;
+  texts_.Choose(index == 1 ? Language::kEnglish : Language::kRussian);
 }
 
 }  // namespace zx

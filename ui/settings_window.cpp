@@ -1,36 +1,13 @@
-// The settings window as the user sees it: window properties, the five tabs,
-// each tab's layout (ui/<tab>.h) and the handlers of its controls.
 #include "ui/settings_window.h"
 
-#include <array>
-#include <string>
+#include <utility>
 
-#include "link/messages.h"
 #include "ui/place.h"
 
 namespace zx {
 
-namespace {
-
-// Which radio button the adapter's mode character selects. Mode 1 is reported
-// as an upper-case 'C'; the lower-case 'a' is not a mode.
-struct ModeRow {
-  std::uint8_t character;
-  std::uint8_t mode;
-  fw::RadioButton DeviceTab::*button;
-};
-constexpr std::array<ModeRow, 5> kModeTable{{
-    {0x43, 1, &DeviceTab::RadioButton1},
-    {0x62, 2, &DeviceTab::RadioButton2},
-    {0x63, 3, &DeviceTab::RadioButton3},
-    {0x64, 4, &DeviceTab::RadioButton4},
-    {0x65, 5, &DeviceTab::RadioButton5},
-}};
-
-}  // namespace
-
-SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& settings, Adapter& adapter,
-                               Texts& texts, TouchLinks touch)
+SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& settings, Texts& texts,
+                               Links links)
     : PageControl1(&window, "PageControl1"),
       TabSheet1(&PageControl1, "TabSheet1"),
       TabSheet2(&PageControl1, "TabSheet2"),
@@ -38,21 +15,28 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
       TabSheet4(&PageControl1, "TabSheet4"),
       TabSheet5(&PageControl1, "TabSheet5"),
       Button4(&window, "Button4"),
-      Timer4(window.app(), "Timer4"),
+      buttons(TabSheet1, settings, [&platform](std::uint8_t vk) { return platform.LayoutCharacter(vk); }),
+      touch(TabSheet2, platform, settings, std::move(links.touch)),
+      about(TabSheet3, texts),
+      cd_buttons(TabSheet4, settings, [&platform](std::uint8_t vk) { return platform.LayoutCharacter(vk); }),
+      device(TabSheet5, std::move(links.mode_clicked)),
+      picker(window, {&PageControl1, &Button4}, [&platform](std::uint8_t vk) { return platform.LayoutCharacter(vk); }),
       window_(window),
-      platform_(platform),
       settings_(settings),
-      adapter_(adapter),
-      texts_(texts),
-      touch_links_(std::move(touch)) {
-  BuildControls();
+      texts_(texts) {
+  Layout();
+  Button4.OnClick = [this] { Button4Click(); };
+  for (BindingTab* tab : {static_cast<BindingTab*>(&buttons), static_cast<BindingTab*>(&cd_buttons)}) {
+    tab->OnSave = [this] { Button1Click(); };
+    tab->OnCancel = [this] { Button2Click(); };
+    tab->OnPick = [this, tab](Binding binding) { OpenPicker(*tab, binding); };
+  }
+  window_.OnKeyDown = [this](std::uint16_t& key, fw::ShiftState shift) { FormKeyDown(key, shift); };
   ShowTexts();
   texts_.OnChange([this] { ShowTexts(); });
-  Timer4.SetInterval(kModeChoiceHoldMs);
-  Timer4.OnTimer = [this] { Timer4Timer(); };
 }
 
-void SettingsWindow::BuildControls() {
+void SettingsWindow::Layout() {
   window_.SetCaption(kMainCaption);
   window_.SetBorder(fw::BorderStyle::kSingleNoIcons);
   window_.SetClientSize(319, 378);
@@ -65,24 +49,8 @@ void SettingsWindow::BuildControls() {
   Place(PageControl1, 8, 8, 305, 329);
   // The first showing presents the device tab.
   PageControl1.SetActivePage(4);
-
   Place(Button4, 128, 352, 75, 25);
-  Button4.OnClick = [this] { Button4Click(); };
-
-  bindings.Layout();
-  WireBindingTabs();
-
-  about.Layout();
-  about.LanguageBox.OnChange = [this] { LanguageBoxChange(); };
-
-  device.Layout();
-  device.RadioButton1.OnClick = [this] { RadioButton1Click(); };
-  device.RadioButton2.OnClick = [this] { RadioButton2Click(); };
-  device.RadioButton3.OnClick = [this] { RadioButton3Click(); };
-  device.RadioButton4.OnClick = [this] { RadioButton4Click(); };
-  device.RadioButton5.OnClick = [this] { RadioButton5Click(); };
-
-  BuildTouchTab();
+  picker.Layout(window_.client_width(), window_.client_height());
 }
 
 void SettingsWindow::ShowTexts() {
@@ -94,16 +62,30 @@ void SettingsWindow::ShowTexts() {
   TabSheet4.SetCaption(texts_[TextId::kTabCdButtons]);
   TabSheet5.SetCaption(texts_[TextId::kTabDevice]);
   Button4.SetCaption(texts_[TextId::kClose]);
-  bindings.Caption(texts_);
-  about.Caption(texts_);
-  device.Caption(texts_);
+  buttons.Caption(texts_);
   touch.Caption(texts_);
+  about.Caption(texts_);
+  cd_buttons.Caption(texts_);
+  device.Caption(texts_);
+  picker.Caption(texts_);
 }
 
-void SettingsWindow::LanguageBoxChange() {
-  const int index = about.LanguageBox.item_index();
-  if (index < 0) return;
-  texts_.Choose(index == 1 ? Language::kEnglish : Language::kRussian);
+void SettingsWindow::OpenPicker(BindingTab& tab, Binding binding) {
+  PickRequest request;
+  request.order = tab.order();
+  for (const BindingTab::Row& row : tab.rows()) {
+    if (row.binding == binding) request.button = row.check->caption();
+  }
+  const ButtonBinding& now = settings_.record().bindings[binding];
+  request.current = {PickedAction::Kind::kKey, now.key, now.mods};
+  picker.Open(request, [&tab, binding](const PickedAction& action) {
+    const bool key = action.kind == PickedAction::Kind::kKey;
+    tab.Bind(binding, key ? action.key : 0, key ? action.mods : 0);
+    // Back where the user was: on the row's pick button.
+    for (const BindingTab::Row& row : tab.rows()) {
+      if (row.binding == binding) row.pick->SetFocus();
+    }
+  });
 }
 
 // In this order, right after the load at start. Ticking a check box or moving
@@ -111,16 +93,19 @@ void SettingsWindow::LanguageBoxChange() {
 // earlier ones did.
 void SettingsWindow::FillControls() {
   // 1, 2: the monitor choice and its single-monitor correction.
-  FillMonitorChoice();
+  touch.FillMonitorChoice();
   // 3: the binding check boxes from the enable flags.
-  TickBindings();
+  buttons.TickBindings();
+  cd_buttons.TickBindings();
   // 4 to 8: the right-click switch, its labels, the hold timer, the bar and
   // its enabled state.
-  FillRightClick();
+  touch.FillRightClick();
   // 9: the binding texts, with the blank.
-  ShowBindingTexts();
+  buttons.ShowBindingTexts();
+  cd_buttons.ShowBindingTexts();
   // 10: each edit enabled exactly while its check box is ticked.
-  EnableBindingEdits();
+  buttons.EnableBindingEdits();
+  cd_buttons.EnableBindingEdits();
 }
 
 void SettingsWindow::Button4Click() {
@@ -128,51 +113,27 @@ void SettingsWindow::Button4Click() {
   window_.Hide();
 }
 
-void SettingsWindow::ShowAdapterVersion(std::uint8_t major, std::uint8_t minor) {
-  about.Label14.SetCaption(std::to_wstring(major) + L"." + std::to_wstring(minor));
+void SettingsWindow::Button1Click() {
+  buttons.StoreTicks();
+  cd_buttons.StoreTicks();
+  settings_.SaveSetting(kSettingsKey);
 }
 
-void SettingsWindow::SelectMode(std::uint8_t character) {
-  for (const ModeRow& row : kModeTable) {
-    if (row.character != character) continue;
-    if (chosen_mode_ != 0) {
-      // While the user's choice stands, a report that still names the mode it
-      // replaced is the answer to an earlier poll: it neither selects that mode
-      // again nor sends it back. The chosen mode itself, or a third one, ends
-      // the wait.
-      if (row.mode == replaced_mode_ && row.mode != chosen_mode_) return;
-      chosen_mode_ = 0;
-      Timer4.SetEnabled(false);
-    }
-    // Selecting runs the button's click handler, which echoes the mode back
-    // to the adapter, only when the selection changes; a repeated report is
-    // quiet.
-    reporting_ = true;
-    (device.*row.button).SetChecked(true);
-    reporting_ = false;
-  }
+void SettingsWindow::Button2Click() {
+  // A load that fails on a damaged value ends here: the error box tells the
+  // user, and the controls go on showing what they showed. Otherwise every
+  // tab shows again what is in force, the touch tab's too: a tick left
+  // showing would be stored by the next "Закрыть".
+  settings_.LoadSetting(kSettingsKey);
+  FillControls();
 }
 
-void SettingsWindow::ModeSelected(std::uint8_t mode) {
-  if (!reporting_) {
-    chosen_mode_ = mode;
-    replaced_mode_ = mode_;
-    Timer4.SetEnabled(false);
-    Timer4.SetEnabled(true);
-  }
-  mode_ = mode;
-  adapter_.PlaceRequest(CmdMode, mode);
+void SettingsWindow::FormKeyDown(std::uint16_t& Key, fw::ShiftState Shift) {
+  if (Key == 0x10 || Key == 0x11 || Key == 0x12) return;  // a modifier on its own
+  if (Key == 0x09) return;  // Tab moves between the controls, Ctrl+Tab between the tabs
+  const std::wstring name = buttons.KeyName(Key);
+  if (name.empty()) return;
+  if (!buttons.Capture(Key, name, Shift)) cd_buttons.Capture(Key, name, Shift);
 }
-
-void SettingsWindow::Timer4Timer() {
-  Timer4.SetEnabled(false);
-  chosen_mode_ = 0;
-}
-
-void SettingsWindow::RadioButton1Click() { ModeSelected(1); }
-void SettingsWindow::RadioButton2Click() { ModeSelected(2); }
-void SettingsWindow::RadioButton3Click() { ModeSelected(3); }
-void SettingsWindow::RadioButton4Click() { ModeSelected(4); }
-void SettingsWindow::RadioButton5Click() { ModeSelected(5); }
 
 }  // namespace zx

@@ -1,9 +1,9 @@
-// The settings window's contents: the five tabs with their controls, the
-// "Закрыть" button below them, and every handler of theirs: the binding
-// switches, Save and Cancel, the key capture, the changer mode, the touch
-// tab, and the filling of the controls from the settings after the load.
-// The window itself is the main window; this lays out its contents and
-// handles them. Main thread only.
+// The settings window's contents: the five tabs, each a class of its own that
+// owns its controls and handlers (ui/<tab>.h), and the "Закрыть" button below
+// them. The window itself is the main window; this composes the tabs on it,
+// answers what spans them (Save, Cancel, the filling from the settings after
+// the load, the key capture, the key picker that a binding row opens) and shows every caption in the language shown.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -15,65 +15,33 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "ui/about_tab.h"
-#include "ui/binding_tabs.h"
+#include "ui/buttons_tab.h"
+#include "ui/cd_buttons_tab.h"
 #include "ui/device_tab.h"
+#include "ui/key_picker.h"
 #include "ui/touch_tab.h"
 
 namespace zx {
 
 class SettingsWindow {
  public:
-  // What the touch tab asks of the touch pointer.
-  struct TouchLinks {
-    std::function<void(std::int32_t seconds)> hold_time;
-    std::function<void()> calibrate;
+  // What the window asks of the rest of the program.
+  struct Links {
+    TouchTab::Links touch;
+    // The user selected a changer mode (1 to 5) on the device tab.
+    std::function<void(std::uint8_t mode)> mode_clicked;
   };
 
   // The captions follow `texts` whenever its language changes.
-  SettingsWindow(fw::Form& window, Platform& platform, Settings& settings, Adapter& adapter, Texts& texts,
-                 TouchLinks touch);
+  SettingsWindow(fw::Form& window, Platform& platform, Settings& settings, Texts& texts, Links links);
 
   // Fills the controls from the record after a load at start, in ten steps.
   void FillControls();
-  // The adapter's version report: its version, and the mode it runs in.
-  void ShowAdapterVersion(std::uint8_t major, std::uint8_t minor);
-  void SelectMode(std::uint8_t mode);
 
   void Button4Click();  // "Закрыть", Close
-  // The binding tabs and the key capture.
-  void Button1Click();  // "Сохранить"
-  void Button2Click();  // "Отменить"
-  void CheckBox1Click();
-  void CheckBox2Click();
-  void CheckBox3Click();
-  void CheckBox4Click();
-  void CheckBox5Click();
-  void CheckBox6Click();
-  void CheckBox8Click();
-  void CheckBox9Click();
-  void CheckBox10Click();
-  void CheckBox11Click();
+  void Button1Click();  // "Сохранить" on either binding tab
+  void Button2Click();  // "Отменить" on either binding tab
   void FormKeyDown(std::uint16_t& Key, fw::ShiftState Shift);
-  // The changer mode: each runs only when its button becomes selected (a
-  // user's click or the adapter's mode report), never for a click on the
-  // selected one.
-  void RadioButton1Click();
-  void RadioButton2Click();
-  void RadioButton3Click();
-  void RadioButton4Click();
-  void RadioButton5Click();
-  // The end of the time a user's mode choice stands against earlier reports.
-  void Timer4Timer();
-  // How long a clicked mode stands against reports that still name the mode
-  // before it: the adapter's answer to a poll already on its way.
-  static constexpr std::uint32_t kModeChoiceHoldMs = 2000;
-  // The touch tab.
-  void CheckBox7Click();
-  void ScrollBar1Change();
-  void ComboBox1Change();
-  void Button3Click();
-  // The about tab's language choice: the whole interface follows at once.
-  void LanguageBoxChange();
 
   fw::PageControl PageControl1;
   fw::TabSheet TabSheet1;
@@ -82,46 +50,27 @@ class SettingsWindow {
   fw::TabSheet TabSheet4;
   fw::TabSheet TabSheet5;
   fw::Button Button4;
-  fw::Timer Timer4;
 
-  // The tabs' controls, each group on its sheet.
-  BindingTabs bindings{TabSheet1, TabSheet4};
-  AboutTab about{TabSheet3};
-  DeviceTab device{TabSheet5};
-  TouchTab touch{TabSheet2};
+  ButtonsTab buttons;
+  TouchTab touch;
+  AboutTab about;
+  CdButtonsTab cd_buttons;
+  DeviceTab device;
+  // Over the whole window while a binding row's key is picked by touch.
+  KeyPicker picker;
 
  private:
-  // Positions and handler wiring of the window's controls.
-  void BuildControls();
+  // The window's own properties and the places of the page control and "Закрыть".
+  void Layout();
   // Every caption, in the language shown now.
   void ShowTexts();
-  void WireBindingTabs();
-  void BuildTouchTab();
-  // The binding rows' parts of the filling and of Cancel.
-  void BindingSwitch(Binding binding);
-  void TickBindings();
-  void ShowBindingTexts();
-  void EnableBindingEdits();
-  // The touch tab's steps of the filling.
-  void FillMonitorChoice();
-  void FillRightClick();
-  // The name the binding edits show for `key`, in the current keyboard layout.
-  std::wstring KeyName(std::uint16_t key);
-  // A mode button became selected: its request, and a user's choice held.
-  void ModeSelected(std::uint8_t mode);
+  // A row's pick button: the picker opens with the row's binding, and OK
+  // binds its choice to the row.
+  void OpenPicker(BindingTab& tab, Binding binding);
 
   fw::Form& window_;
-  Platform& platform_;
   Settings& settings_;
-  Adapter& adapter_;
   Texts& texts_;
-  TouchLinks touch_links_;
-  // The changer mode: the one selected (0: none yet), and while a user's
-  // choice stands, that choice and the mode it replaced.
-  std::uint8_t mode_ = 0;
-  std::uint8_t chosen_mode_ = 0;
-  std::uint8_t replaced_mode_ = 0;
-  bool reporting_ = false;  // the selection is the adapter's report, not a click
 };
 
 }  // namespace zx

@@ -1,15 +1,13 @@
-// The touch tab: its controls, their handlers and their part of the filling
-// at start.
 #include "ui/touch_tab.h"
 
 #include <string>
+#include <utility>
 
 #include "ui/place.h"
-#include "ui/settings_window.h"
 
 namespace zx {
 
-TouchTab::TouchTab(fw::TabSheet& sheet)
+TouchTab::TouchTab(fw::TabSheet& sheet, Platform& platform, Settings& settings, Links links)
     : Label9(&sheet, "Label9"),
       ComboBox1(&sheet, "ComboBox1"),
       Label16(&sheet, "Label16"),
@@ -19,7 +17,16 @@ TouchTab::TouchTab(fw::TabSheet& sheet)
       Label11(&sheet, "Label11"),
       Label12(&sheet, "Label12"),
       Label10(&sheet, "Label10"),
-      Button3(&sheet, "Button3") {}
+      Button3(&sheet, "Button3"),
+      platform_(platform),
+      settings_(settings),
+      links_(std::move(links)) {
+  Layout();
+  ComboBox1.OnChange = [this] { ComboBox1Change(); };
+  CheckBox7.OnClick = [this] { CheckBox7Click(); };
+  ScrollBar1.OnChange = [this] { ScrollBar1Change(); };
+  Button3.OnClick = [this] { Button3Click(); };
+}
 
 void TouchTab::Layout() {
   Place(Label9, 80, 8, 161, 16);
@@ -52,61 +59,57 @@ void TouchTab::Caption(const Texts& texts) {
   Button3.SetCaption(texts[TextId::kCalibrateOk]);
 }
 
-void SettingsWindow::BuildTouchTab() {
-  touch.Layout();
-  touch.ComboBox1.OnChange = [this] { ComboBox1Change(); };
-  touch.CheckBox7.OnClick = [this] { CheckBox7Click(); };
-  touch.ScrollBar1.OnChange = [this] { ScrollBar1Change(); };
-  touch.Button3.OnClick = [this] { Button3Click(); };
-}
-
-void SettingsWindow::FillMonitorChoice() {
+void TouchTab::FillMonitorChoice() {
   if (platform_.Monitors().size() < 2) {
-    touch.ComboBox1.SetEnabled(false);
+    ComboBox1.SetEnabled(false);
     settings_.record().MCount = 0;  // in the record only, stored with the next save
   } else {
-    touch.ComboBox1.SetEnabled(true);
+    ComboBox1.SetEnabled(true);
   }
   // An index that names no item leaves none selected; the pointer and the
   // calibration screen then use the first monitor.
-  touch.ComboBox1.SetItemIndex(settings_.record().MCount);
+  ComboBox1.SetItemIndex(settings_.record().MCount);
 }
 
-void SettingsWindow::FillRightClick() {
+void TouchTab::FillRightClick() {
   const SettingsRecord& s = settings_.record();
-  touch.CheckBox7.SetChecked(s.RB_Enable != 0);
-  const bool on = touch.CheckBox7.checked();
-  touch.Label8.SetEnabled(on);
-  touch.Label11.SetEnabled(on);
-  touch.Label12.SetEnabled(on);
-  touch_links_.hold_time(s.RBTime);
+  CheckBox7.SetChecked(s.RB_Enable != 0);
+  const bool on = CheckBox7.checked();
+  Label8.SetEnabled(on);
+  Label11.SetEnabled(on);
+  Label12.SetEnabled(on);
+  links_.hold_time(s.RBTime);
   // Held within 1 to 5 by the bar; a move runs ScrollBar1Change.
-  touch.ScrollBar1.SetPosition(s.RBTime);
-  touch.ScrollBar1.SetEnabled(on);
+  ScrollBar1.SetPosition(s.RBTime);
+  ScrollBar1.SetEnabled(on);
 }
 
-void SettingsWindow::CheckBox7Click() {
-  const bool on = touch.CheckBox7.checked();
+void TouchTab::EnableHoldTime(bool on) {
+  Label8.SetEnabled(on);
+  Label11.SetEnabled(on);
+  Label12.SetEnabled(on);
+  ScrollBar1.SetEnabled(on);
+}
+
+void TouchTab::CheckBox7Click() {
+  const bool on = CheckBox7.checked();
   settings_.record().RB_Enable = on ? 1 : 0;
-  touch.Label8.SetEnabled(on);
-  touch.Label11.SetEnabled(on);
-  touch.Label12.SetEnabled(on);
-  touch.ScrollBar1.SetEnabled(on);
+  EnableHoldTime(on);
 }
 
-void SettingsWindow::ScrollBar1Change() {
-  const int position = touch.ScrollBar1.position();
-  touch.Label11.SetCaption(std::to_wstring(position));
+void TouchTab::ScrollBar1Change() {
+  const int position = ScrollBar1.position();
+  Label11.SetCaption(std::to_wstring(position));
   settings_.record().RBTime = position;
-  touch_links_.hold_time(position);
+  links_.hold_time(position);
 }
 
-void SettingsWindow::ComboBox1Change() {
+void TouchTab::ComboBox1Change() {
   // No item selected changes nothing: the record keeps a monitor that exists.
-  const int index = touch.ComboBox1.item_index();
+  const int index = ComboBox1.item_index();
   if (index >= 0) settings_.record().MCount = index;
 }
 
-void SettingsWindow::Button3Click() { touch_links_.calibrate(); }
+void TouchTab::Button3Click() { links_.calibrate(); }
 
 }  // namespace zx

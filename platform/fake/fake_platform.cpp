@@ -1,12 +1,15 @@
 #include "platform/fake/fake_platform.h"
 
+#include <algorithm>
+
 namespace zx {
 
 namespace {
 
 class FakeKey : public RegistryKey {
  public:
-  FakeKey(FakeRegistry& registry, FakeRegistry::Key& key) : registry_(registry), key_(key) {
+  FakeKey(FakeRegistry& registry, std::wstring path)
+      : registry_(registry), path_(std::move(path)), key_(registry.keys[path_]) {
     ++registry_.opens;
     ++registry_.open_now;
   }
@@ -25,8 +28,50 @@ class FakeKey : public RegistryKey {
     return true;
   }
 
+  bool DeleteValue(const std::wstring& name) override {
+    if (name == registry_.refuse_write) return false;
+    key_.values.erase(name);
+    return true;
+  }
+
+  std::unique_ptr<RegistryKey> OpenSubkey(const std::wstring& name, Open how) override {
+    const std::wstring path = path_ + L"\\" + name;
+    // A key seeded below it makes it exist, as in the registry.
+    bool exists = false;
+    for (auto it = registry_.keys.lower_bound(path); !exists && it != registry_.keys.end(); ++it) {
+      if (it->first.compare(0, path.size(), path) != 0) break;
+      exists = it->first.size() == path.size() || it->first[path.size()] == L'\\';
+    }
+    if (how == Open::kExisting && !exists) return nullptr;
+    if (how == Open::kCreate && registry_.refuse_create == path) return nullptr;
+    return std::make_unique<FakeKey>(registry_, path);
+  }
+
+  std::vector<std::wstring> SubkeyNames() override {
+    std::vector<std::wstring> names;
+    const std::wstring prefix = path_ + L"\\";
+    for (auto it = registry_.keys.lower_bound(prefix); it != registry_.keys.end(); ++it) {
+      if (it->first.compare(0, prefix.size(), prefix) != 0) break;
+      std::wstring name = it->first.substr(prefix.size());
+      name = name.substr(0, name.find(L'\\'));
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+  }
+
+  bool DeleteSubkey(const std::wstring& name) override {
+    const std::wstring path = path_ + L"\\" + name;
+    if (registry_.refuse_delete == path) return false;
+    for (auto it = registry_.keys.begin(); it != registry_.keys.end();) {
+      const bool below = it->first == path || it->first.compare(0, path.size() + 1, path + L"\\") == 0;
+      it = below ? registry_.keys.erase(it) : std::next(it);
+    }
+    return true;
+  }
+
  private:
   FakeRegistry& registry_;
+  std::wstring path_;
   FakeRegistry::Key& key_;
 };
 
@@ -62,7 +107,7 @@ std::vector<std::string> FakePlatform::LogLines() const {
 
 std::unique_ptr<RegistryKey> FakePlatform::OpenUserKey(const std::wstring& path) {
   if (registry.refuse_open) return nullptr;
-  return std::make_unique<FakeKey>(registry, registry.keys[path]);
+  return std::make_unique<FakeKey>(registry, path);
 }
 
 void FakePlatform::SendKey(std::uint8_t vk, std::uint16_t scan, std::uint32_t flags) {

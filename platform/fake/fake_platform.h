@@ -30,7 +30,9 @@ class FakeRegistry {
 
   std::map<std::wstring, Key> keys;  // by path under HKEY_CURRENT_USER
   bool refuse_open = false;          // neither open nor create works
-  std::wstring refuse_write;         // a value name whose writes fail
+  std::wstring refuse_write;         // a value name whose writes and deletes fail
+  std::wstring refuse_create;        // a key path that cannot be created
+  std::wstring refuse_delete;        // a key path that cannot be deleted
   int opens = 0;                     // keys opened so far
   int open_now = 0;                  // keys opened and not yet closed
 };
@@ -75,6 +77,10 @@ class FakePlatform : public Platform {
   std::uint16_t ScanCode(std::uint8_t vk) override;
   wchar_t LayoutCharacter(std::uint8_t vk) override;
   bool ForegroundIsElevated() override { return foreground_elevated; }
+  ForegroundProgram ForegroundProcess() override {
+    ++foreground_queries;
+    return foreground;
+  }
   void MouseEvent(std::uint32_t flags) override;
   void SetCursorPos(int x, int y) override;
   std::vector<MonitorRect> Monitors() override { return monitors; }
@@ -121,6 +127,8 @@ class FakePlatform : public Platform {
   // The layout's characters by key code; a US layout's by default.
   std::map<std::uint8_t, wchar_t> layout_characters = UsLayoutCharacters();
   bool foreground_elevated = false;
+  ForegroundProgram foreground;  // no foreground window unless a test says otherwise
+  int foreground_queries = 0;
   std::vector<MonitorRect> monitors{{0, 0, 800, 480}};
   d2xx::Functions driver{};  // empty: no driver installed
   std::string driver_report = "driver: FTD2XX.DLL not found";

@@ -47,6 +47,40 @@ class Win32Key : public RegistryKey {
                           reinterpret_cast<const BYTE*>(text.c_str()), bytes) == ERROR_SUCCESS;
   }
 
+  bool DeleteValue(const std::wstring& name) override {
+    const LONG rc = RegDeleteValueW(key_.get(), name.c_str());
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+  }
+
+  std::unique_ptr<RegistryKey> OpenSubkey(const std::wstring& name, Open how) override {
+    HKEY key = nullptr;
+    const LONG rc = how == Open::kCreate
+                        ? RegCreateKeyExW(key_.get(), name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                          KEY_ALL_ACCESS, nullptr, &key, nullptr)
+                        : RegOpenKeyExW(key_.get(), name.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (rc != ERROR_SUCCESS || !key) return nullptr;
+    return std::make_unique<Win32Key>(key);
+  }
+
+  std::vector<std::wstring> SubkeyNames() override {
+    std::vector<std::wstring> names;
+    // A key name has at most 255 characters.
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+      DWORD size = 256;
+      const LONG rc = RegEnumKeyExW(key_.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr);
+      if (rc == ERROR_MORE_DATA) continue;
+      if (rc != ERROR_SUCCESS) break;
+      names.emplace_back(name, size);
+    }
+    return names;
+  }
+
+  bool DeleteSubkey(const std::wstring& name) override {
+    const LONG rc = RegDeleteTreeW(key_.get(), name.c_str());
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+  }
+
  private:
   ScopedKey key_;
 };
@@ -256,30 +290,58 @@ Integrity IntegrityOf(HANDLE process, DWORD* level) {
 }  // namespace
 
 bool Win32Platform::ForegroundIsElevated() {
-  if (own_integrity_ == 0 && IntegrityOf(GetCurrentProcess(), &own_integrity_) != Integrity::kKnown) {
-    own_integrity_ = 0;
-    return false;
-  }
+  return ForegroundProcess().state == ForegroundProgram::State::kElevated;
+}
+
+ForegroundProgram Win32Platform::ForegroundProcess() {
   HWND foreground = GetForegroundWindow();
   DWORD pid = 0;
-  if (!foreground || !GetWindowThreadProcessId(foreground, &pid) || pid == GetCurrentProcessId()) return false;
-  // Asked before every keystroke and touch: a process keeps its rights, so
-  // the answer for the process in front is kept until another comes there.
-  if (pid == elevation_pid_) return elevation_answer_;
-  elevation_pid_ = pid;
-  elevation_answer_ = false;
+  if (!foreground || !GetWindowThreadProcessId(foreground, &pid)) return {};
+  // Asked before every keystroke and touch, so the answer for the process in
+  // front is kept until another comes there. While its handle is held its id
+  // cannot pass to a new process; one we could not open is known by its
+  // window as well.
+  if (pid == front_.pid && (front_.process || foreground == front_.window)) return front_.program;
+  front_ = {};
+  front_.pid = pid;
+  front_.window = foreground;
+  front_.program.state = ForegroundProgram::State::kUnknown;
+  if (own_integrity_ == 0 && IntegrityOf(GetCurrentProcess(), &own_integrity_) != Integrity::kKnown)
+    own_integrity_ = 0;
+  const bool ours = pid == GetCurrentProcessId();
   HANDLE raw = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  // A process that does not even let us look at it runs with more rights than ours.
-  if (!raw) return elevation_answer_ = GetLastError() == ERROR_ACCESS_DENIED;
-  ScopedHandle process(raw);
-  DWORD level = 0;
-  switch (IntegrityOf(process.get(), &level)) {
-    // An elevated process's token is closed to a program that is not.
-    case Integrity::kDenied: elevation_answer_ = true; break;
-    case Integrity::kKnown: elevation_answer_ = level > own_integrity_; break;
-    case Integrity::kUnknown: break;
+  if (!raw) {
+    // A process that does not even let us look at it runs with more rights than ours.
+    if (!ours && own_integrity_ != 0 && GetLastError() == ERROR_ACCESS_DENIED)
+      front_.program.state = ForegroundProgram::State::kElevated;
+    return front_.program;
   }
-  return elevation_answer_;
+  front_.process = ScopedHandle(raw);
+  if (!ours && own_integrity_ != 0) {
+    DWORD level = 0;
+    switch (IntegrityOf(raw, &level)) {
+      // An elevated process's token is closed to a program that is not.
+      case Integrity::kDenied: front_.program.state = ForegroundProgram::State::kElevated; break;
+      case Integrity::kKnown:
+        if (level > own_integrity_) front_.program.state = ForegroundProgram::State::kElevated;
+        break;
+      case Integrity::kUnknown: break;
+    }
+    if (front_.program.state == ForegroundProgram::State::kElevated) return front_.program;
+  }
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(path.size());
+    if (QueryFullProcessImageNameW(raw, 0, path.data(), &size)) {
+      path.resize(size);
+      front_.program.state = ForegroundProgram::State::kNamed;
+      front_.program.exe = path.substr(path.find_last_of(L"\\/") + 1);
+      break;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() >= 32768) break;
+    path.resize(path.size() * 2);
+  }
+  return front_.program;
 }
 
 void Win32Platform::MouseEvent(std::uint32_t flags) { mouse_event(flags, 0, 0, 0, 0); }

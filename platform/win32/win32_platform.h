@@ -2,7 +2,9 @@
 //
 // Contract: every call is the plain Win32 call named by the interface; nothing
 // is cached except the driver's function table, which is loaded on first use
-// and then kept for the life of the process; the monitor list, asked for at
+// and then kept for the life of the process; what the process in front is
+// (ForegroundProcess, ForegroundIsElevated), kept until another comes to the
+// front; the monitor list, asked for at
 // construction and again at ForgetMonitors (the display layout changed:
 // WM_DISPLAYCHANGE), so that no touch report waits for it (asking costs more
 // than half a millisecond under Wine, and several on a busy machine).
@@ -20,6 +22,7 @@
 
 #include "platform/log_file.h"
 #include "platform/platform.h"
+#include "platform/win32/scoped.h"
 
 namespace zx::win {
 
@@ -43,6 +46,7 @@ class Win32Platform : public Platform {
   std::uint16_t ScanCode(std::uint8_t vk) override;
   wchar_t LayoutCharacter(std::uint8_t vk) override;
   bool ForegroundIsElevated() override;
+  ForegroundProgram ForegroundProcess() override;
   void MouseEvent(std::uint32_t flags) override;
   void SetCursorPos(int x, int y) override;
   std::vector<MonitorRect> Monitors() override;
@@ -74,8 +78,14 @@ class Win32Platform : public Platform {
   std::string driver_report_;
   std::unique_ptr<LogFile> log_;  // null when the user has no local application data folder
   DWORD own_integrity_ = 0;       // this process's integrity level (its RID); 0: not read yet
-  DWORD elevation_pid_ = 0;       // the process last asked about
-  bool elevation_answer_ = false;  // and what it was
+  // The process last found in front, and what it was.
+  struct Front {
+    DWORD pid = 0;
+    HWND window = nullptr;
+    ScopedHandle process;  // held so that its id stays its own; null when it could not be opened
+    ForegroundProgram program;
+  };
+  Front front_;
 };
 
 // The text of a registry value's raw bytes: UTF-16 up to the first NUL or the

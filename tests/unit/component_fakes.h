@@ -29,23 +29,28 @@ class FakeAdapter : public Adapter {
 class FakeSettings : public Settings {
  public:
   SettingsRecord& record() override { return record_; }
+  ProfileSet& profiles() override { return profiles_; }
   void LoadSetting(const std::wstring&) override {
     ++loads;
     record_ = stored;
+    profiles_ = stored_profiles;
   }
   void SaveSetting(const std::wstring&) override {
     if (refuse_save) throw std::runtime_error("the registry refused the write");
     ++saves;
     stored = record_;
+    stored_profiles = profiles_;
   }
 
   SettingsRecord stored;
+  ProfileSet stored_profiles;
   int loads = 0;
   int saves = 0;
   bool refuse_save = false;
 
  private:
   SettingsRecord record_;
+  ProfileSet profiles_;
 };
 
 }  // namespace zx::test

@@ -255,17 +255,17 @@ TEST_F(DispatchTest, UsersModeChoiceIsNotUndoneByAReportOfTheModeBefore) {
     form.window().device.RadioButton2.Click();
     EXPECT_EQ(Slot(), (Bytes{0xFA, 0x02}));
     Sent();
-    ASSERT_TRUE(form.window().Timer4.enabled());
-    EXPECT_EQ(form.window().Timer4.interval(), 2000u);
+    ASSERT_TRUE(form.mode().Timer4.enabled());
+    EXPECT_EQ(form.mode().Timer4.interval(), 2000u);
     // The answer to the poll before the click.
     Deliver({0xAF, 0x01, 0x05, 0x43});
     EXPECT_EQ(SelectedMode(), 2);
     EXPECT_EQ(Slot(), Bytes{});
-    if (c.timer_expires_first) form.window().Timer4.Fire();
+    if (c.timer_expires_first) form.mode().Timer4.Fire();
     Deliver({0xAF, 0x01, 0x05, c.next_report});
     EXPECT_EQ(SelectedMode(), c.selected_after);
     EXPECT_EQ(Slot(), c.echo);
-    EXPECT_FALSE(form.window().Timer4.enabled());
+    EXPECT_FALSE(form.mode().Timer4.enabled());
     Sent();
   }
 }

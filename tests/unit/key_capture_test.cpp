@@ -38,7 +38,7 @@ TEST_P(CaptureTest, FocusedEditTakesThePressedCodeAsItIs) {
   ASSERT_TRUE(EditOf(c.focused).Focused());
 
   EXPECT_EQ(Press(c.key, c.shift), c.binds ? 0 : c.key) << c.what << ": what the edit receives";
-  for (const BindingRow& row : kBindingRows) {
+  for (const BindingTab::Row& row : Rows()) {
     const bool changed = c.binds && row.binding == c.focused;
     const ButtonBinding expected{1, static_cast<std::uint8_t>(c.key), c.mods};
     EXPECT_EQ(form->settings().bindings[row.binding], changed ? expected : kSeeded) << c.what << " row " << row.binding;
@@ -87,14 +87,14 @@ TEST_F(KeyCaptureTest, LayoutKeyIsStoredAsItsCodeAndShownByTheLayoutsCharacter) 
   SeedBinding(MAP, 1, 0x51, 0);
   SeedBinding(DEST, 1, 0x51, 0);
   TForm1& f = Start();
-  f.window().bindings.Edit1.SetFocus();
+  f.window().buttons.Edit1.SetFocus();
   EXPECT_EQ(Press(0xBA, Mods(false, true, false)), 0);
   EXPECT_EQ(f.settings().bindings[MAP], (ButtonBinding{1, 0xBA, 2}));
-  EXPECT_EQ(f.window().bindings.Edit1.text(), L"SHIFT+Ж");
-  f.window().bindings.Edit2.SetFocus();
+  EXPECT_EQ(f.window().buttons.Edit1.text(), L"SHIFT+Ж");
+  f.window().buttons.Edit2.SetFocus();
   EXPECT_EQ(Press(0xDF), 0);
   EXPECT_EQ(f.settings().bindings[DEST], (ButtonBinding{1, 0xDF, 0}));
-  EXPECT_EQ(f.window().bindings.Edit2.text(), L"!");
+  EXPECT_EQ(f.window().buttons.Edit2.text(), L"!");
 }
 
 TEST_F(KeyCaptureTest, StoredBindingsOfAnyCodeShowAsThemselves) {

@@ -120,7 +120,7 @@ TEST_F(LanguageTest, SwitchingWhileTheWindowIsOpenRecaptionsEveryControl) {
   }
   EXPECT_GT(changed, 20);
   EXPECT_EQ(f.window().device.RadioGroup1.caption(), L"Emulated changer");
-  EXPECT_EQ(f.window().bindings.CheckBox10.caption(), L"Seek >>");
+  EXPECT_EQ(f.window().cd_buttons.CheckBox10.caption(), L"Seek >>");
   EXPECT_EQ(f.window().touch.ComboBox1.hint(), L"Choose the active monitor");
   EXPECT_TRUE(f.visible());
 
@@ -132,7 +132,7 @@ TEST_F(LanguageTest, SwitchingWhileTheWindowIsOpenRecaptionsEveryControl) {
 TEST_F(LanguageTest, SwitchingKeepsWhatTheControlsShowAndTheTrayFollows) {
   platform.ui_language = 0x0419;
   TForm1& f = Start();
-  f.window().ShowAdapterVersion(1, 5);
+  f.window().about.ShowAdapterVersion(1, 5);
   f.tray().Answered(1, 5);
   f.window().touch.ScrollBar1.SetPosition(3);
   const std::wstring version = f.window().about.Label7.caption();

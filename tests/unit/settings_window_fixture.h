@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/headless.h"
 #include "platform/fake/fake_platform.h"
@@ -45,8 +46,15 @@ class SettingsWindowFixture {
   }
   std::wstring StoredText(const std::wstring& name) { return Stored().values[name].text; }
 
-  fw::CheckBox& Check(Binding b) { return form->window().bindings.*kBindingRows[b].check; }
-  fw::Edit& EditOf(Binding b) { return form->window().bindings.*kBindingRows[b].edit; }
+  // The ten binding rows of both tabs, in the record's order.
+  std::vector<BindingTab::Row> Rows() {
+    std::vector<BindingTab::Row> rows = form->window().buttons.rows();
+    const auto& cd = form->window().cd_buttons.rows();
+    rows.insert(rows.end(), cd.begin(), cd.end());
+    return rows;
+  }
+  fw::CheckBox& Check(Binding b) { return *Rows()[b].check; }
+  fw::Edit& EditOf(Binding b) { return *Rows()[b].edit; }
 
   // Presses `key` through the window's key preview; returns what the focused
   // control then receives.

@@ -28,23 +28,23 @@ TEST_F(SettingsWindowTest, BindingTabsHoldTheirControlsWithCaptionsAndPositions)
     std::wstring caption;
   };
   const Row rows[] = {
-      {f.window().bindings.CheckBox1, f.window().TabSheet1, {16, 24, 57, 17}, L"MAP"},
-      {f.window().bindings.CheckBox6, f.window().TabSheet1, {16, 185, 97, 17}, L"LANGUAGE"},
-      {f.window().bindings.Edit6, f.window().TabSheet1, {120, 178, 161, 24}, L" "},
-      {f.window().bindings.Button1, f.window().TabSheet1, {48, 232, 75, 25}, L"Сохранить"},
-      {f.window().bindings.Button2, f.window().TabSheet1, {160, 232, 75, 25}, L"Отменить"},
-      {f.window().bindings.CheckBox10, f.window().TabSheet4, {24, 104, 97, 17}, L"Seec >>"},
-      {f.window().bindings.CheckBox11, f.window().TabSheet4, {24, 136, 97, 17}, L"<< Seec"},
-      {f.window().bindings.Edit7, f.window().TabSheet4, {120, 32, 161, 24}, L" "},
-      {f.window().bindings.Button6, f.window().TabSheet4, {56, 224, 75, 25}, L"Сохранить"},
-      {f.window().bindings.Button5, f.window().TabSheet4, {168, 224, 75, 25}, L"Отменить"},
+      {f.window().buttons.CheckBox1, f.window().TabSheet1, {16, 24, 57, 17}, L"MAP"},
+      {f.window().buttons.CheckBox6, f.window().TabSheet1, {16, 185, 97, 17}, L"LANGUAGE"},
+      {f.window().buttons.Edit6, f.window().TabSheet1, {120, 178, 121, 24}, L" "},
+      {f.window().buttons.Button1, f.window().TabSheet1, {48, 232, 75, 25}, L"Сохранить"},
+      {f.window().buttons.Button2, f.window().TabSheet1, {160, 232, 75, 25}, L"Отменить"},
+      {f.window().cd_buttons.CheckBox10, f.window().TabSheet4, {24, 104, 97, 17}, L"Seec >>"},
+      {f.window().cd_buttons.CheckBox11, f.window().TabSheet4, {24, 136, 97, 17}, L"<< Seec"},
+      {f.window().cd_buttons.Edit7, f.window().TabSheet4, {120, 32, 121, 24}, L" "},
+      {f.window().cd_buttons.Button6, f.window().TabSheet4, {56, 224, 75, 25}, L"Сохранить"},
+      {f.window().cd_buttons.Button5, f.window().TabSheet4, {168, 224, 75, 25}, L"Отменить"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(r.control.parent(), &r.tab) << r.control.name();
     EXPECT_EQ(r.control.bounds(), r.bounds) << r.control.name();
     EXPECT_EQ(r.control.caption(), r.caption) << r.control.name();
   }
-  for (const BindingRow& row : kBindingRows) EXPECT_TRUE((f.window().bindings.*row.edit).read_only());
+  for (const BindingTab::Row& row : Rows()) EXPECT_TRUE(row.edit->read_only());
   EXPECT_EQ(f.window().TabSheet1.caption(), L"Назначение кнопок");
   EXPECT_EQ(f.window().TabSheet4.caption(), L"Назначение кнопок CD");
 }
@@ -63,7 +63,7 @@ TEST_P(FillTest, EachRowShowsItsStoredBindingWithTheBlank) {
   const FillCase& c = GetParam();
   SeedBinding(c.binding, c.enabled, c.key, c.mods);
   Start();
-  for (const BindingRow& row : kBindingRows) {
+  for (const BindingTab::Row& row : Rows()) {
     const bool mine = row.binding == c.binding;
     EXPECT_EQ(Check(row.binding).checked(), mine && c.ticked) << c.what << " row " << row.binding;
     EXPECT_EQ(EditOf(row.binding).enabled(), mine && c.ticked) << c.what << " row " << row.binding;
@@ -103,11 +103,11 @@ TEST_P(WholeFillTest, EveryTabIsFilledFromTheStoredRecord) {
   Seed(L"RB_Enable", L"1");
   Seed(L"MCount", L"1");
   TForm1& f = Start();
-  EXPECT_EQ(f.window().bindings.Edit7.text(), L"SHIFT+ Right");
-  EXPECT_TRUE(f.window().bindings.Edit7.enabled());
-  EXPECT_TRUE(f.window().bindings.CheckBox8.checked());
-  EXPECT_EQ(f.window().bindings.Edit1.text(), L" ");
-  EXPECT_FALSE(f.window().bindings.Edit1.enabled());
+  EXPECT_EQ(f.window().cd_buttons.Edit7.text(), L"SHIFT+ Right");
+  EXPECT_TRUE(f.window().cd_buttons.Edit7.enabled());
+  EXPECT_TRUE(f.window().cd_buttons.CheckBox8.checked());
+  EXPECT_EQ(f.window().buttons.Edit1.text(), L" ");
+  EXPECT_FALSE(f.window().buttons.Edit1.enabled());
   EXPECT_EQ(f.window().touch.ScrollBar1.position(), c.bar);
   EXPECT_EQ(f.window().touch.Label11.caption(), std::to_wstring(c.bar));
   EXPECT_EQ(f.settings().RBTime, c.rb_time_after);
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(StoredRecords, WholeFillTest,
 TEST_F(SettingsWindowTest, SwitchTakesEffectAtOnceAndIsStoredOnlyBySave) {
   SeedBinding(MAP, 1, 0x41, 0);
   TForm1& f = Start();
-  ASSERT_TRUE(f.window().bindings.Edit1.enabled());
+  ASSERT_TRUE(f.window().buttons.Edit1.enabled());
   const auto map_report_presses = [&] {
     platform.input.clear();
     auto& rx = f.adapter().Link().RxBuf;
@@ -140,25 +140,25 @@ TEST_F(SettingsWindowTest, SwitchTakesEffectAtOnceAndIsStoredOnlyBySave) {
   };
   EXPECT_TRUE(map_report_presses());
 
-  f.window().bindings.CheckBox1.Click();
-  EXPECT_FALSE(f.window().bindings.Edit1.enabled());
+  f.window().buttons.CheckBox1.Click();
+  EXPECT_FALSE(f.window().buttons.Edit1.enabled());
   EXPECT_EQ(f.settings().bindings[MAP].enabled, 0);
   EXPECT_FALSE(map_report_presses()) << "the next MAP report after unticking";
   EXPECT_EQ(StoredText(L"MAP_Enable"), L"1");
 
-  f.window().bindings.CheckBox8.Click();
-  EXPECT_TRUE(f.window().bindings.Edit7.enabled());
+  f.window().cd_buttons.CheckBox8.Click();
+  EXPECT_TRUE(f.window().cd_buttons.Edit7.enabled());
   EXPECT_EQ(f.settings().bindings[FF].enabled, 1);
 
   // Either tab's "Сохранить" stores the whole record and changes no control.
   f.settings().RGB_Ena = 1;
-  f.window().bindings.Button6.Click();
+  f.window().cd_buttons.Button6.Click();
   EXPECT_EQ(StoredText(L"MAP_Enable"), L"0");
   EXPECT_EQ(StoredText(L"FF_Enable"), L"1");
   EXPECT_EQ(StoredText(L"RGB_Ena"), L"1");
   EXPECT_EQ(Stored().values.size(), 38u);
-  EXPECT_EQ(f.window().bindings.Edit1.text(), L" A");
-  EXPECT_FALSE(f.window().bindings.CheckBox1.checked());
+  EXPECT_EQ(f.window().buttons.Edit1.text(), L" A");
+  EXPECT_FALSE(f.window().buttons.CheckBox1.checked());
   EXPECT_FALSE(f.visible());
 }
 
@@ -179,12 +179,12 @@ TEST_F(SettingsWindowTest, EachBoxSwitchesItsOwnRowOnly) {
 
 TEST_F(SettingsWindowTest, SaveCopiesTheTicksIntoTheFlags) {
   TForm1& f = Start();
-  f.window().bindings.CheckBox3.Click();
+  f.window().buttons.CheckBox3.Click();
   // A flag that went astray from its box (the record edited elsewhere) is put
   // back to what the box shows.
   f.settings().bindings[MENU].enabled = 0;
   f.settings().bindings[RS].enabled = 1;
-  f.window().bindings.Button1.Click();
+  f.window().buttons.Button1.Click();
   EXPECT_EQ(f.settings().bindings[MENU].enabled, 1);
   EXPECT_EQ(f.settings().bindings[RS].enabled, 0);
   EXPECT_EQ(StoredText(L"MENU_Enable"), L"1");
@@ -199,10 +199,10 @@ TEST_F(SettingsWindowTest, CancelPutsEveryTabBackToTheStoredRecord) {
   TForm1& f = Start();
 
   // A capture, a switch and every touch setting changed since the last save.
-  f.window().bindings.Edit1.SetFocus();
+  f.window().buttons.Edit1.SetFocus();
   Press(0x74);
-  ASSERT_EQ(f.window().bindings.Edit1.text(), L"F5");
-  f.window().bindings.CheckBox2.Click();
+  ASSERT_EQ(f.window().buttons.Edit1.text(), L"F5");
+  f.window().buttons.CheckBox2.Click();
   TouchTab& t = f.window().touch;
   t.CheckBox7.Click();
   t.ScrollBar1.SetPosition(4);
@@ -211,14 +211,14 @@ TEST_F(SettingsWindowTest, CancelPutsEveryTabBackToTheStoredRecord) {
   const int page = 1;
   f.window().PageControl1.SetActivePage(page);
 
-  for (fw::Button* cancel : {&f.window().bindings.Button2, &f.window().bindings.Button5}) {
+  for (fw::Button* cancel : {&f.window().buttons.Button2, &f.window().cd_buttons.Button5}) {
     cancel->Click();
     EXPECT_EQ(f.settings().bindings[MAP], (ButtonBinding{1, 0x41, 3}));
-    EXPECT_EQ(f.window().bindings.Edit1.text(), L"CTRL+SHIFT+ A");
-    EXPECT_TRUE(f.window().bindings.CheckBox1.checked());
-    EXPECT_TRUE(f.window().bindings.Edit1.enabled());
-    EXPECT_FALSE(f.window().bindings.CheckBox2.checked());
-    EXPECT_FALSE(f.window().bindings.Edit2.enabled());
+    EXPECT_EQ(f.window().buttons.Edit1.text(), L"CTRL+SHIFT+ A");
+    EXPECT_TRUE(f.window().buttons.CheckBox1.checked());
+    EXPECT_TRUE(f.window().buttons.Edit1.enabled());
+    EXPECT_FALSE(f.window().buttons.CheckBox2.checked());
+    EXPECT_FALSE(f.window().buttons.Edit2.enabled());
     EXPECT_EQ(f.settings().bindings[DEST].enabled, 0);
     // The touch tab shows, and the program uses, what is stored.
     EXPECT_FALSE(t.CheckBox7.checked());
@@ -242,20 +242,20 @@ TEST_F(SettingsWindowTest, CancelPutsEveryTabBackToTheStoredRecord) {
 TEST_F(SettingsWindowTest, CancelWhoseLoadFailsLeavesTheControlsAsTheyWere) {
   SeedBinding(MAP, 1, 0x41, 0);
   TForm1& f = Start();
-  f.window().bindings.Edit1.SetFocus();
+  f.window().buttons.Edit1.SetFocus();
   Press('B', Mods(true, false, false));
-  f.window().bindings.CheckBox4.Click();
+  f.window().buttons.CheckBox4.Click();
   // Damaged since the start: a number stored as another type.
   Seed(L"RBTime", L"3", RegValue::Type::kOther);
   Seed(L"MAP_Enable", L"0");
 
-  app.Guard([&] { f.window().bindings.Button2.Click(); });
+  app.Guard([&] { f.window().buttons.Button2.Click(); });
   ASSERT_EQ(backend.errors().size(), 1u);
   EXPECT_NE(backend.errors()[0].text.find(L"RBTime"), std::wstring::npos);
-  EXPECT_EQ(f.window().bindings.Edit1.text(), L"CTRL+B");
-  EXPECT_TRUE(f.window().bindings.CheckBox1.checked());
-  EXPECT_TRUE(f.window().bindings.CheckBox4.checked());
-  EXPECT_TRUE(f.window().bindings.Edit4.enabled());
+  EXPECT_EQ(f.window().buttons.Edit1.text(), L"CTRL+B");
+  EXPECT_TRUE(f.window().buttons.CheckBox1.checked());
+  EXPECT_TRUE(f.window().buttons.CheckBox4.checked());
+  EXPECT_TRUE(f.window().buttons.Edit4.enabled());
 }
 
 TEST_F(SettingsWindowTest, OnlyAFocusedEnabledEditTakesAKey) {
@@ -264,35 +264,35 @@ TEST_F(SettingsWindowTest, OnlyAFocusedEnabledEditTakesAKey) {
   const auto unchanged = [&](const char* what) {
     EXPECT_EQ(f.settings().bindings[MAP], (ButtonBinding{1, 0x51, 0})) << what;
     EXPECT_EQ(f.settings().bindings[DEST], ButtonBinding{}) << what;
-    EXPECT_EQ(f.window().bindings.Edit1.text(), L" Q") << what;
-    EXPECT_EQ(f.window().bindings.Edit2.text(), L" ") << what;
+    EXPECT_EQ(f.window().buttons.Edit1.text(), L" Q") << what;
+    EXPECT_EQ(f.window().buttons.Edit2.text(), L" ") << what;
   };
 
-  f.window().bindings.CheckBox1.SetFocus();
+  f.window().buttons.CheckBox1.SetFocus();
   Press(0x41);
   unchanged("a check box has the focus");
 
-  f.window().bindings.Button1.SetFocus();
+  f.window().buttons.Button1.SetFocus();
   Press(0x41);
   unchanged("a button has the focus");
 
   // DEST is switched off: its edit is disabled and cannot take the focus.
-  f.window().bindings.Edit2.SetFocus();
-  EXPECT_FALSE(f.window().bindings.Edit2.Focused());
+  f.window().buttons.Edit2.SetFocus();
+  EXPECT_FALSE(f.window().buttons.Edit2.Focused());
   Press(0x41);
   unchanged("the edit of a switched-off binding");
 
   // Switching a binding off while its edit holds the focus takes the focus away.
-  f.window().bindings.Edit1.SetFocus();
-  f.window().bindings.CheckBox1.Click();
+  f.window().buttons.Edit1.SetFocus();
+  f.window().buttons.CheckBox1.Click();
   Press(0x42);
   EXPECT_EQ(f.settings().bindings[MAP].key, 0x51);
 }
 
 TEST_F(SettingsWindowTest, CapturedKeyIsInForceAtOnceAndStoredByClose) {
   TForm1& f = Start();
-  f.window().bindings.CheckBox1.Click();
-  f.window().bindings.Edit1.SetFocus();
+  f.window().buttons.CheckBox1.Click();
+  f.window().buttons.Edit1.SetFocus();
   Press(0x74, Mods(true, true, false));
   EXPECT_EQ(f.settings().bindings[MAP], (ButtonBinding{1, 0x74, 3}));
   EXPECT_TRUE(Stored().values.empty());
@@ -303,7 +303,7 @@ TEST_F(SettingsWindowTest, CapturedKeyIsInForceAtOnceAndStoredByClose) {
   EXPECT_EQ(StoredText(L"mapStat"), L"3");
   // The window is the same one at the next showing, texts and all.
   f.tray().N1Click();
-  EXPECT_EQ(f.window().bindings.Edit1.text(), L"CTRL+SHIFT+F5");
+  EXPECT_EQ(f.window().buttons.Edit1.text(), L"CTRL+SHIFT+F5");
 }
 
 }  // namespace

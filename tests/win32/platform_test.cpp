@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,29 @@ TEST_F(RegistryKeyTest, LongValuesAreReadWhole) {
   const std::wstring long_text(3000, L'я');
   ASSERT_TRUE(key_->WriteString(L"long", long_text));
   EXPECT_EQ(key_->Read(L"long")->text, long_text);
+}
+
+TEST_F(RegistryKeyTest, SubkeysAreMadeListedAndRemovedWithEverythingBelow) {
+  EXPECT_EQ(key_->OpenSubkey(L"Profiles", RegistryKey::Open::kExisting), nullptr);
+  auto profiles = key_->OpenSubkey(L"Profiles", RegistryKey::Open::kCreate);
+  ASSERT_NE(profiles, nullptr);
+  for (const wchar_t* name : {L"Navigator", L"Плеер"}) {
+    auto profile = profiles->OpenSubkey(name, RegistryKey::Open::kCreate);
+    ASSERT_NE(profile, nullptr);
+    ASSERT_TRUE(profile->WriteString(L"Programs", L"a.exe"));
+  }
+  auto names = profiles->SubkeyNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"Navigator", L"Плеер"}));
+  auto nav = profiles->OpenSubkey(L"navigator", RegistryKey::Open::kExisting);  // case aside
+  ASSERT_NE(nav, nullptr);
+  EXPECT_TRUE(nav->DeleteValue(L"Programs"));
+  EXPECT_TRUE(nav->DeleteValue(L"Programs"));  // none: still done
+  EXPECT_FALSE(nav->Read(L"Programs").has_value());
+  nav.reset();
+  EXPECT_TRUE(key_->DeleteSubkey(L"Profiles"));
+  EXPECT_TRUE(key_->DeleteSubkey(L"Profiles"));
+  EXPECT_EQ(key_->OpenSubkey(L"Profiles", RegistryKey::Open::kExisting), nullptr);
 }
 
 TEST(Win32PlatformTest, SecondMutexOfTheSameNameReportsAlreadyExists) {
@@ -203,13 +227,22 @@ TEST(Win32PlatformTest, LayoutGivesScanCodesWithTheirPrefixAndCharacters) {
   EXPECT_EQ(platform.LayoutCharacter(VK_F5), 0);
 }
 
-TEST(Win32PlatformTest, OurOwnWindowInFrontIsNotElevated) {
+TEST(Win32PlatformTest, OurOwnWindowInFrontIsNotElevatedAndIsNamed) {
   Win32Platform platform;
   HWND window = CreateWindowW(L"STATIC", L"ZxWin32Test front", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50, nullptr,
                               nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(window, nullptr);
   SetForegroundWindow(window);
   EXPECT_FALSE(platform.ForegroundIsElevated());
+  // Named by its executable's file name alone, in the system's spelling.
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  const std::wstring own = path;
+  const ForegroundProgram front = platform.ForegroundProcess();
+  EXPECT_EQ(front.state, ForegroundProgram::State::kNamed);
+  EXPECT_EQ(CompareStringOrdinal(front.exe.c_str(), -1, own.substr(own.find_last_of(L"\\/") + 1).c_str(), -1, TRUE),
+            CSTR_EQUAL)
+      << std::string(front.exe.begin(), front.exe.end());
   DestroyWindow(window);
 }
 

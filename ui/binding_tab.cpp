@@ -1,0 +1,89 @@
+#include "ui/binding_tab.h"
+
+#include <utility>
+
+#include "core/keys.h"
+#include "ui/place.h"
+
+namespace zx {
+
+BindingTab::BindingTab(Settings& settings, LayoutCharacterFn layout_char, KeyOrder order)
+    : settings_(settings), layout_char_(std::move(layout_char)), order_(order) {}
+
+void BindingTab::AddRow(Binding binding, fw::CheckBox& check, fw::Edit& edit, fw::Button& pick) {
+  rows_.push_back({binding, &check, &edit, &pick});
+  pick.OnClick = [this, binding] {
+    if (OnPick) OnPick(binding);
+  };
+  // A binding starts switched off, its edit with it.
+  EnableRow(rows_.back(), false);
+}
+
+void BindingTab::EnableRow(const Row& row, bool on) {
+  row.edit->SetEnabled(on);
+  row.pick->SetEnabled(on);
+}
+
+void BindingTab::PlaceEdit(fw::Edit& edit, int left, int top, int width, int height) {
+  Place(edit, left, top, width, height);
+  edit.SetReadOnly(true);
+}
+
+void BindingTab::BindingSwitch(Binding binding) {
+  for (const Row& row : rows_) {
+    if (row.binding != binding) continue;
+    const bool ticked = row.check->checked();
+    EnableRow(row, ticked);
+    settings_.record().bindings[binding].enabled = ticked ? 1 : 0;
+  }
+}
+
+void BindingTab::TickBindings() {
+  for (const Row& row : rows_) row.check->SetChecked(settings_.record().bindings[row.binding].enabled != 0);
+}
+
+void BindingTab::ShowBindingTexts() {
+  for (const Row& row : rows_) {
+    const ButtonBinding& binding = settings_.record().bindings[row.binding];
+    row.edit->SetText(BindingText(binding, KeyName(binding.key)));
+  }
+}
+
+void BindingTab::EnableBindingEdits() {
+  for (const Row& row : rows_) EnableRow(row, row.check->checked());
+}
+
+void BindingTab::StoreTicks() {
+  for (const Row& row : rows_) settings_.record().bindings[row.binding].enabled = row.check->checked() ? 1 : 0;
+}
+
+bool BindingTab::Capture(std::uint16_t& key, const std::wstring& name, fw::ShiftState shift) {
+  for (const Row& row : rows_) {
+    if (!row.edit->Focused() || !row.edit->enabled()) continue;
+    Bind(row.binding, static_cast<std::uint8_t>(key & 0xFF), ShiftStat(shift), name);
+    // Taken: neither the edit nor the system acts on it too (Vol+ raises no volume).
+    key = 0;
+    return true;
+  }
+  return false;
+}
+
+void BindingTab::Bind(Binding binding, std::uint8_t key, std::uint8_t mods) {
+  Bind(binding, key, mods, KeyName(key));
+}
+
+void BindingTab::Bind(Binding binding, std::uint8_t key, std::uint8_t mods, const std::wstring& name) {
+  for (const Row& row : rows_) {
+    if (row.binding != binding) continue;
+    ButtonBinding& stored = settings_.record().bindings[binding];
+    stored.key = key;
+    stored.mods = key == 0 ? 0 : mods;
+    row.edit->SetText(StatToStr(stored.mods) + name);
+  }
+}
+
+std::wstring BindingText(const ButtonBinding& binding, const std::wstring& key_name) {
+  return StatToStr(binding.mods) + L" " + key_name;
+}
+
+}  // namespace zx

@@ -1,0 +1,90 @@
+// What the two key-binding tabs have in common: rows of a check box, a
+// read-only edit and a button that opens the key picker, one row per binding,
+// and what the window does with them (the filling at start and after Cancel,
+// Save's copy of the ticks, the key capture by example, the picker's result). Each tab (ui/buttons_tab.h, ui/cd_buttons_tab.h) owns its
+// controls and adds its rows here, in the record's order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/key_names.h"
+#include "core/program.h"
+#include "framework/controls.h"
+#include "settings/settings.h"
+#include "ui/key_list.h"
+
+namespace zx {
+
+class BindingTab {
+ public:
+  struct Row {
+    Binding binding;
+    fw::CheckBox* check;
+    fw::Edit* edit;
+    fw::Button* pick;  // opens the key picker for the row
+  };
+
+  // "Сохранить" and "Отменить" of this tab: they act on every tab, so the
+  // window that holds them all answers.
+  std::function<void()> OnSave;
+  std::function<void()> OnCancel;
+  // A row's pick button: the window opens the key picker for `binding`.
+  std::function<void(Binding binding)> OnPick;
+
+  // The filling's steps and Cancel's: the ticks from the enable flags (a tick
+  // that changes runs the row's switch, as a click would), the binding texts
+  // with the blank, and each edit enabled exactly while its box is ticked.
+  void TickBindings();
+  void ShowBindingTexts();
+  void EnableBindingEdits();
+  // Save's first step: the ticks into the enable flags.
+  void StoreTicks();
+  // The key capture (FormKeyDown's last steps): the focused, enabled edit of
+  // this tab takes `key`, already named `name`, with the held modifiers. True
+  // when one did; `key` is then 0, taken from the edit and the system.
+  bool Capture(std::uint16_t& key, const std::wstring& name, fw::ShiftState shift);
+  // The binding takes `key` with `mods`, shown as the key capture shows it
+  // (no blank; nothing at all for key 0, no key). In force at once, stored by
+  // the next save.
+  void Bind(Binding binding, std::uint8_t key, std::uint8_t mods);
+
+  const std::vector<Row>& rows() const { return rows_; }
+  // The order the key picker offers this tab's keys in.
+  KeyOrder order() const { return order_; }
+  // The name the edits show for `key`, in the current keyboard layout.
+  std::wstring KeyName(std::uint16_t key) const { return zx::KeyName(key, layout_char_); }
+
+ protected:
+  BindingTab(Settings& settings, LayoutCharacterFn layout_char, KeyOrder order);
+  ~BindingTab() = default;
+  BindingTab(const BindingTab&) = delete;
+  BindingTab& operator=(const BindingTab&) = delete;
+
+  void AddRow(Binding binding, fw::CheckBox& check, fw::Edit& edit, fw::Button& pick);
+  // A binding check box's click: the edit and the pick button follow the
+  // tick, and the enable flag is in force for the very next button report (stored by the next save).
+  void BindingSwitch(Binding binding);
+  // The edit's place; it shows the binding and takes the key capture, and the
+  // user cannot type into it.
+  static void PlaceEdit(fw::Edit& edit, int left, int top, int width, int height);
+
+  Settings& settings_;
+
+ private:
+  // The edit and the pick button of a row take input exactly while it is on.
+  static void EnableRow(const Row& row, bool on);
+  void Bind(Binding binding, std::uint8_t key, std::uint8_t mods, const std::wstring& name);
+
+  LayoutCharacterFn layout_char_;
+  KeyOrder order_;
+  std::vector<Row> rows_;
+};
+
+// What the filling and Cancel show for a binding: modifier text, a blank, key
+// name ("CTRL+SHIFT+ A"; a single blank for a binding never set).
+std::wstring BindingText(const ButtonBinding& binding, const std::wstring& key_name);
+
+}  // namespace zx

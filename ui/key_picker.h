@@ -1,0 +1,102 @@
+// The key picker: binds a key to a head-unit button by touch alone. It covers
+// the settings window's client area while it is open (the tabs and "Закрыть"
+// hidden under it), and offers every named key as a button, a page at a time,
+// with Ctrl, Shift and Alt to switch on and off, "Очистить" for no key, and OK
+// and Cancel. Nothing changes until OK; then the row that opened it takes the
+// result exactly as the key capture takes a pressed key.
+//
+// What a row gets back is a PickedAction: today a key or none. Another kind of
+// action adds a kind there and its own controls here; the rows pass the result
+// on to whoever binds it.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/key_names.h"
+#include "core/texts.h"
+#include "framework/controls.h"
+#include "ui/key_list.h"
+
+namespace zx {
+
+struct PickedAction {
+  enum class Kind { kNone, kKey };
+  Kind kind = Kind::kNone;
+  std::uint8_t key = 0;   // with kKey: a key that has a name
+  std::uint8_t mods = 0;  // with kKey: ModCtrl | ModShift | ModAlt
+};
+
+struct PickRequest {
+  std::wstring button;  // the head-unit button's name, as its row shows it
+  KeyOrder order = KeyOrder::kFunctionRows;
+  PickedAction current;
+};
+
+class KeyPicker {
+ public:
+  // The panel lies on `window`; `covered` are the window's other controls,
+  // hidden while the picker is open.
+  KeyPicker(fw::Control& window, std::vector<fw::Control*> covered, LayoutCharacterFn layout_char);
+  // Places everything within `width` x `height` (96-DPI units): as many key
+  // buttons a page as fit.
+  void Layout(int width, int height);
+  // Captions, in the language shown now.
+  void Caption(const Texts& texts);
+
+  // Shows the picker over the window with `request`'s action chosen; OK hands
+  // the choice to `done`, Cancel closes without a word.
+  void Open(const PickRequest& request, std::function<void(const PickedAction&)> done);
+  bool is_open() const { return PickerPanel.visible(); }
+  // What OK would hand on now.
+  const PickedAction& choice() const { return choice_; }
+  // The keys offered since the last Open, in their order.
+  const std::vector<std::uint8_t>& keys() const { return keys_; }
+
+  void KeyButtonClick(std::size_t slot);
+  void ModifierClick();
+  void PreviousClick();
+  void NextClick();
+  void ClearClick();
+  void OkClick();
+  void CancelClick();
+
+  fw::Panel PickerPanel;
+  fw::Label PickerTitle;
+  fw::CheckBox PickerCtrl;
+  fw::CheckBox PickerShift;
+  fw::CheckBox PickerAlt;
+  fw::Label PickerChoice;  // the binding as OK would make it
+  std::vector<std::unique_ptr<fw::Button>> KeyButtons;
+  fw::Button PickerPrevious;
+  fw::Label PickerPage;
+  fw::Button PickerNext;
+  fw::Button PickerClear;
+  fw::Button PickerOk;
+  fw::Button PickerCancel;
+
+ private:
+  int PerPage() const { return columns_ * rows_; }
+  int Pages() const;
+  void ShowPage(int page);
+  void ShowChoice();
+  void Close();
+
+  std::vector<fw::Control*> covered_;
+  LayoutCharacterFn layout_char_;
+  const Texts* texts_ = nullptr;
+  std::wstring button_;
+  std::vector<std::uint8_t> keys_;
+  PickedAction choice_;
+  std::function<void(const PickedAction&)> done_;
+  int columns_ = 1;
+  int rows_ = 1;
+  int page_ = 0;
+  bool showing_ = false;  // the modifier boxes are being set from the choice
+};
+
+}  // namespace zx
