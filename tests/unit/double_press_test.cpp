@@ -11,6 +11,7 @@
 #include "keys/key_bindings.h"
 #include "link/messages.h"
 #include "platform/fake/fake_platform.h"
+#include "settings/profiles.h"
 #include "tests/unit/component_fakes.h"
 
 namespace zx {
@@ -200,6 +201,37 @@ TEST_F(DoublePressTest, FunctionButtonBeepsOncePerActionAfterIt) {
   AdvanceTo(2000);
   EXPECT_EQ(input.pressed, (std::vector<std::string>{"0:N", "1400:M"}));
   EXPECT_EQ(adapter.requests, (std::vector<std::pair<std::uint8_t, std::uint8_t>>(2, {CmdBeep, 0x01})));
+}
+
+// A profile holds the double and program bindings under the row's names; the
+// bindings in force at the first press are the ones its decision acts on.
+TEST_F(DoublePressTest, ProfileInFrontAtTheFirstPressGivesTheDecisionsBindings) {
+  Profile nav;
+  nav.name = L"Nav";
+  nav.programs = {L"nav.exe"};
+  const auto hold = [&](const wchar_t* name, const wchar_t* text) {
+    const std::vector<StoredValue>& values = ProfileValues();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (std::wstring_view(values[i].name) != name) continue;
+      ASSERT_TRUE(ParseStoredText(values[i], text, L'.', nav.values));
+      nav.held[i] = true;
+    }
+  };
+  hold(L"FF_Enable2", L"1");
+  hold(L"FFKey2", L"88");  // X
+  hold(L"RRRun", L"C:\\nav\\route.exe");
+  settings.profiles().profiles = {nav};
+  platform.foreground = {ForegroundProgram::State::kNamed, L"NAV.EXE"};
+  Press(kTrackNext);
+  platform.foreground = {};
+  Press(kTrackNext);
+  Press(kTrackPrevious);
+  platform.foreground = {ForegroundProgram::State::kNamed, L"nav.exe"};
+  Press(kTrackPrevious);  // the default profile's double, begun before the change
+  Press(kTrackPrevious);
+  AdvanceTo(1000);
+  EXPECT_EQ(input.pressed, (std::vector<std::string>{"0:X", "0:D"}));
+  EXPECT_EQ(platform.brought_up, (std::vector<FakePlatform::BringUp>{{L"C:\\nav\\route.exe", L""}}));
 }
 
 TEST_F(DoublePressTest, DisabledBindingActsNeverAndDoesNotBeep) {
