@@ -106,6 +106,24 @@ enum class TextId : std::uint16_t {
   kPickerClear,
   kPickerOk,
   kPickerCancel,
+  // Profiles: the binding tabs' choice of the profile being edited, and the
+  // panel that names a new profile's program or a profile anew.
+  kProfile,
+  kProfileDefault,
+  kProfileAdd,
+  kProfileRename,
+  kProfileRemove,
+  kProfileRemoveQuestion,  // the profile's name in place of the %
+  kProfileYes,
+  kProfileNo,
+  kProfilePrograms,  // the programs follow
+  kProfileOthers,
+  kProfileRowDefault,  // after a row's binding that the profile leaves to the default
+  kPickerDefault,
+  kProfileNewTitle,
+  kProfileRenameTitle,
+  kProfileNameTaken,
+  kProfileBadProgram,
   // Program bindings: the balloon when a program cannot be started (its
   // path follows on the next line).
   kProgramNotStarted,

@@ -109,6 +109,12 @@ void Button::Click() {
   if (OnClick) OnClick();
 }
 
+void Button::SetIcon(std::uint64_t icon) {
+  if (icon == icon_) return;
+  icon_ = icon;
+  Notify(Prop::kIcon);
+}
+
 void CheckBox::SetChecked(bool checked) {
   if (checked == checked_) return;
   checked_ = checked;

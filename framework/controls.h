@@ -69,7 +69,7 @@ enum class Kind { kForm, kPageControl, kTabSheet, kButton, kCheckBox, kRadioButt
 
 // Which piece of state changed; the backend updates that piece only.
 enum class Prop { kCaption, kBounds, kEnabled, kVisible, kChecked, kText, kItems, kItemIndex,
-                  kPosition, kRange, kActivePage, kColor, kFocus, kZOrder, kReadOnly, kHint, kFont };
+                  kPosition, kRange, kActivePage, kColor, kFocus, kZOrder, kReadOnly, kHint, kFont, kIcon };
 
 class Control;
 
@@ -152,6 +152,12 @@ class Button : public Control {
   Button(Control* parent, std::string name) : Control(Kind::kButton, parent, std::move(name)) {}
   std::function<void()> OnClick;
   void Click();  // the user's click
+  // A system icon shown before the caption; the button does not own it. 0: none.
+  std::uint64_t icon() const { return icon_; }
+  void SetIcon(std::uint64_t icon);
+
+ private:
+  std::uint64_t icon_ = 0;
 };
 
 class CheckBox : public Control {

@@ -138,6 +138,15 @@ class Platform {
   // before its first key event, so it must be quick: the answer is kept for
   // the window and process in front until another comes there.
   virtual ForegroundProgram ForegroundProcess() = 0;
+  // The programs that have a visible top-level window now, ours aside, one
+  // entry per executable (case aside), in the system's window order.
+  struct VisibleProgram {
+    std::wstring exe;        // its executable's file name
+    std::wstring title;      // the caption of its first such window
+    std::uint64_t icon = 0;  // that window's small icon (not ours to free); 0 for none
+    bool operator==(const VisibleProgram&) const = default;
+  };
+  virtual std::vector<VisibleProgram> VisiblePrograms() = 0;
   virtual void MouseEvent(std::uint32_t flags) = 0;
   virtual void SetCursorPos(int x, int y) = 0;
   // The system's monitor list, in its order, in desktop pixels.

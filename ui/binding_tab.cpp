@@ -7,8 +7,49 @@
 
 namespace zx {
 
-BindingTab::BindingTab(Settings& settings, LayoutCharacterFn layout_char, KeyOrder order)
-    : settings_(settings), layout_char_(std::move(layout_char)), order_(order) {}
+BindingTab::BindingTab(fw::TabSheet& sheet, const std::string& suffix, Settings& settings,
+                       LayoutCharacterFn layout_char, KeyOrder order)
+    : profile(sheet, suffix), settings_(settings), layout_char_(std::move(layout_char)), order_(order) {}
+
+void BindingTab::ShowProfile(std::wstring default_note) {
+  default_note_ = std::move(default_note);
+  TickBindings();
+  ShowBindingTexts();
+  EnableBindingEdits();
+}
+
+ButtonBinding BindingTab::Shown(Binding binding) const {
+  Profile* profile = Edited();
+  if (!profile) return settings_.record().bindings[binding];
+  return InForce(settings_.record(), profile).bindings[binding];
+}
+
+ButtonBinding& BindingTab::Target(Binding binding) {
+  Profile* profile = Edited();
+  if (!profile) return settings_.record().bindings[binding];
+  profile->HoldRow(binding, Shown(binding));
+  return profile->values.bindings[binding];
+}
+
+void BindingTab::UseDefault(Binding binding) {
+  Profile* profile = Edited();
+  if (!profile) return;
+  profile->ReleaseRow(binding);
+  for (const Row& row : rows_) {
+    if (row.binding != binding) continue;
+    row.check->SetChecked(Shown(binding).enabled != 0);
+    ShowRow(row);
+    EnableRow(row, row.check->checked());
+  }
+}
+
+void BindingTab::ShowRow(const Row& row) {
+  const ButtonBinding binding = Shown(row.binding);
+  std::wstring text = BindingText(binding, KeyName(binding.key));
+  const Profile* profile = Edited();
+  if (profile && !profile->HoldsRow(row.binding)) text += default_note_;
+  row.edit->SetText(std::move(text));
+}
 
 void BindingTab::AddRow(Binding binding, fw::CheckBox& check, fw::Edit& edit, fw::Button& pick) {
   rows_.push_back({binding, &check, &edit, &pick});
@@ -34,19 +75,20 @@ void BindingTab::BindingSwitch(Binding binding) {
     if (row.binding != binding) continue;
     const bool ticked = row.check->checked();
     EnableRow(row, ticked);
-    settings_.record().bindings[binding].enabled = ticked ? 1 : 0;
+    // The filling ticks what is shown already: only a real change makes a
+    // profile's row its own.
+    if ((Shown(binding).enabled != 0) == ticked) continue;
+    Target(binding).enabled = ticked ? 1 : 0;
+    ShowRow(row);
   }
 }
 
 void BindingTab::TickBindings() {
-  for (const Row& row : rows_) row.check->SetChecked(settings_.record().bindings[row.binding].enabled != 0);
+  for (const Row& row : rows_) row.check->SetChecked(Shown(row.binding).enabled != 0);
 }
 
 void BindingTab::ShowBindingTexts() {
-  for (const Row& row : rows_) {
-    const ButtonBinding& binding = settings_.record().bindings[row.binding];
-    row.edit->SetText(BindingText(binding, KeyName(binding.key)));
-  }
+  for (const Row& row : rows_) ShowRow(row);
 }
 
 void BindingTab::EnableBindingEdits() {
@@ -54,7 +96,9 @@ void BindingTab::EnableBindingEdits() {
 }
 
 void BindingTab::StoreTicks() {
-  for (const Row& row : rows_) settings_.record().bindings[row.binding].enabled = row.check->checked() ? 1 : 0;
+  for (const Row& row : rows_) {
+    if ((Shown(row.binding).enabled != 0) != row.check->checked()) Target(row.binding).enabled = row.check->checked() ? 1 : 0;
+  }
 }
 
 bool BindingTab::Capture(std::uint16_t& key, const std::wstring& name, fw::ShiftState shift) {
@@ -75,7 +119,7 @@ void BindingTab::Bind(Binding binding, std::uint8_t key, std::uint8_t mods) {
 void BindingTab::Bind(Binding binding, std::uint8_t key, std::uint8_t mods, const std::wstring& name) {
   for (const Row& row : rows_) {
     if (row.binding != binding) continue;
-    ButtonBinding& stored = settings_.record().bindings[binding];
+    ButtonBinding& stored = Target(binding);
     stored.key = key;
     stored.mods = key == 0 ? 0 : mods;
     row.edit->SetText(StatToStr(stored.mods) + name);

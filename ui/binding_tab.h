@@ -13,8 +13,10 @@
 #include "core/key_names.h"
 #include "core/program.h"
 #include "framework/controls.h"
+#include "settings/profiles.h"
 #include "settings/settings.h"
 #include "ui/key_list.h"
+#include "ui/profile_bar.h"
 
 namespace zx {
 
@@ -51,6 +53,23 @@ class BindingTab {
   // the next save.
   void Bind(Binding binding, std::uint8_t key, std::uint8_t mods);
 
+  // Where the rows find the profile they show and change: null for the
+  // default profile, the record itself. Asked at every use, so that a reload
+  // or a new profile never leaves the rows holding one that has gone.
+  void FollowProfile(std::function<Profile*()> edited) { edited_ = std::move(edited); }
+  // The rows show the edited profile: a row that it leaves to the default
+  // shows the default's binding with `default_note` after it; the first
+  // change of such a row makes it the profile's own, starting from what was shown.
+  void ShowProfile(std::wstring default_note);
+  // The row's binding as the edited profile has it in force.
+  ButtonBinding Shown(Binding binding) const;
+  // The edited profile leaves the row to the default profile again.
+  void UseDefault(Binding binding);
+  bool editing_profile() const { return Edited() != nullptr; }
+
+  // The choice of the profile being edited, beside the rows.
+  ProfileBar profile;
+
   const std::vector<Row>& rows() const { return rows_; }
   // The order the key picker offers this tab's keys in.
   KeyOrder order() const { return order_; }
@@ -58,7 +77,8 @@ class BindingTab {
   std::wstring KeyName(std::uint16_t key) const { return zx::KeyName(key, layout_char_); }
 
  protected:
-  BindingTab(Settings& settings, LayoutCharacterFn layout_char, KeyOrder order);
+  BindingTab(fw::TabSheet& sheet, const std::string& suffix, Settings& settings, LayoutCharacterFn layout_char,
+             KeyOrder order);
   ~BindingTab() = default;
   BindingTab(const BindingTab&) = delete;
   BindingTab& operator=(const BindingTab&) = delete;
@@ -77,6 +97,15 @@ class BindingTab {
   // The edit and the pick button of a row take input exactly while it is on.
   static void EnableRow(const Row& row, bool on);
   void Bind(Binding binding, std::uint8_t key, std::uint8_t mods, const std::wstring& name);
+  // Where a change of the row goes: the record's binding, or the edited
+  // profile's, which from then on holds the whole row.
+  ButtonBinding& Target(Binding binding);
+  void ShowRow(const Row& row);
+
+  Profile* Edited() const { return edited_ ? edited_() : nullptr; }
+
+  std::function<Profile*()> edited_;
+  std::wstring default_note_;
 
   LayoutCharacterFn layout_char_;
   KeyOrder order_;

@@ -7,7 +7,7 @@
 namespace zx {
 
 ButtonsTab::ButtonsTab(fw::TabSheet& sheet, Settings& settings, LayoutCharacterFn layout_char)
-    : BindingTab(settings, std::move(layout_char), KeyOrder::kFunctionRows),
+    : BindingTab(sheet, "1", settings, std::move(layout_char), KeyOrder::kFunctionRows),
       CheckBox1(&sheet, "CheckBox1"),
       Edit1(&sheet, "Edit1"),
       Pick1(&sheet, "Pick1"),

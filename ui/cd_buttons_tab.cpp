@@ -7,7 +7,7 @@
 namespace zx {
 
 CdButtonsTab::CdButtonsTab(fw::TabSheet& sheet, Settings& settings, LayoutCharacterFn layout_char)
-    : BindingTab(settings, std::move(layout_char), KeyOrder::kCdRows),
+    : BindingTab(sheet, "4", settings, std::move(layout_char), KeyOrder::kCdRows),
       CheckBox8(&sheet, "CheckBox8"),
       Edit7(&sheet, "Edit7"),
       Pick7(&sheet, "Pick7"),

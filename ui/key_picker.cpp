@@ -33,6 +33,7 @@ KeyPicker::KeyPicker(fw::Control& window, std::vector<fw::Control*> covered, Lay
       PickerPage(&PickerPanel, "PickerPage"),
       PickerNext(&PickerPanel, "PickerNext"),
       PickerClear(&PickerPanel, "PickerClear"),
+      PickerDefault(&PickerPanel, "PickerDefault"),
       PickerOk(&PickerPanel, "PickerOk"),
       PickerCancel(&PickerPanel, "PickerCancel"),
       covered_(std::move(covered)),
@@ -46,6 +47,7 @@ KeyPicker::KeyPicker(fw::Control& window, std::vector<fw::Control*> covered, Lay
   PickerPrevious.OnClick = [this] { PreviousClick(); };
   PickerNext.OnClick = [this] { NextClick(); };
   PickerClear.OnClick = [this] { ClearClick(); };
+  PickerDefault.OnClick = [this] { DefaultClick(); };
   PickerOk.OnClick = [this] { OkClick(); };
   PickerCancel.OnClick = [this] { CancelClick(); };
 }
@@ -80,6 +82,7 @@ void KeyPicker::Layout(int width, int height) {
   Place(PickerCancel, right - 96, bottom_top, 96, kButtonHeight);
   Place(PickerOk, right - 96 - 8 - 80, bottom_top, 80, kButtonHeight);
   Place(PickerClear, right - 96 - 8 - 80 - 8 - 96, bottom_top, 96, kButtonHeight);
+  Place(PickerDefault, right - 96 - 8 - 80 - 8 - 96 - 8 - 120, bottom_top, 120, kButtonHeight);
 }
 
 void KeyPicker::Caption(const Texts& texts) {
@@ -90,6 +93,7 @@ void KeyPicker::Caption(const Texts& texts) {
   PickerPrevious.SetCaption(texts[TextId::kPickerPrevious]);
   PickerNext.SetCaption(texts[TextId::kPickerNext]);
   PickerClear.SetCaption(texts[TextId::kPickerClear]);
+  PickerDefault.SetCaption(texts[TextId::kPickerDefault]);
   PickerOk.SetCaption(texts[TextId::kPickerOk]);
   PickerCancel.SetCaption(texts[TextId::kPickerCancel]);
   PickerTitle.SetCaption(texts[TextId::kPickerTitle] + button_);
@@ -111,6 +115,7 @@ void KeyPicker::Open(const PickRequest& request, std::function<void(const Picked
   const auto at = std::find(keys_.begin(), keys_.end(), choice_.key);
   if (choice_.kind != PickedAction::Kind::kKey || at == keys_.end()) choice_ = {};
   if (texts_) PickerTitle.SetCaption((*texts_)[TextId::kPickerTitle] + button_);
+  PickerDefault.SetVisible(request.offer_default);
   ShowChoice();
   // The page that holds the current key, else the first.
   ShowPage(at == keys_.end() ? 0 : static_cast<int>(at - keys_.begin()) / PerPage());
@@ -171,6 +176,13 @@ void KeyPicker::NextClick() { ShowPage(page_ + 1); }
 void KeyPicker::ClearClick() {
   choice_ = {};
   ShowChoice();
+}
+
+void KeyPicker::DefaultClick() {
+  if (!is_open()) return;
+  auto done = std::move(done_);
+  Close();
+  if (done) done({PickedAction::Kind::kDefault});
 }
 
 void KeyPicker::OkClick() {

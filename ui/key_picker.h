@@ -25,7 +25,8 @@
 namespace zx {
 
 struct PickedAction {
-  enum class Kind { kNone, kKey };
+  // kDefault: a profile's row goes back to the default profile's binding.
+  enum class Kind { kNone, kKey, kDefault };
   Kind kind = Kind::kNone;
   std::uint8_t key = 0;   // with kKey: a key that has a name
   std::uint8_t mods = 0;  // with kKey: ModCtrl | ModShift | ModAlt
@@ -35,6 +36,7 @@ struct PickRequest {
   std::wstring button;  // the head-unit button's name, as its row shows it
   KeyOrder order = KeyOrder::kFunctionRows;
   PickedAction current;
+  bool offer_default = false;  // a profile's row: "По умолчанию" is offered
 };
 
 class KeyPicker {
@@ -62,6 +64,7 @@ class KeyPicker {
   void PreviousClick();
   void NextClick();
   void ClearClick();
+  void DefaultClick();
   void OkClick();
   void CancelClick();
 
@@ -76,6 +79,7 @@ class KeyPicker {
   fw::Label PickerPage;
   fw::Button PickerNext;
   fw::Button PickerClear;
+  fw::Button PickerDefault;
   fw::Button PickerOk;
   fw::Button PickerCancel;
 

@@ -21,7 +21,9 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
       cd_buttons(TabSheet4, settings, [&platform](std::uint8_t vk) { return platform.LayoutCharacter(vk); }),
       device(TabSheet5, std::move(links.mode_clicked)),
       picker(window, {&PageControl1, &Button4}, [&platform](std::uint8_t vk) { return platform.LayoutCharacter(vk); }),
+      profile_dialog(window, {&PageControl1, &Button4}),
       window_(window),
+      platform_(platform),
       settings_(settings),
       texts_(texts) {
   Layout();
@@ -30,6 +32,11 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
     tab->OnSave = [this] { Button1Click(); };
     tab->OnCancel = [this] { Button2Click(); };
     tab->OnPick = [this, tab](Binding binding) { OpenPicker(*tab, binding); };
+    tab->FollowProfile([this] { return EditedProfile(); });
+    tab->profile.OnChoose = [this](int index) { ChooseProfile(index); };
+    tab->profile.OnAdd = [this] { AddProfile(); };
+    tab->profile.OnRename = [this] { RenameProfile(); };
+    tab->profile.OnRemove = [this] { RemoveProfile(); };
   }
   window_.OnKeyDown = [this](std::uint16_t& key, fw::ShiftState shift) { FormKeyDown(key, shift); };
   ShowTexts();
@@ -51,6 +58,7 @@ void SettingsWindow::Layout() {
   PageControl1.SetActivePage(4);
   Place(Button4, 128, 352, 75, 25);
   picker.Layout(window_.client_width(), window_.client_height());
+  profile_dialog.Layout(window_.client_width(), window_.client_height());
 }
 
 void SettingsWindow::ShowTexts() {
@@ -68,6 +76,8 @@ void SettingsWindow::ShowTexts() {
   cd_buttons.Caption(texts_);
   device.Caption(texts_);
   picker.Caption(texts_);
+  profile_dialog.Caption(texts_);
+  ShowProfiles();
 }
 
 void SettingsWindow::OpenPicker(BindingTab& tab, Binding binding) {
@@ -76,11 +86,16 @@ void SettingsWindow::OpenPicker(BindingTab& tab, Binding binding) {
   for (const BindingTab::Row& row : tab.rows()) {
     if (row.binding == binding) request.button = row.check->caption();
   }
-  const ButtonBinding& now = settings_.record().bindings[binding];
+  const ButtonBinding now = tab.Shown(binding);
   request.current = {PickedAction::Kind::kKey, now.key, now.mods};
+  request.offer_default = tab.editing_profile();
   picker.Open(request, [&tab, binding](const PickedAction& action) {
     const bool key = action.kind == PickedAction::Kind::kKey;
-    tab.Bind(binding, key ? action.key : 0, key ? action.mods : 0);
+    if (action.kind == PickedAction::Kind::kDefault) {
+      tab.UseDefault(binding);
+    } else {
+      tab.Bind(binding, key ? action.key : 0, key ? action.mods : 0);
+    }
     // Back where the user was: on the row's pick button.
     for (const BindingTab::Row& row : tab.rows()) {
       if (row.binding == binding) row.pick->SetFocus();
@@ -106,6 +121,89 @@ void SettingsWindow::FillControls() {
   // 10: each edit enabled exactly while its check box is ticked.
   buttons.EnableBindingEdits();
   cd_buttons.EnableBindingEdits();
+  // Then the profile being edited, if it is still there, over the rows.
+  ShowProfiles();
+}
+
+Profile* SettingsWindow::EditedProfile() {
+  return editing_.empty() ? nullptr : FindProfile(settings_.profiles(), editing_);
+}
+
+void SettingsWindow::ShowProfiles() {
+  Profile* edited = EditedProfile();
+  if (!edited) editing_.clear();
+  for (BindingTab* tab : {static_cast<BindingTab*>(&buttons), static_cast<BindingTab*>(&cd_buttons)}) {
+    tab->profile.Show(settings_.profiles(), edited, texts_);
+    tab->ShowProfile(texts_[TextId::kProfileRowDefault]);
+  }
+}
+
+void SettingsWindow::ChooseProfile(int index) {
+  const std::vector<Profile>& profiles = settings_.profiles().profiles;
+  editing_ = index > 0 && static_cast<std::size_t>(index) <= profiles.size()
+                 ? profiles[static_cast<std::size_t>(index) - 1].name
+                 : std::wstring();
+  ShowProfiles();
+}
+
+void SettingsWindow::AddProfile() {
+  profile_dialog.OpenNew(platform_.VisiblePrograms(), [this](const std::wstring& exe) {
+    if (AddProfileFor(exe)) return true;
+    profile_dialog.Refuse(texts_[TextId::kProfileBadProgram]);
+    return false;
+  });
+}
+
+bool SettingsWindow::AddProfileFor(const std::wstring& typed) {
+  // A file name alone: what the lookup compares, and what Programs can hold.
+  const std::vector<std::wstring> programs = ParsePrograms(typed);
+  if (programs.size() != 1 || programs[0].find_first_of(L"\\/:*?\"<>|") != std::wstring::npos) return false;
+  const std::wstring& exe = programs[0];
+  // Named after the program, without its extension, unique case aside.
+  const std::size_t dot = exe.rfind(L'.');
+  const std::wstring stem = dot == std::wstring::npos || dot == 0 ? exe : exe.substr(0, dot);
+  ProfileSet& set = settings_.profiles();
+  std::wstring name = stem;
+  for (int n = 2; FindProfile(set, name) || !ValidProfileName(name); ++n) name = stem + L" " + std::to_wstring(n);
+  Profile profile;
+  profile.name = name;
+  profile.programs = {exe};
+  set.profiles.push_back(std::move(profile));
+  SortProfiles(set);
+  editing_ = name;
+  ShowProfiles();
+  return true;
+}
+
+void SettingsWindow::RenameProfile() {
+  Profile* edited = EditedProfile();
+  if (!edited) return;
+  profile_dialog.OpenRename(edited->name, [this](const std::wstring& name) {
+    if (Rename(name)) return true;
+    profile_dialog.Refuse(texts_[TextId::kProfileNameTaken]);
+    return false;
+  });
+}
+
+bool SettingsWindow::Rename(const std::wstring& name) {
+  Profile* edited = EditedProfile();
+  if (!edited) return true;
+  const Profile* same = FindProfile(settings_.profiles(), name);
+  if (!ValidProfileName(name) || (same && same != edited)) return false;
+  edited->name = name;
+  SortProfiles(settings_.profiles());
+  editing_ = name;
+  ShowProfiles();
+  return true;
+}
+
+void SettingsWindow::RemoveProfile() {
+  std::vector<Profile>& profiles = settings_.profiles().profiles;
+  Profile* edited = EditedProfile();
+  if (!edited) return;
+  profiles.erase(profiles.begin() + (edited - profiles.data()));
+  editing_.clear();
+  ShowProfiles();
 }
 
 void SettingsWindow::Button4Click() {

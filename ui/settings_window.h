@@ -18,6 +18,7 @@
 #include "ui/buttons_tab.h"
 #include "ui/cd_buttons_tab.h"
 #include "ui/device_tab.h"
+#include "ui/profile_dialog.h"
 #include "ui/key_picker.h"
 #include "ui/touch_tab.h"
 
@@ -58,6 +59,11 @@ class SettingsWindow {
   DeviceTab device;
   // Over the whole window while a binding row's key is picked by touch.
   KeyPicker picker;
+  // Over the whole window while a new profile's program or a new name is chosen.
+  ProfileDialog profile_dialog;
+
+  // The profile the binding tabs edit: null for the default profile.
+  Profile* EditedProfile();
 
  private:
   // The window's own properties and the places of the page control and "Закрыть".
@@ -68,9 +74,21 @@ class SettingsWindow {
   // binds its choice to the row.
   void OpenPicker(BindingTab& tab, Binding binding);
 
+  // Both binding tabs show the profiles and edit the one chosen.
+  void ShowProfiles();
+  void ChooseProfile(int index);
+  void AddProfile();
+  void RenameProfile();
+  void RemoveProfile();
+  // A new profile for `exe`: false when it is no file name.
+  bool AddProfileFor(const std::wstring& exe);
+  bool Rename(const std::wstring& name);
+
   fw::Form& window_;
+  Platform& platform_;
   Settings& settings_;
   Texts& texts_;
+  std::wstring editing_;  // the edited profile's name; empty for the default
 };
 
 }  // namespace zx

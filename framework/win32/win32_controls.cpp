@@ -198,12 +198,22 @@ class ButtonPeer : public WindowPeer {
  public:
   ButtonPeer(Win32Backend& backend, Button& button, HWND parent, HFONT font)
       : WindowPeer(backend, button, parent, font, ChildArgs(button, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP)),
-        button_(button) {}
+        button_(button) {
+    if (button_.icon()) ShowIcon();
+  }
+  void Changed(Prop prop) override {
+    if (prop == Prop::kIcon) ShowIcon();
+    else WindowPeer::Changed(prop);
+  }
   void OnCommand(WORD code) override {
     if (code == BN_CLICKED) Guard([this] { button_.Click(); });
   }
 
  private:
+  // Version 6 of the common controls draws the image beside the caption.
+  void ShowIcon() {
+    SendMessageW(hwnd(), BM_SETIMAGE, IMAGE_ICON, static_cast<LPARAM>(button_.icon()));
+  }
   Button& button_;
 };
 

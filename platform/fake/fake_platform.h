@@ -77,6 +77,7 @@ class FakePlatform : public Platform {
   std::uint16_t ScanCode(std::uint8_t vk) override;
   wchar_t LayoutCharacter(std::uint8_t vk) override;
   bool ForegroundIsElevated() override { return foreground_elevated; }
+  std::vector<VisibleProgram> VisiblePrograms() override { return visible_programs; }
   ForegroundProgram ForegroundProcess() override {
     ++foreground_queries;
     return foreground;
@@ -129,6 +130,7 @@ class FakePlatform : public Platform {
   bool foreground_elevated = false;
   ForegroundProgram foreground;  // no foreground window unless a test says otherwise
   int foreground_queries = 0;
+  std::vector<VisibleProgram> visible_programs;
   std::vector<MonitorRect> monitors{{0, 0, 800, 480}};
   d2xx::Functions driver{};  // empty: no driver installed
   std::string driver_report = "driver: FTD2XX.DLL not found";

@@ -268,6 +268,21 @@ namespace {
 
 enum class Integrity { kKnown, kDenied, kUnknown };
 
+// The file name alone of a process's executable.
+bool ExeFileName(HANDLE process, std::wstring* name) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(path.size());
+    if (QueryFullProcessImageNameW(process, 0, path.data(), &size)) {
+      path.resize(size);
+      *name = path.substr(path.find_last_of(L"\\/") + 1);
+      return true;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() >= 32768) return false;
+    path.resize(path.size() * 2);
+  }
+}
+
 // The integrity level of a process's token: the last sub-authority of its
 // mandatory label's SID (0x2000 medium, 0x3000 high, ...).
 Integrity IntegrityOf(HANDLE process, DWORD* level) {
@@ -329,19 +344,50 @@ ForegroundProgram Win32Platform::ForegroundProcess() {
     }
     if (front_.program.state == ForegroundProgram::State::kElevated) return front_.program;
   }
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD size = static_cast<DWORD>(path.size());
-    if (QueryFullProcessImageNameW(raw, 0, path.data(), &size)) {
-      path.resize(size);
-      front_.program.state = ForegroundProgram::State::kNamed;
-      front_.program.exe = path.substr(path.find_last_of(L"\\/") + 1);
-      break;
-    }
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() >= 32768) break;
-    path.resize(path.size() * 2);
-  }
+  if (ExeFileName(raw, &front_.program.exe)) front_.program.state = ForegroundProgram::State::kNamed;
   return front_.program;
+}
+
+namespace {
+
+struct VisibleSearch {
+  DWORD own_pid;
+  std::vector<Platform::VisibleProgram> found;
+};
+
+// A window the user sees and switches to: visible, unowned, not a tool
+// window, with a caption.
+BOOL CALLBACK AddVisibleProgram(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<VisibleSearch*>(param);
+  if (!IsWindowVisible(window) || GetWindow(window, GW_OWNER) != nullptr) return TRUE;
+  if (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) return TRUE;
+  wchar_t title[256] = {};
+  if (GetWindowTextW(window, title, 256) <= 0) return TRUE;
+  DWORD pid = 0;
+  if (!GetWindowThreadProcessId(window, &pid) || pid == search->own_pid) return TRUE;
+  HANDLE raw = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!raw) return TRUE;
+  ScopedHandle process(raw);
+  Platform::VisibleProgram program;
+  if (!ExeFileName(raw, &program.exe)) return TRUE;
+  for (const auto& known : search->found) {
+    if (CompareStringOrdinal(known.exe.c_str(), -1, program.exe.c_str(), -1, TRUE) == CSTR_EQUAL) return TRUE;
+  }
+  program.title = title;
+  // The class's icon: asking the window itself could wait on a hung program.
+  HICON icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICONSM));
+  if (!icon) icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON));
+  program.icon = reinterpret_cast<std::uint64_t>(icon);
+  search->found.push_back(std::move(program));
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<Platform::VisibleProgram> Win32Platform::VisiblePrograms() {
+  VisibleSearch search{GetCurrentProcessId(), {}};
+  EnumWindows(AddVisibleProgram, reinterpret_cast<LPARAM>(&search));
+  return std::move(search.found);
 }
 
 void Win32Platform::MouseEvent(std::uint32_t flags) { mouse_event(flags, 0, 0, 0, 0); }

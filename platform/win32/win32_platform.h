@@ -47,6 +47,7 @@ class Win32Platform : public Platform {
   wchar_t LayoutCharacter(std::uint8_t vk) override;
   bool ForegroundIsElevated() override;
   ForegroundProgram ForegroundProcess() override;
+  std::vector<VisibleProgram> VisiblePrograms() override;
   void MouseEvent(std::uint32_t flags) override;
   void SetCursorPos(int x, int y) override;
   std::vector<MonitorRect> Monitors() override;

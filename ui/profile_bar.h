@@ -1,0 +1,56 @@
+// The choice of the profile a binding tab edits, beside its rows: the list of
+// profiles (the default first), the programs the chosen one is for, and Add,
+// Rename and Remove. Remove asks first, in place: "Да" removes, "Нет" keeps.
+// Each binding tab has one; the window keeps them showing the same choice.
+// Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/texts.h"
+#include "framework/controls.h"
+#include "settings/profiles.h"
+
+namespace zx {
+
+class ProfileBar {
+ public:
+  // Controls on `sheet`, named with `suffix` ("ProfileBox1").
+  ProfileBar(fw::TabSheet& sheet, const std::string& suffix);
+  // A column at `left`, `top`, `width` wide (96-DPI units); its height is kHeight.
+  void Layout(int left, int top, int width);
+  static constexpr int kHeight = 4 * 28 + 3 * 6 + 40;
+
+  // Shows `set`'s profiles with `chosen` (null: the default) chosen.
+  void Show(const ProfileSet& set, const Profile* chosen, const Texts& texts);
+
+  // The user chose the default (0) or the profile at `index` - 1.
+  std::function<void(int index)> OnChoose;
+  std::function<void()> OnAdd;
+  std::function<void()> OnRename;
+  // Remove was confirmed.
+  std::function<void()> OnRemove;
+
+  void ProfileBoxChange();
+  void ProfileRemoveClick();
+  void ProfileYesClick();
+  void ProfileNoClick();
+
+  fw::Label ProfileLabel;
+  fw::ComboBox ProfileBox;
+  fw::Label ProfilePrograms;
+  fw::Button ProfileAdd;
+  fw::Button ProfileRename;
+  fw::Button ProfileRemove;
+  fw::Label ProfileQuestion;
+  fw::Button ProfileYes;
+  fw::Button ProfileNo;
+
+ private:
+  // The question and its answers in place of the three buttons, or back.
+  void Asking(bool asking);
+  bool showing_ = false;  // the list is being filled, not chosen from
+};
+
+}  // namespace zx

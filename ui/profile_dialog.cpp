@@ -1,0 +1,156 @@
+#include "ui/profile_dialog.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "ui/place.h"
+
+namespace zx {
+
+namespace {
+
+constexpr std::size_t kMostPrograms = 12;  // a page on the largest window
+constexpr int kMargin = 16;
+constexpr int kGap = 6;
+constexpr int kTarget = 32;
+constexpr int kColumns = 2;
+
+}  // namespace
+
+ProfileDialog::ProfileDialog(fw::Control& window, std::vector<fw::Control*> covered)
+    : ProfilePanel(&window, "ProfilePanel"),
+      ProfileTitle(&ProfilePanel, "ProfileTitle"),
+      ProfilePrevious(&ProfilePanel, "ProfilePrevious"),
+      ProfilePage(&ProfilePanel, "ProfilePage"),
+      ProfileNext(&ProfilePanel, "ProfileNext"),
+      ProfileName(&ProfilePanel, "ProfileName"),
+      ProfileOk(&ProfilePanel, "ProfileOk"),
+      ProfileCancel(&ProfilePanel, "ProfileCancel"),
+      covered_(std::move(covered)) {
+  for (std::size_t i = 0; i < kMostPrograms; ++i) {
+    ProgramButtons.push_back(std::make_unique<fw::Button>(&ProfilePanel, "ProfileProgram" + std::to_string(i + 1)));
+    ProgramButtons.back()->OnClick = [this, i] { ProgramButtonClick(i); };
+  }
+  ProfilePanel.SetVisible(false);
+  ProfilePrevious.OnClick = [this] { PreviousClick(); };
+  ProfileNext.OnClick = [this] { NextClick(); };
+  ProfileOk.OnClick = [this] { OkClick(); };
+  ProfileCancel.OnClick = [this] { CancelClick(); };
+}
+
+void ProfileDialog::Layout(int width, int height) {
+  Place(ProfilePanel, 0, 0, width, height);
+  const int inner = width - 2 * kMargin;
+  Place(ProfileTitle, kMargin, 12, inner, 16);
+  const int bottom = height - kMargin - kTarget;
+  const int pages_top = bottom - kGap - kTarget;
+  const int top = 36;
+  const int column_width = (inner - (kColumns - 1) * kGap) / kColumns;
+  const int rows = std::max(1, (pages_top - kGap - top + kGap) / (kTarget + kGap));
+  per_page_ = std::min(static_cast<int>(kMostPrograms), rows * kColumns);
+  for (std::size_t i = 0; i < ProgramButtons.size(); ++i) {
+    const int slot = static_cast<int>(i);
+    Place(*ProgramButtons[i], kMargin + (slot % kColumns) * (column_width + kGap),
+          top + (slot / kColumns) * (kTarget + kGap), column_width, kTarget);
+  }
+  Place(ProfilePrevious, kMargin, pages_top, 48, kTarget);
+  Place(ProfilePage, kMargin + 56, pages_top + 8, 64, 16);
+  Place(ProfileNext, kMargin + 124, pages_top, 48, kTarget);
+  const int right = width - kMargin;
+  Place(ProfileCancel, right - 96, bottom, 96, kTarget);
+  Place(ProfileOk, right - 96 - 8 - 80, bottom, 80, kTarget);
+  Place(ProfileName, kMargin, bottom, std::max(right - 96 - 8 - 80 - 8 - kMargin, 60), kTarget);
+}
+
+void ProfileDialog::Caption(const Texts& texts) {
+  texts_ = &texts;
+  ProfilePrevious.SetCaption(texts[TextId::kPickerPrevious]);
+  ProfileNext.SetCaption(texts[TextId::kPickerNext]);
+  ProfileOk.SetCaption(texts[TextId::kPickerOk]);
+  ProfileCancel.SetCaption(texts[TextId::kPickerCancel]);
+  ProfileTitle.SetCaption(texts[title_]);
+  if (is_open()) ShowPage(page_);
+}
+
+int ProfileDialog::Pages() const {
+  const int count = static_cast<int>(programs_.size());
+  return std::max(1, (count + per_page_ - 1) / per_page_);
+}
+
+void ProfileDialog::OpenNew(std::vector<Platform::VisibleProgram> programs, Done done) {
+  programs_ = std::move(programs);
+  done_ = std::move(done);
+  title_ = TextId::kProfileNewTitle;
+  ProfileName.SetText(L"");
+  Open(true);
+}
+
+void ProfileDialog::OpenRename(const std::wstring& name, Done done) {
+  programs_.clear();
+  done_ = std::move(done);
+  title_ = TextId::kProfileRenameTitle;
+  ProfileName.SetText(name);
+  Open(false);
+}
+
+void ProfileDialog::Open(bool with_programs) {
+  if (texts_) ProfileTitle.SetCaption((*texts_)[title_]);
+  ShowPage(0);
+  for (fw::Control* c : {static_cast<fw::Control*>(&ProfilePrevious), static_cast<fw::Control*>(&ProfilePage),
+                         static_cast<fw::Control*>(&ProfileNext)})
+    c->SetVisible(with_programs);
+  for (fw::Control* control : covered_) control->SetVisible(false);
+  ProfilePanel.SetVisible(true);
+  ProfileName.SetFocus();
+}
+
+void ProfileDialog::ShowPage(int page) {
+  page_ = std::clamp(page, 0, Pages() - 1);
+  for (std::size_t i = 0; i < ProgramButtons.size(); ++i) {
+    const std::size_t index = static_cast<std::size_t>(page_ * per_page_) + i;
+    const bool used = static_cast<int>(i) < per_page_ && index < programs_.size();
+    if (used) {
+      const Platform::VisibleProgram& p = programs_[index];
+      ProgramButtons[i]->SetCaption(p.exe + L" \u2014 " + p.title);
+      ProgramButtons[i]->SetIcon(p.icon);
+    }
+    ProgramButtons[i]->SetVisible(used);
+  }
+  ProfilePrevious.SetEnabled(page_ > 0);
+  ProfileNext.SetEnabled(page_ + 1 < Pages());
+  if (texts_) {
+    ProfilePage.SetCaption((*texts_)[TextId::kPickerPage] + std::to_wstring(page_ + 1) + L" / " +
+                           std::to_wstring(Pages()));
+  }
+}
+
+void ProfileDialog::ProgramButtonClick(std::size_t slot) {
+  const std::size_t index = static_cast<std::size_t>(page_ * per_page_) + slot;
+  if (index >= programs_.size()) return;
+  // A program picked is as good as its name typed, and goes at once.
+  ProfileName.SetText(programs_[index].exe);
+  OkClick();
+}
+
+void ProfileDialog::PreviousClick() { ShowPage(page_ - 1); }
+void ProfileDialog::NextClick() { ShowPage(page_ + 1); }
+
+void ProfileDialog::OkClick() {
+  if (!is_open()) return;
+  if (done_ && !done_(ProfileName.caption())) return;
+  done_ = nullptr;
+  Close();
+}
+
+void ProfileDialog::CancelClick() {
+  if (!is_open()) return;
+  done_ = nullptr;
+  Close();
+}
+
+void ProfileDialog::Close() {
+  ProfilePanel.SetVisible(false);
+  for (fw::Control* control : covered_) control->SetVisible(true);
+}
+
+}  // namespace zx
