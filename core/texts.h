@@ -127,6 +127,12 @@ enum class TextId : std::uint16_t {
   // Program bindings: the balloon when a program cannot be started (its
   // path follows on the next line).
   kProgramNotStarted,
+  // The key picker's second kind of action and a button's second binding.
+  kPickerKeystroke,
+  kPickerProgram,
+  kPickerBrowse,
+  kPickerDouble,
+  kDoubleShown,  // the double binding's text follows, after the single's in a row
 
   kCount
 };

@@ -100,6 +100,14 @@ enum class BringUpResult {
   kStarted,         // no window of it was there; the program has been started
   kFailed,          // neither: the program could not be found or started
 };
+// A program a binding may bring up, as the settings window offers it.
+struct ProgramChoice {
+  std::wstring name;       // what the user knows it by: the shortcut's or the file's name
+  std::wstring path;       // the program file, in full
+  std::wstring arguments;  // a shortcut's arguments; empty for a running program
+  bool operator==(const ProgramChoice&) const = default;
+};
+
 struct BringUpOutcome {
   BringUpResult result = BringUpResult::kFailed;
   std::uint32_t error = 0;  // kFailed: the system's error code (GetLastError)
@@ -217,6 +225,13 @@ class Platform {
   // path without a folder is looked for as the system looks for a program,
   // the current folder last.
   virtual BringUpOutcome BringUpProgram(const std::wstring& path, const std::wstring& arguments) = 0;
+  // The programs with a window open now (ours aside), then the programs of
+  // the Start menu's shortcuts (the user's and everyone's), each program once,
+  // in that order. A shortcut to anything but a program file is left out.
+  virtual std::vector<ProgramChoice> ProgramChoices() = 0;
+  // The system's dialog for opening a program file, owned by `window`; the
+  // file's full path, or nullopt when the user cancels.
+  virtual std::optional<std::wstring> BrowseForProgram(std::uint64_t window) = 0;
 };
 
 }  // namespace zx

@@ -190,6 +190,14 @@ class FakePlatform : public Platform {
     if (missing_programs.count(path)) return {BringUpResult::kFailed, 2};
     return {running_programs.insert(path).second ? BringUpResult::kStarted : BringUpResult::kBroughtToFront, 0};
   }
+  std::vector<ProgramChoice> ProgramChoices() override { return program_choices; }
+  std::optional<std::wstring> BrowseForProgram(std::uint64_t) override {
+    ++browse_calls;
+    return browse_result;
+  }
+  std::vector<ProgramChoice> program_choices;
+  std::optional<std::wstring> browse_result;  // nullopt: the user cancels
+  int browse_calls = 0;
   std::vector<BringUp> brought_up;
   std::set<std::wstring> running_programs;
   std::set<std::wstring> missing_programs;
