@@ -157,6 +157,7 @@ constexpr std::array<Row, static_cast<std::size_t>(TextId::kCount)> kTexts{{
     {T::kPickerBrowse, L"Обзор\u2026", L"Browse\u2026"},
     {T::kPickerDouble, L"Двойное нажатие", L"Double press"},
     {T::kDoubleShown, L"   2\u00D7: ", L"   2\u00D7: "},
+    {T::kMilliseconds, L" мс", L" ms"},
 }};
 
 constexpr bool InIdOrder() {

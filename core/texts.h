@@ -133,6 +133,7 @@ enum class TextId : std::uint16_t {
   kPickerBrowse,
   kPickerDouble,
   kDoubleShown,  // the double binding's text follows, after the single's in a row
+  kMilliseconds,  // after the double-press time's number
 
   kCount
 };

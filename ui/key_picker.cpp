@@ -45,6 +45,9 @@ KeyPicker::KeyPicker(fw::Control& window, std::vector<fw::Control*> covered, Lay
       PickerProgram(&PickerPanel, "PickerProgram"),
       PickerDouble(&PickerPanel, "PickerDouble"),
       PickerBrowse(&PickerPanel, "PickerBrowse"),
+      PickerTimeLess(&PickerPanel, "PickerTimeLess"),
+      PickerTime(&PickerPanel, "PickerTime"),
+      PickerTimeMore(&PickerPanel, "PickerTimeMore"),
       PickerOk(&PickerPanel, "PickerOk"),
       PickerCancel(&PickerPanel, "PickerCancel"),
       covered_(std::move(covered)),
@@ -63,6 +66,8 @@ KeyPicker::KeyPicker(fw::Control& window, std::vector<fw::Control*> covered, Lay
   PickerProgram.OnClick = [this] { ProgramClick(); };
   PickerBrowse.OnClick = [this] { BrowseClick(); };
   PickerDouble.OnClick = [this] { DoubleClick(); };
+  PickerTimeLess.OnClick = [this] { TimeLessClick(); };
+  PickerTimeMore.OnClick = [this] { TimeMoreClick(); };
   PickerOk.OnClick = [this] { OkClick(); };
   PickerCancel.OnClick = [this] { CancelClick(); };
 }
@@ -82,6 +87,9 @@ void KeyPicker::Layout(int width, int height) {
   Place(PickerKeystroke, kMargin, kinds_top, 96, kKeyHeight);
   Place(PickerProgram, kMargin + 100, kinds_top, 96, kKeyHeight);
   Place(PickerDouble, kMargin + 204, kinds_top, 150, kKeyHeight);
+  Place(PickerTimeLess, kMargin + 358, kinds_top, 32, kKeyHeight);
+  Place(PickerTime, kMargin + 394, kinds_top + 6, 56, 16);
+  Place(PickerTimeMore, kMargin + 454, kinds_top, 32, kKeyHeight);
 
   const int keys_top = kinds_top + kKeyHeight + 8;
   const int bottom_top = height - kMargin - kButtonHeight;
@@ -120,6 +128,9 @@ void KeyPicker::Caption(const Texts& texts) {
   PickerProgram.SetCaption(texts[TextId::kPickerProgram]);
   PickerBrowse.SetCaption(texts[TextId::kPickerBrowse]);
   PickerDouble.SetCaption(texts[TextId::kPickerDouble]);
+  PickerTimeLess.SetCaption(texts[TextId::kHoldLess]);
+  PickerTimeMore.SetCaption(texts[TextId::kHoldMore]);
+  ShowDoubleTime();
   PickerOk.SetCaption(texts[TextId::kPickerOk]);
   PickerCancel.SetCaption(texts[TextId::kPickerCancel]);
   PickerTitle.SetCaption(texts[TextId::kPickerTitle] + button_);
@@ -147,8 +158,12 @@ void KeyPicker::Open(const PickRequest& request, std::function<void(const Picked
   other_ = request.current_double;
   choosing_double_ = false;
   const bool more = static_cast<bool>(double_done_);
-  for (fw::Control* c : std::initializer_list<fw::Control*>{&PickerKeystroke, &PickerProgram, &PickerDouble})
+  for (fw::Control* c : std::initializer_list<fw::Control*>{&PickerKeystroke, &PickerProgram, &PickerDouble,
+                                                           &PickerTimeLess, &PickerTime, &PickerTimeMore})
     c->SetVisible(more);
+  double_time_ = std::clamp(request.double_time, kDoubleTimeMin, kDoubleTimeMax);
+  double_time_done_ = request.double_time_done;
+  ShowDoubleTime();
   showing_ = true;
   PickerDouble.SetChecked(false);
   showing_ = false;
@@ -241,9 +256,27 @@ void KeyPicker::OkClick() {
   const PickedAction twice = usable(choosing_double_ ? choice_ : other_);
   auto done = std::move(done_);
   auto double_done = std::move(double_done_);
+  auto double_time_done = std::move(double_time_done_);
   Close();
   if (done) done(single);
   if (double_done) double_done(twice);
+  if (double_time_done) double_time_done(double_time_);
+}
+
+void KeyPicker::ShowDoubleTime() {
+  PickerTimeLess.SetEnabled(double_time_ > kDoubleTimeMin);
+  PickerTimeMore.SetEnabled(double_time_ < kDoubleTimeMax);
+  if (texts_) PickerTime.SetCaption(std::to_wstring(double_time_) + (*texts_)[TextId::kMilliseconds]);
+}
+
+void KeyPicker::TimeLessClick() {
+  double_time_ = std::max(kDoubleTimeMin, double_time_ - kDoubleTimeStep);
+  ShowDoubleTime();
+}
+
+void KeyPicker::TimeMoreClick() {
+  double_time_ = std::min(kDoubleTimeMax, double_time_ + kDoubleTimeStep);
+  ShowDoubleTime();
 }
 
 void KeyPicker::SetPrograms(std::function<std::vector<ProgramChoice>()> list,
@@ -293,6 +326,7 @@ void KeyPicker::CancelClick() {
   if (!is_open()) return;
   done_ = nullptr;
   double_done_ = nullptr;
+  double_time_done_ = nullptr;
   Close();
 }
 

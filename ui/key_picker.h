@@ -22,6 +22,7 @@
 #include "core/texts.h"
 #include "framework/controls.h"
 #include "platform/platform.h"
+#include "settings/settings.h"
 #include "ui/key_list.h"
 
 namespace zx {
@@ -36,6 +37,8 @@ struct PickedAction {
   std::wstring run;       // with kProgram: the stored command line
 };
 
+constexpr std::int32_t kDoubleTimeStep = 50;
+
 // What a program binding shows: the program file's name ("nav.exe").
 std::wstring ProgramName(const std::wstring& command_line);
 
@@ -49,6 +52,10 @@ struct PickRequest {
   // after handing the first to `done`.
   std::function<void(const PickedAction&)> double_done;
   PickedAction current_double;
+  // With the double binding: the double-press time, one for every button,
+  // in steps of kDoubleTimeStep; OK hands it to `double_time_done`.
+  std::int32_t double_time = kDoubleTimeDefault;
+  std::function<void(std::int32_t ms)> double_time_done;
 };
 
 class KeyPicker {
@@ -83,6 +90,8 @@ class KeyPicker {
   void ProgramClick();
   void BrowseClick();
   void DoubleClick();
+  void TimeLessClick();
+  void TimeMoreClick();
   // Where the programs come from: those offered, and the system's dialog.
   void SetPrograms(std::function<std::vector<ProgramChoice>()> list,
                    std::function<std::optional<std::wstring>()> browse);
@@ -105,6 +114,9 @@ class KeyPicker {
   fw::Button PickerProgram;
   fw::CheckBox PickerDouble;
   fw::Button PickerBrowse;
+  fw::Button PickerTimeLess;
+  fw::Label PickerTime;
+  fw::Button PickerTimeMore;
   fw::Button PickerOk;
   fw::Button PickerCancel;
 
@@ -139,6 +151,9 @@ class KeyPicker {
   PickedAction other_;
   bool choosing_double_ = false;
   std::function<void(const PickedAction&)> double_done_;
+  std::int32_t double_time_ = kDoubleTimeDefault;
+  std::function<void(std::int32_t)> double_time_done_;
+  void ShowDoubleTime();
 };
 
 }  // namespace zx

@@ -116,6 +116,8 @@ void SettingsWindow::OpenPicker(BindingTab& tab, Binding binding) {
       r.doubleRuns[binding] = run;
       tab.ShowBindingTexts();
     };
+    request.double_time = record.DoubleTime;
+    request.double_time_done = [this](std::int32_t ms) { settings_.record().DoubleTime = ms; };
   }
   picker.Open(request, [this, &tab, binding](const PickedAction& action) {
     const bool key = action.kind == PickedAction::Kind::kKey;

@@ -197,7 +197,13 @@ TEST_F(ProgramPickerTest, AProgramForTheSingleAndAKeyForTheDoubleAreStoredAndSho
   EXPECT_EQ(Picker().PickerChoice.caption(), Text(TextId::kPickerNoKey, Language::kRussian)) << "no double yet";
   Picker().PickerKeystroke.Click();
   Tap(L"F7");
+  EXPECT_EQ(Picker().PickerTime.caption(), L"400 мс");
+  for (int i = 0; i < 10; ++i) Picker().PickerTimeMore.Click();
+  EXPECT_EQ(Picker().PickerTime.caption(), L"800 мс");
+  EXPECT_FALSE(Picker().PickerTimeMore.enabled());
+  Picker().PickerTimeLess.Click();
   Picker().PickerOk.Click();
+  EXPECT_EQ(form->settings().DoubleTime, 750);
 
   const SettingsRecord& r = form->settings();
   EXPECT_EQ(r.runs[FF], L"\"C:\\Program Files\\Nav\\nav.exe\" -map");
@@ -208,6 +214,7 @@ TEST_F(ProgramPickerTest, AProgramForTheSingleAndAKeyForTheDoubleAreStoredAndSho
   EXPECT_EQ(StoredText(L"FFRun"), L"\"C:\\Program Files\\Nav\\nav.exe\" -map");
   EXPECT_EQ(StoredText(L"FFKey2"), L"118");
   EXPECT_EQ(StoredText(L"FF_Enable2"), L"1");
+  EXPECT_EQ(StoredText(L"DoubleTime"), L"750");
 
   // Browsed to, for the double; then both back to a key and nothing.
   platform.browse_result = L"C:\\Tools\\radio.exe";
