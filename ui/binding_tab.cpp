@@ -8,9 +8,12 @@
 
 namespace zx {
 
-BindingTab::BindingTab(fw::TabSheet& sheet, const std::string& suffix, Settings& settings,
-                       LayoutCharacterFn layout_char, KeyOrder order)
-    : profile(sheet, suffix), settings_(settings), layout_char_(std::move(layout_char)), order_(order) {}
+BindingTab::BindingTab(Settings& settings, LayoutCharacterFn layout_char, KeyOrder order)
+    : settings_(settings), layout_char_(std::move(layout_char)), order_(order) {}
+
+void BindingTab::AddProfileBar(fw::TabSheet& sheet, const std::string& suffix) {
+  profile_bar_ = std::make_unique<ProfileBar>(sheet, suffix);
+}
 
 void BindingTab::ShowProfile(std::wstring default_note) {
   default_note_ = std::move(default_note);

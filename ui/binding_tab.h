@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ class BindingTab {
   bool editing_profile() const { return Edited() != nullptr; }
 
   // The choice of the profile being edited, beside the rows.
-  ProfileBar profile;
+  ProfileBar& profile() { return *profile_bar_; }
 
   const std::vector<Row>& rows() const { return rows_; }
   // The order the key picker offers this tab's keys in.
@@ -77,13 +78,14 @@ class BindingTab {
   std::wstring KeyName(std::uint16_t key) const { return zx::KeyName(key, layout_char_); }
 
  protected:
-  BindingTab(fw::TabSheet& sheet, const std::string& suffix, Settings& settings, LayoutCharacterFn layout_char,
-             KeyOrder order);
+  BindingTab(Settings& settings, LayoutCharacterFn layout_char, KeyOrder order);
   ~BindingTab() = default;
   BindingTab(const BindingTab&) = delete;
   BindingTab& operator=(const BindingTab&) = delete;
 
   void AddRow(Binding binding, fw::CheckBox& check, fw::Edit& edit, fw::Button& pick);
+  // Made once the tab's own controls are: the Tab key reaches it after them.
+  void AddProfileBar(fw::TabSheet& sheet, const std::string& suffix);
   // A binding check box's click: the edit and the pick button follow the
   // tick, and the enable flag is in force for the very next button report (stored by the next save).
   void BindingSwitch(Binding binding);
@@ -111,6 +113,7 @@ class BindingTab {
 
   Profile* Edited() const { return edited_ ? edited_() : nullptr; }
 
+  std::unique_ptr<ProfileBar> profile_bar_;
   std::function<Profile*()> edited_;
   std::wstring default_note_;
   std::wstring double_mark_;

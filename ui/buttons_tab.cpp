@@ -7,7 +7,7 @@
 namespace zx {
 
 ButtonsTab::ButtonsTab(fw::TabSheet& sheet, Settings& settings, LayoutCharacterFn layout_char)
-    : BindingTab(sheet, "1", settings, std::move(layout_char), KeyOrder::kFunctionRows),
+    : BindingTab(settings, std::move(layout_char), KeyOrder::kFunctionRows),
       CheckBox1(&sheet, "CheckBox1"),
       Edit1(&sheet, "Edit1"),
       Pick1(&sheet, "Pick1"),
@@ -36,6 +36,7 @@ ButtonsTab::ButtonsTab(fw::TabSheet& sheet, Settings& settings, LayoutCharacterF
   AddRow(MAINT, CheckBox4, Edit4, Pick4);
   AddRow(CALENDAR, CheckBox5, Edit5, Pick5);
   AddRow(LANGUAGE, CheckBox6, Edit6, Pick6);
+  AddProfileBar(sheet, "1");
   Layout();
   CheckBox1.OnClick = [this] { CheckBox1Click(); };
   CheckBox2.OnClick = [this] { CheckBox2Click(); };

@@ -7,7 +7,7 @@
 namespace zx {
 
 CdButtonsTab::CdButtonsTab(fw::TabSheet& sheet, Settings& settings, LayoutCharacterFn layout_char)
-    : BindingTab(sheet, "4", settings, std::move(layout_char), KeyOrder::kCdRows),
+    : BindingTab(settings, std::move(layout_char), KeyOrder::kCdRows),
       CheckBox8(&sheet, "CheckBox8"),
       Edit7(&sheet, "Edit7"),
       Pick7(&sheet, "Pick7"),
@@ -26,6 +26,7 @@ CdButtonsTab::CdButtonsTab(fw::TabSheet& sheet, Settings& settings, LayoutCharac
   AddRow(RR, CheckBox9, Edit8, Pick8);
   AddRow(FS, CheckBox10, Edit9, Pick9);
   AddRow(RS, CheckBox11, Edit10, Pick10);
+  AddProfileBar(sheet, "4");
   Layout();
   CheckBox8.OnClick = [this] { CheckBox8Click(); };
   CheckBox9.OnClick = [this] { CheckBox9Click(); };

@@ -5,6 +5,7 @@
 
 #include "core/command_line.h"
 #include "core/keys.h"
+#include "ui/covering_panel.h"
 #include "ui/place.h"
 
 namespace zx {
@@ -138,10 +139,7 @@ void KeyPicker::Caption(const Texts& texts) {
   ShowPage(page_);
 }
 
-int KeyPicker::Pages() const {
-  const int count = static_cast<int>(Offered());
-  return std::max(1, (count + PerPage() - 1) / PerPage());
-}
+int KeyPicker::Pages() const { return PageCount(Offered(), PerPage()); }
 
 void KeyPicker::Open(const PickRequest& request, std::function<void(const PickedAction&)> done) {
   button_ = request.button;
@@ -172,27 +170,15 @@ void KeyPicker::Open(const PickRequest& request, std::function<void(const Picked
   ShowChoice();
   // The page that holds the current key, else the first.
   ShowPage(program || at == keys_.end() ? 0 : static_cast<int>(at - keys_.begin()) / PerPage());
-  for (fw::Control* control : covered_) control->SetVisible(false);
-  PickerPanel.SetVisible(true);
+  Cover(PickerPanel, covered_, true);
   PickerOk.SetFocus();
 }
 
 void KeyPicker::ShowPage(int page) {
-  page_ = std::clamp(page, 0, Pages() - 1);
-  for (std::size_t i = 0; i < KeyButtons.size(); ++i) {
-    const std::size_t index = static_cast<std::size_t>(page_ * PerPage()) + i;
-    const bool used = static_cast<int>(i) < PerPage() && index < Offered();
-    if (used) {
-      KeyButtons[i]->SetCaption(offering_programs_ ? programs_[index].name : KeyName(keys_[index], layout_char_));
-    }
-    KeyButtons[i]->SetVisible(used);
-  }
-  PickerPrevious.SetEnabled(page_ > 0);
-  PickerNext.SetEnabled(page_ + 1 < Pages());
-  if (texts_) {
-    PickerPage.SetCaption((*texts_)[TextId::kPickerPage] + std::to_wstring(page_ + 1) + L" / " +
-                          std::to_wstring(Pages()));
-  }
+  page_ = zx::ShowPage(page, Offered(), PerPage(), {KeyButtons, PickerPrevious, PickerNext, PickerPage}, texts_,
+                       [this](std::size_t item, fw::Button& slot) {
+                         slot.SetCaption(offering_programs_ ? programs_[item].name : KeyName(keys_[item], layout_char_));
+                       });
 }
 
 void KeyPicker::ShowChoice() {
@@ -330,9 +316,6 @@ void KeyPicker::CancelClick() {
   Close();
 }
 
-void KeyPicker::Close() {
-  PickerPanel.SetVisible(false);
-  for (fw::Control* control : covered_) control->SetVisible(true);
-}
+void KeyPicker::Close() { Cover(PickerPanel, covered_, false); }
 
 }  // namespace zx

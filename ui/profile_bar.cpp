@@ -31,20 +31,20 @@ ProfileBar::ProfileBar(fw::TabSheet& sheet, const std::string& suffix)
   Asking(false);
 }
 
-void ProfileBar::Layout(int left, int top, int width) {
-  const int half = (width - kGap) / 2;
-  Place(ProfileLabel, left, top + 6, 64, 16);
-  Place(ProfileBox, left + 68, top, width - 68, kTarget);
-  // Two lines: the programs a profile is for can be several.
-  Place(ProfilePrograms, left, top + kTarget + kGap, width, 34);
-  const int buttons = top + kTarget + kGap + 34 + kGap;
-  Place(ProfileAdd, left, buttons, width, kTarget);
-  Place(ProfileRename, left, buttons + kTarget + kGap, half, kTarget);
-  Place(ProfileRemove, left + half + kGap, buttons + kTarget + kGap, half, kTarget);
-  // The question over the first two rows of buttons, its answers on the second.
-  Place(ProfileQuestion, left, buttons, width, kTarget);
-  Place(ProfileYes, left, buttons + kTarget + kGap, half, kTarget);
-  Place(ProfileNo, left + half + kGap, buttons + kTarget + kGap, half, kTarget);
+void ProfileBar::Layout(int left, int top) {
+  const int half = (kWidth - kGap) / 2;
+  Place(ProfileLabel, left, top, kWidth, 16);
+  Place(ProfileBox, left, top + 20, kWidth, kTarget);
+  // Two lines: a profile can be for several programs.
+  Place(ProfilePrograms, left, top + 20 + kTarget + kGap, kWidth, 34);
+  const int buttons = top + 20 + kTarget + kGap + 34 + kGap;
+  Place(ProfileAdd, left, buttons, kWidth, kTarget);
+  Place(ProfileRename, left, buttons + kTarget + kGap, kWidth, kTarget);
+  Place(ProfileRemove, left, buttons + 2 * (kTarget + kGap), kWidth, kTarget);
+  // The question in the place of the first two buttons, its answers in the third's.
+  Place(ProfileQuestion, left, buttons, kWidth, 2 * kTarget + kGap);
+  Place(ProfileYes, left, buttons + 2 * (kTarget + kGap), half, kTarget);
+  Place(ProfileNo, left + half + kGap, buttons + 2 * (kTarget + kGap), half, kTarget);
 }
 
 void ProfileBar::Show(const ProfileSet& set, const Profile* chosen, const Texts& texts) {

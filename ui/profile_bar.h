@@ -18,9 +18,10 @@ class ProfileBar {
  public:
   // Controls on `sheet`, named with `suffix` ("ProfileBox1").
   ProfileBar(fw::TabSheet& sheet, const std::string& suffix);
-  // A column at `left`, `top`, `width` wide (96-DPI units); its height is kHeight.
-  void Layout(int left, int top, int width);
-  static constexpr int kHeight = 4 * 28 + 3 * 6 + 40;
+  // A column at `left`, `top` (96-DPI units), kWidth wide and kHeight high.
+  void Layout(int left, int top);
+  static constexpr int kWidth = 190;
+  static constexpr int kHeight = 16 + 4 + 28 + 6 + 34 + 6 + 3 * 28 + 2 * 6;
 
   // Shows `set`'s profiles with `chosen` (null: the default) chosen.
   void Show(const ProfileSet& set, const Profile* chosen, const Texts& texts);

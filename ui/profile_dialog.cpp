@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/covering_panel.h"
 #include "ui/place.h"
 
 namespace zx {
@@ -72,11 +73,6 @@ void ProfileDialog::Caption(const Texts& texts) {
   if (is_open()) ShowPage(page_);
 }
 
-int ProfileDialog::Pages() const {
-  const int count = static_cast<int>(programs_.size());
-  return std::max(1, (count + per_page_ - 1) / per_page_);
-}
-
 void ProfileDialog::OpenNew(std::vector<Platform::VisibleProgram> programs, Done done) {
   programs_ = std::move(programs);
   done_ = std::move(done);
@@ -99,29 +95,17 @@ void ProfileDialog::Open(bool with_programs) {
   for (fw::Control* c : {static_cast<fw::Control*>(&ProfilePrevious), static_cast<fw::Control*>(&ProfilePage),
                          static_cast<fw::Control*>(&ProfileNext)})
     c->SetVisible(with_programs);
-  for (fw::Control* control : covered_) control->SetVisible(false);
-  ProfilePanel.SetVisible(true);
+  Cover(ProfilePanel, covered_, true);
   ProfileName.SetFocus();
 }
 
 void ProfileDialog::ShowPage(int page) {
-  page_ = std::clamp(page, 0, Pages() - 1);
-  for (std::size_t i = 0; i < ProgramButtons.size(); ++i) {
-    const std::size_t index = static_cast<std::size_t>(page_ * per_page_) + i;
-    const bool used = static_cast<int>(i) < per_page_ && index < programs_.size();
-    if (used) {
-      const Platform::VisibleProgram& p = programs_[index];
-      ProgramButtons[i]->SetCaption(p.exe + L" \u2014 " + p.title);
-      ProgramButtons[i]->SetIcon(p.icon);
-    }
-    ProgramButtons[i]->SetVisible(used);
-  }
-  ProfilePrevious.SetEnabled(page_ > 0);
-  ProfileNext.SetEnabled(page_ + 1 < Pages());
-  if (texts_) {
-    ProfilePage.SetCaption((*texts_)[TextId::kPickerPage] + std::to_wstring(page_ + 1) + L" / " +
-                           std::to_wstring(Pages()));
-  }
+  page_ = zx::ShowPage(page, programs_.size(), per_page_, {ProgramButtons, ProfilePrevious, ProfileNext, ProfilePage},
+                       texts_, [this](std::size_t program, fw::Button& slot) {
+                         const Platform::VisibleProgram& p = programs_[program];
+                         slot.SetCaption(p.exe + L" \u2014 " + p.title);
+                         slot.SetIcon(p.icon);
+                       });
 }
 
 void ProfileDialog::ProgramButtonClick(std::size_t slot) {
@@ -148,9 +132,6 @@ void ProfileDialog::CancelClick() {
   Close();
 }
 
-void ProfileDialog::Close() {
-  ProfilePanel.SetVisible(false);
-  for (fw::Control* control : covered_) control->SetVisible(true);
-}
+void ProfileDialog::Close() { Cover(ProfilePanel, covered_, false); }
 
 }  // namespace zx

@@ -53,7 +53,6 @@ class ProfileDialog {
   fw::Button ProfileCancel;
 
  private:
-  int Pages() const;
   void ShowPage(int page);
   void Open(bool with_programs);
   void Close();

@@ -1,5 +1,6 @@
 #include "ui/settings_window.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ui/place.h"
@@ -35,10 +36,10 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
     tab->OnCancel = [this] { Button2Click(); };
     tab->OnPick = [this, tab](Binding binding) { OpenPicker(*tab, binding); };
     tab->FollowProfile([this] { return EditedProfile(); });
-    tab->profile.OnChoose = [this](int index) { ChooseProfile(index); };
-    tab->profile.OnAdd = [this] { AddProfile(); };
-    tab->profile.OnRename = [this] { RenameProfile(); };
-    tab->profile.OnRemove = [this] { RemoveProfile(); };
+    tab->profile().OnChoose = [this](int index) { ChooseProfile(index); };
+    tab->profile().OnAdd = [this] { AddProfile(); };
+    tab->profile().OnRename = [this] { RenameProfile(); };
+    tab->profile().OnRemove = [this] { RemoveProfile(); };
   }
   window_.OnKeyDown = [this](std::uint16_t& key, fw::ShiftState shift) { FormKeyDown(key, shift); };
   ShowTexts();
@@ -59,8 +60,32 @@ void SettingsWindow::Layout() {
   // The first showing presents the device tab.
   PageControl1.SetActivePage(4);
   Place(Button4, 128, 352, 75, 25);
+  PlaceProfileBars();
   picker.Layout(window_.client_width(), window_.client_height());
   profile_dialog.Layout(window_.client_width(), window_.client_height());
+}
+
+void SettingsWindow::PlaceProfileBars() {
+  constexpr int kSheetInset = 4;  // a sheet's left edge within the page control
+  constexpr int kGap = 16;
+  int rows_right = 0;
+  for (BindingTab* tab : {static_cast<BindingTab*>(&buttons), static_cast<BindingTab*>(&cd_buttons)}) {
+    for (const BindingTab::Row& row : tab->rows()) {
+      for (const fw::Control* c : {static_cast<const fw::Control*>(row.check), static_cast<const fw::Control*>(row.edit),
+                                   static_cast<const fw::Control*>(row.pick)})
+        rows_right = std::max(rows_right, c->bounds().left + c->bounds().width);
+    }
+  }
+  const int left = rows_right + kGap;
+  buttons.profile().Layout(left, 8);
+  cd_buttons.profile().Layout(left, 8);
+  const fw::Rect pages = PageControl1.bounds();
+  const int needed = pages.left + 2 * kSheetInset + left + ProfileBar::kWidth + kGap + pages.left;
+  if (window_.client_width() >= needed) return;
+  window_.SetClientSize(needed, window_.client_height());
+  PageControl1.SetBounds({pages.left, pages.top, needed - 2 * pages.left, pages.height});
+  const fw::Rect close = Button4.bounds();
+  Button4.SetBounds({(needed - close.width) / 2, close.top, close.width, close.height});
 }
 
 void SettingsWindow::ShowTexts() {
@@ -167,7 +192,7 @@ void SettingsWindow::ShowProfiles() {
   Profile* edited = EditedProfile();
   if (!edited) editing_.clear();
   for (BindingTab* tab : {static_cast<BindingTab*>(&buttons), static_cast<BindingTab*>(&cd_buttons)}) {
-    tab->profile.Show(settings_.profiles(), edited, texts_);
+    tab->profile().Show(settings_.profiles(), edited, texts_);
     tab->ShowProfile(texts_[TextId::kProfileRowDefault]);
   }
 }

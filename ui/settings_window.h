@@ -74,6 +74,9 @@ class SettingsWindow {
   // binds its choice to the row.
   void OpenPicker(BindingTab& tab, Binding binding);
 
+  // The profile column beside either binding tab's rows; the window widens
+  // to hold it where it must.
+  void PlaceProfileBars();
   // Both binding tabs show the profiles and edit the one chosen.
   void ShowProfiles();
   void ChooseProfile(int index);

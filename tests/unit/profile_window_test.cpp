@@ -19,7 +19,7 @@ class ProfileWindowTest : public test::SettingsWindowFixture, public ::testing::
     platform.visible_programs = {{L"explorer.exe", L"Desktop", 0}, {L"probe-a.exe", L"Probe A", 0x1234}};
   }
   SettingsWindow& W() { return form->window(); }
-  ProfileBar& Bar() { return W().cd_buttons.profile; }
+  ProfileBar& Bar() { return W().cd_buttons.profile(); }
   ProfileDialog& Dialog() { return W().profile_dialog; }
   // Add, then the program's button: the profile the user makes with two taps.
   void AddByTaps(const std::wstring& exe) {
@@ -51,7 +51,7 @@ TEST_F(ProfileWindowTest, AProfileMadeByTapsBindsItsOwnRowAndIsStoredBesideTheRe
   EXPECT_EQ(Dialog().ProgramButtons[1]->icon(), 0x1234u) << "each program with its icon";
   EXPECT_EQ(Bar().ProfileBox.items(), (std::vector<std::wstring>{L"По умолчанию", L"probe-a"}));
   EXPECT_EQ(Bar().ProfileBox.item_index(), 1);
-  EXPECT_EQ(W().buttons.profile.ProfileBox.item_index(), 1) << "both tabs edit the same profile";
+  EXPECT_EQ(W().buttons.profile().ProfileBox.item_index(), 1) << "both tabs edit the same profile";
   EXPECT_EQ(Bar().ProfilePrograms.caption(), L"Для программ: probe-a.exe");
   // A row the profile leaves to the default shows the default's binding.
   EXPECT_TRUE(Check(FF).checked());
@@ -76,7 +76,7 @@ TEST_F(ProfileWindowTest, AProfileMadeByTapsBindsItsOwnRowAndIsStoredBesideTheRe
   // The default again: the record's rows, with no note.
   Bar().ProfileBox.Select(0);
   EXPECT_EQ(EditOf(FF).text(), L" F8");
-  EXPECT_EQ(W().buttons.profile.ProfileBox.item_index(), 0);
+  EXPECT_EQ(W().buttons.profile().ProfileBox.item_index(), 0);
 }
 
 TEST_F(ProfileWindowTest, ARowGoesBackToTheDefaultAndCancelRestoresWhatIsStored) {

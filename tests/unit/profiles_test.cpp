@@ -11,6 +11,7 @@
 #include "input/input_injector.h"
 #include "keys/key_bindings.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/unit/store_error_of.h"
 #include "settings/store.h"
 #include "shell/main_form.h"
 #include "tests/unit/component_fakes.h"
@@ -175,17 +176,8 @@ class ProfileStore : public ::testing::Test {
             RegValue::Type type = RegValue::Type::kString) {
     Stored(profile).values[name] = {type, text};
   }
-  std::string Load() { return ErrorOf([&] { LoadProfiles(fake, kKey, set); }); }
-  std::string Save() { return ErrorOf([&] { SaveProfiles(fake, kKey, set); }); }
-  template <class F>
-  static std::string ErrorOf(F run) {
-    try {
-      run();
-    } catch (const StoreError& e) {
-      return e.what();
-    }
-    return "";
-  }
+  std::string Load() { return test::StoreErrorOf([&] { LoadProfiles(fake, kKey, set); }); }
+  std::string Save() { return test::StoreErrorOf([&] { SaveProfiles(fake, kKey, set); }); }
   bool HasKey(const std::wstring& path) { return fake.registry.keys.count(path) != 0; }
 
   FakePlatform fake;

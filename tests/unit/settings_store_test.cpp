@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "tests/unit/store_error_of.h"
 
 namespace zx {
 namespace {
@@ -58,17 +59,8 @@ class SettingsStore : public ::testing::Test {
     Stored().values[name] = {type, text};
   }
   // The load's or save's error text, empty when it raised none.
-  std::string Load() { return ErrorOf([&] { LoadSettings(fake, kKey, record); }); }
-  std::string Save() { return ErrorOf([&] { SaveSettings(fake, kKey, record); }); }
-  template <class F>
-  static std::string ErrorOf(F run) {
-    try {
-      run();
-    } catch (const StoreError& e) {
-      return e.what();
-    }
-    return "";
-  }
+  std::string Load() { return test::StoreErrorOf([&] { LoadSettings(fake, kKey, record); }); }
+  std::string Save() { return test::StoreErrorOf([&] { SaveSettings(fake, kKey, record); }); }
   std::wstring Text(const std::wstring& name) { return Stored().values.at(name).text; }
 
   FakePlatform fake;

@@ -59,6 +59,8 @@ int ShellCommand(const std::wstring& cmd, const std::vector<std::wstring>& args,
 // other command.
 int ProgramCommand(const std::wstring& cmd, const std::vector<std::wstring>& args, bool* known);
 int Client(const std::vector<std::wstring>& args);
+int Window(const std::vector<std::wstring>& args);
+int ActivateCmd(const std::vector<std::wstring>& args);
 int Pixels(const std::vector<std::wstring>& args);
 int WaitPixel(const std::vector<std::wstring>& args);
 int SelectTab(const std::vector<std::wstring>& args);

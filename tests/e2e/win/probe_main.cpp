@@ -15,6 +15,7 @@
 //   reg-query KEY / reg-set KEY ...      see probe_reg.cpp
 //   tabs, click-child, keys, show-window, controls   see probe_controls.cpp
 //   client                               see probe_client.cpp
+//   window, activate                     see probe_window.cpp
 //   pixels, wait-pixel, key, select-tab  see probe_screen.cpp
 //   tray-remove, taskbar-created, tray-tips, work-area, move-window,
 //   send-message                         see probe_shell.cpp
@@ -323,6 +324,8 @@ int wmain(int argc, wchar_t** argv) {
   const int program_status = ProgramCommand(cmd, args, &known);
   if (known) return program_status;
   if (cmd == L"client") return Client(args);
+  if (cmd == L"window") return Window(args);
+  if (cmd == L"activate") return ActivateCmd(args);
   if (cmd == L"pixels") return Pixels(args);
   if (cmd == L"wait-pixel") return WaitPixel(args);
   if (cmd == L"select-tab") return SelectTab(args);
