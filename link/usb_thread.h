@@ -4,17 +4,16 @@
 // Contract:
 // - Execute() is the thread body. It looks for a device, opens the adapter by
 //   its description while LinkEnabled is 1, configures the line and serves it:
-//   every good frame is handed to the main thread through `deliver` (which must
-//   run the main thread's handler and return only when it has), then every
-//   waiting request is written.
+//   every good frame is given to `deliver`, which copies it for the main
+//   thread and returns at once (the link never waits for the main thread;
+//   docs/threads.md), then every waiting request is written.
 // - Looking for the adapter: while a device is listed, every 10 ms; while none
 //   is, about once a second, and at once after DeviceArrived(). While a listed
 //   device refuses to open, retries slow down from 0.25 s to 1 s apart and are
 //   never closer than 0.25 s, arrivals or not; the support log says so once
 //   until an open succeeds. A bad checksum or a release still reopens at the
 //   next 10 ms look.
-// - RxBuf is written only by the link thread and read by the main thread only
-//   inside the hand-over.
+// - RxBuf is written only by the link thread and read only inside `deliver`.
 // - Requests (PlaceRequest, any thread) wait in a RequestQueue and each goes
 //   out once, in order, as its own frame, right after a hand-over or while the
 //   line is idle. A request placed while a send is under way waits for the
@@ -69,7 +68,8 @@ constexpr char kAdapterDescription[] = "Zarvex adapter";
 class USBThread {
  public:
   struct Hooks {
-    // Runs DeliverFrame on the main thread and waits until it has returned.
+    // Takes the frame in RxBuf (RxLen bytes) for the main thread, on the link
+    // thread, and returns at once: it must never wait for the main thread.
     // May throw; the link catches what comes back and carries on.
     std::function<void()> deliver;
     // The thread's waits when there is no `wait` port (device looks, the 5 ms
@@ -143,8 +143,8 @@ class USBThread {
   // The system is about to sleep: the link closes an open adapter and opens
   // nothing until Resume(). Returns at once when `wait` is 0; otherwise waits
   // up to `wait` until the link holds nothing open and true if it does by
-  // then. During a hand-over it returns false at once, since the link can
-  // only close once the main thread has returned from it. Main thread.
+  // then. While the link is inside `deliver` it returns false at once; the
+  // owner asks again. Main thread.
   bool Suspend(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
   // The system has woken: the link looks for the adapter at once and keeps
   // trying while the device comes back. Main thread.
