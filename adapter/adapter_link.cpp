@@ -173,7 +173,7 @@ void AdapterLink::PlaceRequest(std::uint8_t code, std::uint8_t arg) {
 bool AdapterLink::IsOpen() const { return link_ && link_->DeviceOpen.load() != 0; }
 
 void AdapterLink::SetLinkEnabled(bool enabled) {
-  if (link_) link_->LinkEnabled.store(enabled ? 1 : 0);
+  if (link_) link_->SetLinkEnabled(enabled);
 }
 
 }  // namespace zx
