@@ -132,7 +132,7 @@ void TForm1::FormCreate() {
   window_.about.Label7.SetCaption(kProgramVersion);
 
   adapter_.Start(
-      [this](std::span<const std::uint8_t> body, std::size_t length) { dispatcher_.ThreadMessage(body, length); });
+      [this](std::span<const std::uint8_t> body, std::size_t length) { dispatcher_.Act(body, length); });
   device_arrivals_ = platform_.RegisterDeviceArrivals(handle());
   // Red, and the hint's reason: after the start, which knows whether the
   // driver was found.

@@ -162,9 +162,8 @@ class LinkLossTest : public HeldInputTest, public ::testing::WithParamInterface<
     constexpr std::uint64_t kClient = 0x4711;
     form.Message({form.bridge().client_messages().WM_AVC_Request, kClient, 0});
     const std::string text = "03B000";
+    // The link lets go of the adapter at once, the bus silent.
     form.ReceiveCopyData({kClient, 0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    // The link lets go of the adapter at its next frame, which it drops.
-    driver.Arrive(link::EncodeFrame(std::vector<std::uint8_t>{0xA3, 0x01}));
   }
 };
 
