@@ -113,7 +113,7 @@ enum class TextId : std::uint16_t {
   kProfileAdd,
   kProfileRename,
   kProfileRemove,
-  kProfileRemoveQuestion,  // the profile's name in place of the %
+  kProfileRemoveQuestion,  // under the list, which names the profile
   kProfileYes,
   kProfileNo,
   kProfilePrograms,  // the programs follow

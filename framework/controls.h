@@ -264,9 +264,14 @@ class PageControl : public Control {
       : Control(Kind::kPageControl, parent, std::move(name)) {}
   int active_page() const { return active_page_; }
   void SetActivePage(int index);
+  // The height of a tab in 96-DPI units, taken when the window is made; 0
+  // leaves it to the system (the font's).
+  int tab_height() const { return tab_height_; }
+  void SetTabHeight(int height) { tab_height_ = height; }
 
  private:
   int active_page_ = 0;
+  int tab_height_ = 0;
 };
 
 }  // namespace fw

@@ -25,22 +25,22 @@ AboutTab::AboutTab(fw::TabSheet& sheet, Texts& texts)
 }
 
 void AboutTab::Layout() {
-  Place(Panel1, 16, 16, 265, 249);
+  Place(Panel1, 16, 8, 265, 232);
   Panel1.SetColor(fw::kClSilver);
-  Place(Label4, 96, 24, 120, 16);
-  Place(Label5, 80, 48, 150, 16);
-  Place(Label6, 80, 80, 150, 16);
+  Place(Label4, 96, 12, 120, 16);
+  Place(Label5, 80, 32, 150, 16);
+  Place(Label6, 80, 60, 150, 16);
   // The two versions stand in until the start and the adapter's report give
   // them; the same in either language, and never re-captioned.
-  Place(Label7, 120, 96, 100, 16, Text(TextId::kAboutNoProgramVersion, Language::kRussian));
-  Place(Label13, 80, 128, 150, 16);
-  Place(Label14, 120, 144, 100, 16, Text(TextId::kAboutNoAdapterVersion, Language::kRussian));
-  Place(Label1, 56, 176, 180, 16);
-  Place(Label2, 72, 192, 180, 16);
-  Place(Label3, 112, 216, 60, 16);
-  // Below the panel: the language, each offered in its own words.
-  Place(LanguageLabel, 24, 276, 80, 16);
-  Place(LanguageBox, 112, 272, 145, 24);
+  Place(Label7, 120, 78, 100, 16, Text(TextId::kAboutNoProgramVersion, Language::kRussian));
+  Place(Label13, 80, 106, 150, 16);
+  Place(Label14, 120, 124, 100, 16, Text(TextId::kAboutNoAdapterVersion, Language::kRussian));
+  Place(Label1, 56, 152, 180, 16);
+  Place(Label2, 40, 172, 215, 16);
+  Place(Label3, 112, 200, 60, 16);
+  // Beside the panel: the language, each offered in its own words.
+  Place(LanguageLabel, 304, 8, 200, 16);
+  Place(LanguageBox, 304, 28, 180, 28);
   LanguageBox.SetEditable(false);
   LanguageBox.SetItems({Text(TextId::kLanguageRussian, Language::kRussian),
                         Text(TextId::kLanguageEnglish, Language::kEnglish)});

@@ -79,9 +79,16 @@ void BindingTab::EnableRow(const Row& row, bool on) {
   row.pick->SetEnabled(on);
 }
 
-void BindingTab::PlaceEdit(fw::Edit& edit, int left, int top, int width, int height) {
-  Place(edit, left, top, width, height);
+void BindingTab::PlaceRow(fw::CheckBox& check, fw::Edit& edit, fw::Button& pick, int top) {
+  Place(check, 16, top, 150, 28);
+  Place(edit, 176, top, 320, 28);
   edit.SetReadOnly(true);
+  Place(pick, 504, top, 120, 28);
+}
+
+void BindingTab::PlaceSaveAndCancel(fw::Button& save, fw::Button& cancel, int top) {
+  Place(save, 216, top, 112, 32);
+  Place(cancel, 344, top, 112, 32);
 }
 
 void BindingTab::BindingSwitch(Binding binding) {

@@ -89,9 +89,13 @@ class BindingTab {
   // A binding check box's click: the edit and the pick button follow the
   // tick, and the enable flag is in force for the very next button report (stored by the next save).
   void BindingSwitch(Binding binding);
-  // The edit's place; it shows the binding and takes the key capture, and the
-  // user cannot type into it.
-  static void PlaceEdit(fw::Edit& edit, int left, int top, int width, int height);
+  // A row at `top`: the check box with its caption, the edit (which shows the
+  // binding and takes the key capture, and which the user cannot type into)
+  // and the pick button, each 28 units high; rows kRowPitch apart.
+  static constexpr int kRowPitch = 34;
+  static void PlaceRow(fw::CheckBox& check, fw::Edit& edit, fw::Button& pick, int top);
+  // Save and Cancel side by side at `top`, at the same place on either tab.
+  static void PlaceSaveAndCancel(fw::Button& save, fw::Button& cancel, int top);
 
   Settings& settings_;
 

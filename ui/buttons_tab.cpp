@@ -49,26 +49,12 @@ ButtonsTab::ButtonsTab(fw::TabSheet& sheet, Settings& settings, LayoutCharacterF
 }
 
 void ButtonsTab::Layout() {
-  Place(CheckBox1, 16, 24, 57, 17);
-  Place(CheckBox2, 16, 56, 57, 17);
-  Place(CheckBox3, 16, 88, 65, 17);
-  Place(CheckBox4, 16, 120, 65, 17);
-  Place(CheckBox5, 16, 152, 97, 17);
-  Place(CheckBox6, 16, 185, 97, 17);
-  PlaceEdit(Edit1, 120, 16, 121, 24);
-  Place(Pick1, 245, 16, 48, 24);
-  PlaceEdit(Edit2, 120, 48, 121, 24);
-  Place(Pick2, 245, 48, 48, 24);
-  PlaceEdit(Edit3, 120, 80, 121, 24);
-  Place(Pick3, 245, 80, 48, 24);
-  PlaceEdit(Edit4, 120, 112, 121, 24);
-  Place(Pick4, 245, 112, 48, 24);
-  PlaceEdit(Edit5, 120, 144, 121, 24);
-  Place(Pick5, 245, 144, 48, 24);
-  PlaceEdit(Edit6, 120, 178, 121, 24);
-  Place(Pick6, 245, 178, 48, 24);
-  Place(Button1, 48, 232, 75, 25);
-  Place(Button2, 160, 232, 75, 25);
+  // One row a binding, each target 28 high and 6 apart; Save and Cancel below.
+  fw::CheckBox* const checks[] = {&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4, &CheckBox5, &CheckBox6};
+  fw::Edit* const edits[] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6};
+  fw::Button* const picks[] = {&Pick1, &Pick2, &Pick3, &Pick4, &Pick5, &Pick6};
+  for (int i = 0; i < 6; ++i) PlaceRow(*checks[i], *edits[i], *picks[i], 8 + i * kRowPitch);
+  PlaceSaveAndCancel(Button1, Button2, 8 + 6 * kRowPitch + 6);
 }
 
 void ButtonsTab::Caption(const Texts& texts) {

@@ -37,20 +37,11 @@ CdButtonsTab::CdButtonsTab(fw::TabSheet& sheet, Settings& settings, LayoutCharac
 }
 
 void CdButtonsTab::Layout() {
-  Place(CheckBox8, 24, 40, 65, 17);
-  Place(CheckBox9, 24, 72, 65, 17);
-  Place(CheckBox10, 24, 104, 97, 17);
-  Place(CheckBox11, 24, 136, 97, 17);
-  PlaceEdit(Edit7, 120, 32, 121, 24);
-  Place(Pick7, 245, 32, 48, 24);
-  PlaceEdit(Edit8, 120, 64, 121, 24);
-  Place(Pick8, 245, 64, 48, 24);
-  PlaceEdit(Edit9, 120, 96, 121, 24);
-  Place(Pick9, 245, 96, 48, 24);
-  PlaceEdit(Edit10, 120, 128, 121, 24);
-  Place(Pick10, 245, 128, 48, 24);
-  Place(Button6, 56, 224, 75, 25);
-  Place(Button5, 168, 224, 75, 25);
+  fw::CheckBox* const checks[] = {&CheckBox8, &CheckBox9, &CheckBox10, &CheckBox11};
+  fw::Edit* const edits[] = {&Edit7, &Edit8, &Edit9, &Edit10};
+  fw::Button* const picks[] = {&Pick7, &Pick8, &Pick9, &Pick10};
+  for (int i = 0; i < 4; ++i) PlaceRow(*checks[i], *edits[i], *picks[i], 8 + i * kRowPitch);
+  PlaceSaveAndCancel(Button6, Button5, 8 + 6 * kRowPitch + 6);
 }
 
 void CdButtonsTab::Caption(const Texts& texts) {

@@ -23,12 +23,10 @@ DeviceTab::DeviceTab(fw::TabSheet& sheet, std::function<void(std::uint8_t mode)>
 }
 
 void DeviceTab::Layout() {
-  Place(RadioGroup1, 32, 8, 185, 193);
-  Place(RadioButton1, 56, 40, 113, 17);
-  Place(RadioButton2, 56, 72, 113, 17);
-  Place(RadioButton3, 56, 104, 113, 17);
-  Place(RadioButton4, 56, 136, 113, 17);
-  Place(RadioButton5, 56, 168, 113, 17);
+  // Five targets 28 high, 6 apart, inside the frame.
+  Place(RadioGroup1, 32, 8, 220, 204);
+  fw::RadioButton* const buttons[] = {&RadioButton1, &RadioButton2, &RadioButton3, &RadioButton4, &RadioButton5};
+  for (int i = 0; i < 5; ++i) Place(*buttons[i], 56, 32 + i * 34, 150, 28);
 }
 
 void DeviceTab::Caption(const Texts& texts) {

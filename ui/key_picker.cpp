@@ -13,12 +13,12 @@ namespace zx {
 namespace {
 
 // Room enough for the key buttons of the largest page, on a window of any size.
-constexpr std::size_t kMostKeyButtons = 48;
+constexpr std::size_t kMostKeyButtons = 60;
 
 // Targets for a fingertip: at least 24 units high, 4 units apart.
 constexpr int kMargin = 16;
 constexpr int kGap = 4;
-constexpr int kKeyWidth = 68;
+constexpr int kKeyWidth = 66;
 constexpr int kKeyHeight = 28;
 constexpr int kButtonHeight = 32;
 

@@ -1,5 +1,6 @@
 #include "ui/profile_bar.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ui/place.h"
@@ -31,20 +32,28 @@ ProfileBar::ProfileBar(fw::TabSheet& sheet, const std::string& suffix)
   Asking(false);
 }
 
-void ProfileBar::Layout(int left, int top) {
-  const int half = (kWidth - kGap) / 2;
-  Place(ProfileLabel, left, top, kWidth, 16);
-  Place(ProfileBox, left, top + 20, kWidth, kTarget);
-  // Two lines: a profile can be for several programs.
-  Place(ProfilePrograms, left, top + 20 + kTarget + kGap, kWidth, 34);
-  const int buttons = top + 20 + kTarget + kGap + 34 + kGap;
-  Place(ProfileAdd, left, buttons, kWidth, kTarget);
-  Place(ProfileRename, left, buttons + kTarget + kGap, kWidth, kTarget);
-  Place(ProfileRemove, left, buttons + 2 * (kTarget + kGap), kWidth, kTarget);
+void ProfileBar::Layout(int left, int top, int width) {
+  width_ = width;
+  const int half = (width - kGap) / 2;
+  Place(ProfileLabel, left, top, width, 16);
+  Place(ProfileBox, left, top + 20, width, kTarget);
+  Place(ProfilePrograms, left, top + 20 + kTarget + kGap, width, 16);
+  const int buttons = top + 20 + kTarget + kGap + 16 + kGap;
+  Place(ProfileAdd, left, buttons, width, kTarget);
+  Place(ProfileRename, left, buttons + kTarget + kGap, width, kTarget);
+  Place(ProfileRemove, left, buttons + 2 * (kTarget + kGap), width, kTarget);
   // The question in the place of the first two buttons, its answers in the third's.
-  Place(ProfileQuestion, left, buttons, kWidth, 2 * kTarget + kGap);
+  Place(ProfileQuestion, left, buttons + 6, width, 16);
   Place(ProfileYes, left, buttons + 2 * (kTarget + kGap), half, kTarget);
   Place(ProfileNo, left + half + kGap, buttons + 2 * (kTarget + kGap), half, kTarget);
+}
+
+std::wstring ProfileBar::Fitted(std::wstring text) const {
+  // A label is one line that grows with its text: kept within the column
+  // (about 7 units a character of the window's font).
+  const std::size_t most = static_cast<std::size_t>(std::max(width_ / 7, 4));
+  if (text.size() > most) text = text.substr(0, most - 1) + L"\u2026";
+  return text;
 }
 
 void ProfileBar::Show(const ProfileSet& set, const Profile* chosen, const Texts& texts) {
@@ -61,16 +70,18 @@ void ProfileBar::Show(const ProfileSet& set, const Profile* chosen, const Texts&
     if (&set.profiles[i] == chosen) index = static_cast<int>(i) + 1;
   }
   showing_ = true;
-  ProfileBox.SetItems(std::move(items));
+  // Refilled only when the names change: a choice from the list lands here
+  // from inside the list's own notification.
+  if (ProfileBox.items() != items) ProfileBox.SetItems(std::move(items));
   ProfileBox.SetItemIndex(index);
   ProfileBox.SetCaption(ProfileBox.items()[static_cast<std::size_t>(index)]);
   showing_ = false;
-  ProfilePrograms.SetCaption(chosen ? texts[TextId::kProfilePrograms] + JoinPrograms(chosen->programs)
-                                    : std::wstring(texts[TextId::kProfileOthers]));
-  std::wstring question = texts[TextId::kProfileRemoveQuestion];
-  const std::size_t at = question.find(L'%');
-  if (chosen && at != std::wstring::npos) question.replace(at, 1, chosen->name);
-  ProfileQuestion.SetCaption(std::move(question));
+  ProfilePrograms.SetCaption(Fitted(chosen ? JoinPrograms(chosen->programs) : texts[TextId::kProfileOthers]));
+  // The programs in full where the column has no room for them.
+  ProfileBox.SetHint(chosen ? texts[TextId::kProfilePrograms] + JoinPrograms(chosen->programs)
+                            : std::wstring(texts[TextId::kProfileOthers]));
+  // The list above names the profile the question is about.
+  ProfileQuestion.SetCaption(texts[TextId::kProfileRemoveQuestion]);
   // The default profile is the record: it has no name and cannot go.
   ProfileRename.SetEnabled(chosen != nullptr);
   ProfileRemove.SetEnabled(chosen != nullptr);

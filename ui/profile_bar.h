@@ -18,10 +18,11 @@ class ProfileBar {
  public:
   // Controls on `sheet`, named with `suffix` ("ProfileBox1").
   ProfileBar(fw::TabSheet& sheet, const std::string& suffix);
-  // A column at `left`, `top` (96-DPI units), kWidth wide and kHeight high.
-  void Layout(int left, int top);
-  static constexpr int kWidth = 190;
-  static constexpr int kHeight = 16 + 4 + 28 + 6 + 34 + 6 + 3 * 28 + 2 * 6;
+  // A column at `left`, `top`, `width` wide (96-DPI units; kMinWidth at the
+  // least) and kHeight high.
+  void Layout(int left, int top, int width);
+  static constexpr int kMinWidth = 120;
+  static constexpr int kHeight = 16 + 4 + 28 + 6 + 16 + 6 + 3 * 28 + 2 * 6;
 
   // Shows `set`'s profiles with `chosen` (null: the default) chosen.
   void Show(const ProfileSet& set, const Profile* chosen, const Texts& texts);
@@ -51,7 +52,10 @@ class ProfileBar {
  private:
   // The question and its answers in place of the three buttons, or back.
   void Asking(bool asking);
+  std::wstring Fitted(std::wstring text) const;
+
   bool showing_ = false;  // the list is being filled, not chosen from
+  int width_ = kMinWidth;
 };
 
 }  // namespace zx

@@ -49,17 +49,22 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
 void SettingsWindow::Layout() {
   window_.SetCaption(kMainCaption);
   window_.SetBorder(fw::BorderStyle::kSingleNoIcons);
-  window_.SetClientSize(319, 378);
+  // Wide and low, for the car's 800x480 screen: at 100 % the whole window
+  // fits 800x440 (what a 40-pixel taskbar leaves), at 150 % 1280x660.
+  window_.SetClientSize(kClientWidth, kClientHeight);
   window_.SetColor(fw::kCl3DLight);
   window_.SetFont(L"Arial", 13);  // not translated: a font's name
   window_.SetKeyPreview(true);
   // Where the user looks, clear of the taskbar: not over the tray in the corner.
   window_.SetPosition(fw::FormPosition::kWorkAreaCenter);
 
-  Place(PageControl1, 8, 8, 305, 329);
+  // Tabs as high as the other targets, on one row in either language (two
+  // where a wider font needs them).
+  Place(PageControl1, 8, 8, kClientWidth - 16, kClientHeight - 56);
+  PageControl1.SetTabHeight(28);
   // The first showing presents the device tab.
   PageControl1.SetActivePage(4);
-  Place(Button4, 128, 352, 75, 25);
+  Place(Button4, (kClientWidth - 100) / 2, kClientHeight - 40, 100, 32);
   PlaceProfileBars();
   picker.Layout(window_.client_width(), window_.client_height());
   profile_dialog.Layout(window_.client_width(), window_.client_height());
@@ -67,7 +72,7 @@ void SettingsWindow::Layout() {
 
 void SettingsWindow::PlaceProfileBars() {
   constexpr int kSheetInset = 4;  // a sheet's left edge within the page control
-  constexpr int kGap = 16;
+  constexpr int kGap = 8;
   int rows_right = 0;
   for (BindingTab* tab : {static_cast<BindingTab*>(&buttons), static_cast<BindingTab*>(&cd_buttons)}) {
     for (const BindingTab::Row& row : tab->rows()) {
@@ -77,10 +82,14 @@ void SettingsWindow::PlaceProfileBars() {
     }
   }
   const int left = rows_right + kGap;
-  buttons.profile().Layout(left, 8);
-  cd_buttons.profile().Layout(left, 8);
   const fw::Rect pages = PageControl1.bounds();
-  const int needed = pages.left + 2 * kSheetInset + left + ProfileBar::kWidth + kGap + pages.left;
+  const int around = pages.left + 2 * kSheetInset + kGap + pages.left;  // the client area beside the sheet's width
+  // The room the window leaves, or the narrowest column, for which it widens:
+  // with the rows as they are, to 784 units, within an 800-pixel screen at 100 %.
+  const int width = std::max(ProfileBar::kMinWidth, window_.client_width() - around - left);
+  buttons.profile().Layout(left, 8, width);
+  cd_buttons.profile().Layout(left, 8, width);
+  const int needed = around + left + width;
   if (window_.client_width() >= needed) return;
   window_.SetClientSize(needed, window_.client_height());
   PageControl1.SetBounds({pages.left, pages.top, needed - 2 * pages.left, pages.height});
@@ -220,10 +229,12 @@ bool SettingsWindow::AddProfileFor(const std::wstring& typed) {
   const std::wstring& exe = programs[0];
   // Named after the program, without its extension, unique case aside.
   const std::size_t dot = exe.rfind(L'.');
-  const std::wstring stem = dot == std::wstring::npos || dot == 0 ? exe : exe.substr(0, dot);
+  // Room left for a number after it within a key name's 255 characters.
+  const std::wstring stem = (dot == std::wstring::npos || dot == 0 ? exe : exe.substr(0, dot)).substr(0, 240);
+  if (!ValidProfileName(stem)) return false;
   ProfileSet& set = settings_.profiles();
   std::wstring name = stem;
-  for (int n = 2; FindProfile(set, name) || !ValidProfileName(name); ++n) name = stem + L" " + std::to_wstring(n);
+  for (int n = 2; FindProfile(set, name); ++n) name = stem + L" " + std::to_wstring(n);
   Profile profile;
   profile.name = name;
   profile.programs = {exe};
@@ -277,11 +288,17 @@ void SettingsWindow::Button1Click() {
 }
 
 void SettingsWindow::Button2Click() {
-  // A load that fails on a damaged value ends here: the error box tells the
-  // user, and the controls go on showing what they showed. Otherwise every
-  // tab shows again what is in force, the touch tab's too: a tick left
-  // showing would be stored by the next "Закрыть".
-  settings_.LoadSetting(kSettingsKey);
+  // Every tab shows again what is in force, the touch tab's too: a tick left
+  // showing would be stored by the next "Закрыть". The stored language comes
+  // back with the rest. A load that fails on a damaged value has replaced
+  // what it read before it: the controls show that record too, and then the
+  // error box tells the user.
+  try {
+    settings_.LoadSetting(kSettingsKey);
+  } catch (...) {
+    FillControls();
+    throw;
+  }
   FillControls();
 }
 

@@ -44,6 +44,10 @@ class SettingsWindow {
   void Button2Click();  // "Отменить" on either binding tab
   void FormKeyDown(std::uint16_t& Key, fw::ShiftState Shift);
 
+  // The client area, in 96-DPI units.
+  static constexpr int kClientWidth = 744;
+  static constexpr int kClientHeight = 384;
+
   fw::PageControl PageControl1;
   fw::TabSheet TabSheet1;
   fw::TabSheet TabSheet2;

@@ -1,5 +1,6 @@
 #include "ui/touch_tab.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -12,7 +13,9 @@ TouchTab::TouchTab(fw::TabSheet& sheet, Platform& platform, Settings& settings, 
       ComboBox1(&sheet, "ComboBox1"),
       Label16(&sheet, "Label16"),
       CheckBox7(&sheet, "CheckBox7"),
+      HoldLess(&sheet, "HoldLess"),
       ScrollBar1(&sheet, "ScrollBar1"),
+      HoldMore(&sheet, "HoldMore"),
       Label8(&sheet, "Label8"),
       Label11(&sheet, "Label11"),
       Label12(&sheet, "Label12"),
@@ -26,24 +29,30 @@ TouchTab::TouchTab(fw::TabSheet& sheet, Platform& platform, Settings& settings, 
   CheckBox7.OnClick = [this] { CheckBox7Click(); };
   ScrollBar1.OnChange = [this] { ScrollBar1Change(); };
   Button3.OnClick = [this] { Button3Click(); };
+  HoldLess.OnClick = [this] { HoldLessClick(); };
+  HoldMore.OnClick = [this] { HoldMoreClick(); };
 }
 
 void TouchTab::Layout() {
-  Place(Label9, 80, 8, 161, 16);
+  // Left: the monitor, the right click and its hold time; right: calibration.
+  Place(Label9, 16, 8, 260, 16);
   // A list without a text field: the user picks one of the two monitors and
   // cannot type a name that selects none.
-  Place(ComboBox1, 88, 32, 145, 24);
+  Place(ComboBox1, 16, 28, 200, 28);
   ComboBox1.SetEditable(false);
-  Place(Label16, 56, 72, 194, 16);
-  Place(CheckBox7, 144, 88, 17, 17);
-  Place(ScrollBar1, 96, 112, 121, 17);
+  Place(Label16, 16, 68, 260, 16);
+  Place(CheckBox7, 16, 88, 28, 28);
+  Place(Label8, 16, 128, 150, 16);
+  Place(Label11, 168, 128, 16, 16, L"1");
+  Place(Label12, 188, 128, 40, 16);
+  // Steps of a second by taps on a target of 40 x 32 each side of the bar.
+  Place(HoldLess, 16, 148, 40, 32);
+  Place(ScrollBar1, 64, 152, 152, 24);
   ScrollBar1.SetRange(1, 5);
   ScrollBar1.SetPosition(1);
-  Place(Label8, 72, 136, 109, 16);
-  Place(Label11, 192, 136, 7, 16, L"1");
-  Place(Label12, 208, 136, 20, 16);
-  Place(Label10, 88, 216, 134, 16);
-  Place(Button3, 120, 240, 75, 25);
+  Place(HoldMore, 224, 148, 40, 32);
+  Place(Label10, 312, 8, 240, 16);
+  Place(Button3, 312, 28, 100, 32);
 }
 
 void TouchTab::Caption(const Texts& texts) {
@@ -53,6 +62,8 @@ void TouchTab::Caption(const Texts& texts) {
   ComboBox1.SetCaption(texts[ComboBox1.item_index() == 1 ? TextId::kMonitor2 : TextId::kMonitor1]);
   ComboBox1.SetHint(texts[TextId::kMonitorChoiceHint]);
   Label16.SetCaption(texts[TextId::kRightClick]);
+  HoldLess.SetCaption(texts[TextId::kHoldLess]);
+  HoldMore.SetCaption(texts[TextId::kHoldMore]);
   Label8.SetCaption(texts[TextId::kHoldTime]);
   Label12.SetCaption(texts[TextId::kSeconds]);
   Label10.SetCaption(texts[TextId::kCalibrate]);
@@ -78,10 +89,19 @@ void TouchTab::FillRightClick() {
   Label8.SetEnabled(on);
   Label11.SetEnabled(on);
   Label12.SetEnabled(on);
-  links_.hold_time(s.RBTime);
-  // Held within 1 to 5 by the bar; a move runs ScrollBar1Change.
-  ScrollBar1.SetPosition(s.RBTime);
+  // What the bar shows is what is in force: a stored time outside the bar's
+  // 1 to 5 (0, negative, 9 from a damaged or foreign value) becomes the
+  // nearest it can show, in the record and for the hold timer, whether or not
+  // the bar has to move for it.
+  const int seconds = std::clamp(s.RBTime, ScrollBar1.min(), ScrollBar1.max());
+  settings_.record().RBTime = seconds;
+  links_.hold_time(seconds);
+  // A move runs ScrollBar1Change; the label follows even without one.
+  ScrollBar1.SetPosition(seconds);
+  Label11.SetCaption(std::to_wstring(seconds));
   ScrollBar1.SetEnabled(on);
+  HoldLess.SetEnabled(on);
+  HoldMore.SetEnabled(on);
 }
 
 void TouchTab::EnableHoldTime(bool on) {
@@ -89,6 +109,8 @@ void TouchTab::EnableHoldTime(bool on) {
   Label11.SetEnabled(on);
   Label12.SetEnabled(on);
   ScrollBar1.SetEnabled(on);
+  HoldLess.SetEnabled(on);
+  HoldMore.SetEnabled(on);
 }
 
 void TouchTab::CheckBox7Click() {
@@ -111,5 +133,8 @@ void TouchTab::ComboBox1Change() {
 }
 
 void TouchTab::Button3Click() { links_.calibrate(); }
+
+void TouchTab::HoldLessClick() { ScrollBar1.SetPosition(ScrollBar1.position() - 1); }
+void TouchTab::HoldMoreClick() { ScrollBar1.SetPosition(ScrollBar1.position() + 1); }
 
 }  // namespace zx

@@ -1,5 +1,6 @@
 // "Настройка Touch Screen": the monitor choice, the right-click switch and its
-// hold time, and the calibration button, with their handlers and their part
+// hold time (a bar, and a button each side for a fingertip), and the
+// calibration button, with their handlers and their part
 // of the filling at start.
 #pragma once
 
@@ -35,12 +36,19 @@ class TouchTab {
   void ScrollBar1Change();
   void ComboBox1Change();
   void Button3Click();
+  // The hold time a second shorter or longer, by a tap: the bar moves, and
+  // ScrollBar1Change does the rest.
+  void HoldLessClick();
+  void HoldMoreClick();
 
   fw::Label Label9;
   fw::ComboBox ComboBox1;
   fw::Label Label16;
   fw::CheckBox CheckBox7;
+  fw::Button HoldLess;  // "−", beside the bar
   fw::ScrollBar ScrollBar1;
+  fw::Button HoldMore;  // "+"
+
   fw::Label Label8;
   fw::Label Label11;
   fw::Label Label12;

@@ -547,6 +547,9 @@ bool SheetPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
 void SheetPeer::Changed(Prop prop) {
   switch (prop) {
     case Prop::kCaption:
+      // The sheet's own window carries the caption too: tools that read the
+      // window (screen readers among them) name the sheet by it.
+      SetWindowTextW(hwnd(), control_.caption().c_str());
       if (auto* tab = dynamic_cast<TabPeer*>(control_.parent() ? control_.parent()->peer() : nullptr)) {
         tab->UpdateCaptions();
       }
@@ -577,11 +580,16 @@ void PanelPeer::OnErase(HDC dc) {
 // so the other rows change places and a touch user's next tap lands on another
 // tab. Button rows stay where they are. Control parent: the Tab key goes on
 // into the shown sheet's controls.
-constexpr DWORD kTabStyle = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | TCS_MULTILINE | TCS_BUTTONS;
+constexpr DWORD kTabStyle =
+    WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | TCS_MULTILINE | TCS_BUTTONS | TCS_FLATBUTTONS | TCS_RAGGEDRIGHT;
 
 TabPeer::TabPeer(Win32Backend& backend, PageControl& pages, HWND parent, HFONT font)
     : WindowPeer(backend, pages, parent, font, ChildArgs(pages, WC_TABCONTROLW, kTabStyle, WS_EX_CONTROLPARENT)),
-      pages_(pages) {}
+      pages_(pages) {
+  // A height of their own makes the tabs a fingertip's target whatever the
+  // font; their widths still follow the captions.
+  if (pages.tab_height() > 0) TabCtrl_SetItemSize(hwnd(), 0, ToDevice(pages.tab_height()));
+}
 
 std::vector<WindowPeer*> TabPeer::Sheets() const {
   std::vector<WindowPeer*> sheets;

@@ -345,6 +345,7 @@ class ComboBoxPeer : public WindowPeer {
  public:
   ComboBoxPeer(Win32Backend& backend, ComboBox& combo, HWND parent, HFONT font)
       : WindowPeer(backend, combo, parent, font, ComboArgs(combo)), combo_(combo) {
+    FitField();
     ShowItems();
   }
   void Changed(Prop prop) override {
@@ -357,6 +358,7 @@ class ComboBoxPeer : public WindowPeer {
       case Prop::kBounds: {
         const Rect b = WithDropDown(ToDevice(combo_.bounds()));
         MoveWindow(hwnd(), b.left, b.top, b.width, b.height, TRUE);
+        FitField();
         UpdateTool();
         break;
       }
@@ -390,6 +392,13 @@ class ComboBoxPeer : public WindowPeer {
         WS_VSCROLL | WS_TABSTOP | CBS_AUTOHSCROLL | (combo.editable() ? CBS_DROPDOWN : CBS_DROPDOWNLIST));
     args.rect = WithDropDown(args.rect);
     return args;
+  }
+  // The closed box is as high as its bounds say (the system sizes it by the
+  // font otherwise): a field a fingertip can hit.
+  void FitField() {
+    const int frame = 2 * GetSystemMetrics(SM_CYEDGE) + 2;
+    const int field = ToDevice(combo_.bounds().height) - frame;
+    if (field > 0) SendMessageW(hwnd(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
   }
   void ShowItems() {
     SendMessageW(hwnd(), CB_RESETCONTENT, 0, 0);

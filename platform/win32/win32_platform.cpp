@@ -309,14 +309,20 @@ bool Win32Platform::ForegroundIsElevated() {
 }
 
 ForegroundProgram Win32Platform::ForegroundProcess() {
+  // Asked at every button press (twice: for the profile and for the rights)
+  // and every touch, so the answer for the window in front is kept until
+  // another comes there, and the same window costs one call to the system. A
+  // window's handle is its own while it exists; the process's handle is held,
+  // so that its id cannot pass to a new process while we keep its answer.
   HWND foreground = GetForegroundWindow();
+  if (!foreground) return {};
+  if (foreground == front_.window && front_.pid != 0) return front_.program;
   DWORD pid = 0;
-  if (!foreground || !GetWindowThreadProcessId(foreground, &pid)) return {};
-  // Asked before every keystroke and touch, so the answer for the process in
-  // front is kept until another comes there. While its handle is held its id
-  // cannot pass to a new process; one we could not open is known by its
-  // window as well.
-  if (pid == front_.pid && (front_.process || foreground == front_.window)) return front_.program;
+  if (!GetWindowThreadProcessId(foreground, &pid)) return {};
+  if (pid == front_.pid && front_.process) {
+    front_.window = foreground;
+    return front_.program;
+  }
   front_ = {};
   front_.pid = pid;
   front_.window = foreground;

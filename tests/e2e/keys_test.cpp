@@ -289,5 +289,64 @@ TEST_F(KeysTest, CapturedMediaKeyIsStoredShownAndPressedAsItself) {
   }
 }
 
+// A binding made by touch alone: injected clicks, no key event. "Track >" gets
+// "Next" with no modifiers from the picker, CALENDAR Ctrl+Shift+F5; "Закрыть"
+// stores the codes and bits a capture would have stored, and the head unit's
+// buttons press them.
+TEST_F(KeysTest, BindingsMadeByTouchAloneAreStoredAndPressedAsCapturedOnes) {
+  const auto probe = [&](const std::vector<std::string>& args) {
+    const auto r = session().Probe(args);
+    EXPECT_EQ(r.status, 0) << args[0] << " " << (args.size() > 1 ? args[1] : "") << ": " << r.Text();
+    return r;
+  };
+  const auto stored = [&](const std::string& name, const std::string& want) {
+    std::string value = "(none)";
+    for (int i = 0; i < 50 && value != want; ++i) {
+      const RegKey key = session().RegQuery(kKey);
+      const auto it = key.values.find(name);
+      value = it == key.values.end() ? "(none)" : it->second.data;
+    }
+    return value;
+  };
+  const size_t keys_before = watch_->Lines().size();
+  PickTrayItem("Настройка");
+  probe({"find-window", "TForm1", "Настройка Zarvex interface", "10"});
+  probe({"tabs", "TForm1", "3"});  // "Назначение кнопок CD"
+  probe({"click", "Выбрать…"});     // the first row's: "Track >"
+  // It opens on the page of the key bound now (Right); the media keys lead
+  // the first.
+  probe({"click", "◀"});
+  probe({"click", "Next"});
+  probe({"click", "OK"});
+  probe({"tabs", "TForm1", "0"});  // "Назначение кнопок"
+  // The visible buttons of the tab, in order: each row's check box, then its
+  // pick button; CALENDAR's is the tenth.
+  probe({"click-child", "TForm1", "Button", "9"});
+  probe({"click", "Ctrl"});
+  probe({"click", "Shift"});
+  probe({"click", "F5"});
+  probe({"click", "OK"});
+  probe({"click", "Закрыть"});
+  EXPECT_EQ(stored("FFKey", "176"), "176");
+  EXPECT_EQ(stored("FFStat", "0"), "0");
+  EXPECT_EQ(stored("calendKey", "116"), "116");
+  EXPECT_EQ(stored("calendStat", "3"), "3");
+  EXPECT_EQ(Describe(KeyEvents(*watch_, keys_before)), " (none)") << "a key event while binding by touch";
+
+  Sync('C', kModeCdCh);
+  size_t from = watch_->Lines().size();
+  sim().SendFrame({0xA1, 0x40, 0x94});  // Track >
+  auto keys = WaitKeys(from, 2, 10s);
+  ASSERT_EQ(keys.size(), 2u) << "key events:" << Describe(keys);
+  EXPECT_TRUE(keys[0].down && keys[0].vk == 0xB0 && keys[0].injected) << Describe(keys);
+  EXPECT_TRUE(!keys[1].down && keys[1].vk == 0xB0 && keys[1].injected) << Describe(keys);
+
+  from = watch_->Lines().size();
+  sim().SendFrame({0xA1, 0x80, 0x08});  // CALENDAR
+  keys = WaitKeys(from, 6, 10s);
+  ASSERT_EQ(keys.size(), 6u) << "key events:" << Describe(keys);
+  EXPECT_EQ(Describe(keys), " down 17 down 16 down 116 up 116 up 17 up 16");
+}
+
 }  // namespace
 }  // namespace zx::e2e

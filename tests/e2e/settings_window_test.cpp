@@ -11,6 +11,7 @@
 // unchanged.
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <tuple>
 
 #include "tests/e2e/program_test.h"
@@ -196,7 +197,6 @@ class WindowTest : public ProgramTest {
   }
 };
 
-int Scaled(int pixels, int dpi) { return (pixels * dpi + 48) / 96; }
 
 // UTF-8 Cyrillic: the lead bytes of U+0400 to U+04FF.
 bool HasCyrillic(const std::string& text) {
@@ -205,75 +205,55 @@ bool HasCyrillic(const std::string& text) {
   return false;
 }
 
-// Where a control should be against another of the same tab, in design pixels.
-struct Placed {
-  std::string cls, text;
-  int dx, dy, width, height;  // from the tab's reference control
-};
-
-struct TabLayout {
-  int tab;
-  std::string reference_cls, reference_text;
-  std::vector<Placed> controls;
-};
-
-const std::vector<TabLayout>& Layouts(bool english) {
-  // The same places in English; the language choice sits below the panel.
-  static const std::vector<TabLayout> english_layouts = {
-      {0, "Button", "MAP",
-       {{"Button", "MAP", 0, 0, 57, 17},
-        {"Button", "LANGUAGE", 0, 161, 97, 17},
-        {"Button", "Save", 32, 208, 75, 25},
-        {"Button", "Cancel", 144, 208, 75, 25},
-        {"Edit", " ", 104, -8, 161, 24}}},
-      {3, "Button", "Track >",
-       {{"Button", "<< Seek", 0, 96, 97, 17},
-        {"Button", "Seek >>", 0, 64, 97, 17},
-        {"Button", "Save", 32, 184, 75, 25},
-        {"Edit", " ", 96, -8, 161, 24}}},
-      {4, "Button", "CD CH",
-       {{"Button", "MD CH", 0, 128, 113, 17}, {"Button", "Emulated changer", -24, -32, 185, 193}}},
-      {2, "Static", "Program version",
-       {{"Static", "Technical support", -24, 96, -1, -1},
-        {"Static", "4.02", 40, 16, -1, -1},
-        {"Static", "Language", -72, 180, 80, 16},
-        {"ComboBox", "English", 16, 176, 145, -1}}},
-  };
-  if (english) return english_layouts;
-  static const std::vector<TabLayout> layouts = {
-      {0, "Button", "MAP",
-       {{"Button", "MAP", 0, 0, 57, 17},
-        {"Button", "LANGUAGE", 0, 161, 97, 17},
-        {"Button", "Сохранить", 32, 208, 75, 25},
-        {"Button", "Отменить", 144, 208, 75, 25},
-        {"Edit", " ", 104, -8, 161, 24}}},
-      {3, "Button", "Track >",
-       {{"Button", "<< Seec", 0, 96, 97, 17},
-        {"Button", "Seec >>", 0, 64, 97, 17},
-        {"Button", "Сохранить", 32, 184, 75, 25},
-        {"Edit", " ", 96, -8, 161, 24}}},
-      {4, "Button", "CD CH",
-       {{"Button", "MD CH", 0, 128, 113, 17}}},
-      {2, "Static", "Версия программы",
-       {{"Static", "Техническая поддержка", -24, 96, -1, -1},
-        {"Static", "4.02", 40, 16, -1, -1},
-        {"Static", "Язык", -72, 180, 80, 16},
-        {"ComboBox", "Русский", 16, 176, 145, -1}}},
-  };
-  return layouts;
-}
-
-// A scale, and the language the program shows.
+// One way a user can meet the window: a screen, a display scale, a language.
 struct Shown {
+  int screen_width, screen_height;
   int dpi;
   bool english;
+  // The whole window, frame and caption included, within this: what the
+  // screen leaves above a taskbar (40 px at 100 %, 60 at 150 %).
+  int max_width, max_height;
 };
 
-class ScaledWindowTest : public WindowTest, public ::testing::WithParamInterface<Shown> {};
+// A target a fingertip can hit: at least this high at the scale.
+int MinTarget(int dpi) { return dpi >= 144 ? 36 : 24; }
 
-TEST_P(ScaledWindowTest, EveryTabShowsItsCaptionsAndControlsInPlace) {
-  const int dpi = GetParam().dpi;
-  const bool english = GetParam().english;
+// The gap between two boxes: how far apart they are across or down, whichever
+// is more; negative when they overlap.
+int Gap(const Box& a, const Box& b) {
+  const int across = std::max(a.left, b.left) - std::min(a.right, b.right);
+  const int down = std::max(a.top, b.top) - std::min(a.bottom, b.bottom);
+  return std::max(across, down);
+}
+
+bool Inside(const Box& inner, const Box& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+std::string Describe(const Box& b) {
+  return std::to_string(b.left) + "," + std::to_string(b.top) + "," + std::to_string(b.right) + "," +
+         std::to_string(b.bottom);
+}
+
+class ScaledWindowTest : public WindowTest, public ::testing::WithParamInterface<Shown> {
+ protected:
+  Session::Options SessionOptions() const override {
+    Session::Options o;
+    o.width = GetParam().screen_width;
+    o.height = GetParam().screen_height;
+    return o;
+  }
+};
+
+// The geometry over the real windows, tab by tab: the window fits, its tabs
+// take at most two rows and never move, every control is whole inside its
+// tab, every target is a fingertip's size and apart from the next; in English
+// no Russian word is left, the tab sheets' own texts included.
+TEST_P(ScaledWindowTest, EveryTabFitsTheScreenWithFingertipTargets) {
+  const Shown& shown = GetParam();
+  const int dpi = shown.dpi;
+  const bool english = shown.english;
   if (english) {
     // Chosen before: the stored value, under a Russian display language.
     std::string out;
@@ -282,88 +262,115 @@ TEST_P(ScaledWindowTest, EveryTabShowsItsCaptionsAndControlsInPlace) {
   Open(dpi, english ? "Settings" : "Настройка");
   if (HasFatalFailure()) return;
 
+  const auto w = session().Probe({"find-window", kMainClass, kMainCaption, "5"});
+  ASSERT_EQ(w.status, 0) << w.Text();
+  const Box window = ParseBox(Fields(w.lines.back())[4]);
+  EXPECT_LE(window.width(), shown.max_width) << Describe(window);
+  EXPECT_LE(window.height(), shown.max_height) << Describe(window);
+  EXPECT_TRUE(Inside(window, {0, 0, shown.screen_width, shown.screen_height})) << Describe(window);
   ExpectCentredOnTheWorkArea("first showing");
+
   auto tabs = Tabs();
   const auto& captions = english ? kEnglishTabCaptions : kTabCaptions;
   ASSERT_EQ(tabs.size(), captions.size());
-  for (size_t i = 0; i < tabs.size(); ++i) EXPECT_EQ(tabs[i].text, captions[i]);
+  std::set<int> rows;
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    EXPECT_EQ(tabs[i].text, captions[i]);
+    rows.insert(tabs[i].box.top);
+    EXPECT_GE(tabs[i].box.height(), MinTarget(dpi)) << tabs[i].text;
+    EXPECT_TRUE(Inside(tabs[i].box, window)) << tabs[i].text;
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_GE(Gap(tabs[i].box, tabs[j].box), 4) << tabs[i].text << " and " << tabs[j].text;
+  }
+  EXPECT_LE(rows.size(), 2u) << "tab rows";
   EXPECT_TRUE(tabs[4].selected) << "the first showing presents the device tab";
+  int tabs_bottom = 0;
+  for (const Tab& t : tabs) tabs_bottom = std::max(tabs_bottom, t.box.bottom);
 
-  // "Закрыть" below the tabs, at its size: the scale really took effect.
   const std::string close_caption = english ? "Close" : "Закрыть";
   const auto close = Find("Button", close_caption);
   ASSERT_TRUE(close) << "no \"" << close_caption << "\"";
-  EXPECT_NEAR(close->box.width(), Scaled(75, dpi), 1);
-  EXPECT_NEAR(close->box.height(), Scaled(25, dpi), 1);
 
   const std::string scale = std::to_string(dpi * 100 / 96);
   for (int tab : {4, 0, 1, 2, 3}) {
+    SCOPED_TRACE("tab " + std::to_string(tab));
     ChooseTab(tab);
     // Choosing a tab leaves every tab where it was: a touch finds the next
     // one where it saw it.
     const auto now = Tabs();
     ASSERT_EQ(now.size(), tabs.size());
     for (size_t i = 0; i < now.size(); ++i) {
-      EXPECT_EQ(std::make_tuple(now[i].box.left, now[i].box.top, now[i].box.right, now[i].box.bottom),
-                std::make_tuple(tabs[i].box.left, tabs[i].box.top, tabs[i].box.right, tabs[i].box.bottom))
-          << "choosing tab " << tab << " moved tab " << i;
-    }
-    if (english) {
-      for (const std::string cls : {"Button", "Static"})
-        for (const Control& c : Visible(cls)) EXPECT_FALSE(HasCyrillic(c.text)) << "tab " << tab << ": " << c.text;
+      EXPECT_EQ(Describe(now[i].box), Describe(tabs[i].box)) << "choosing tab " << tab << " moved tab " << i;
     }
     session().Screenshot(std::string("SettingsWindow_") + (english ? "en_" : "") + scale + "_tab" +
                          std::to_string(tab + 1));
-    for (const TabLayout& layout : Layouts(english)) {
-      if (layout.tab != tab) continue;
-      std::vector<std::pair<std::string, std::string>> wanted = {{layout.reference_cls, layout.reference_text}};
-      for (const Placed& p : layout.controls) wanted.emplace_back(p.cls, p.text);
-      const auto shown = ShownWith(wanted);
-      const auto find = [&](const std::string& cls, const std::string& text) -> std::optional<Control> {
-        for (const Control& c : shown)
-          if (c.cls == cls && c.text == text) return c;
-        return std::nullopt;
-      };
-      const auto ref = find(layout.reference_cls, layout.reference_text);
-      ASSERT_TRUE(ref) << "tab " << tab << ": no " << layout.reference_text;
-      for (const Placed& p : layout.controls) {
-        const auto c = find(p.cls, p.text);
-        if (!c) {
-          ADD_FAILURE() << "tab " << tab << ": \"" << p.text << "\" is not showing";
-          continue;
-        }
-        EXPECT_NEAR(c->box.left - ref->box.left, Scaled(p.dx, dpi), 2) << p.text;
-        EXPECT_NEAR(c->box.top - ref->box.top, Scaled(p.dy, dpi), 2) << p.text;
-        if (p.width > 0) {
-          EXPECT_NEAR(c->box.width(), Scaled(p.width, dpi), 1) << p.text;
-        }
-        if (p.height > 0) {
-          EXPECT_NEAR(c->box.height(), Scaled(p.height, dpi), 1) << p.text;
-        }
-      }
+
+    std::vector<Control> targets;
+    std::vector<Control> labels;
+    for (const auto& line : session().Probe({"controls", kMainClass}).lines) {
+      const auto f = Fields(line);
+      if (f.size() < 8 || f[0] != "control" || f[2] != "1") continue;
+      const Control c{f[1], true, f[3] == "1", f[4] == "1", ParseBox(f[5]), f[6]};
+      if (english && (c.cls == "Button" || c.cls == "Static" || c.cls == "ZxTabSheet"))
+        EXPECT_FALSE(HasCyrillic(c.text)) << c.cls << " \"" << c.text << "\"";
+      if (c.cls == "Static") labels.push_back(c);
+      const bool tappable = (c.cls == "Button" && f[7] != "group") || c.cls == "Edit" || c.cls == "ComboBox" ||
+                            c.cls == "ScrollBar";
+      if (tappable) targets.push_back(c);
     }
-    // Every control of the shown tab lies inside the window's tab area.
-    const auto tab_box = Tabs()[static_cast<size_t>(tab)].box;
-    for (const Control& c : Visible("Button")) {
+    ASSERT_FALSE(targets.empty());
+    for (const Control& c : targets) {
+      EXPECT_GE(c.box.height(), MinTarget(dpi)) << c.cls << " \"" << c.text << "\" " << Describe(c.box);
+      EXPECT_GE(c.box.width(), MinTarget(dpi)) << c.cls << " \"" << c.text << "\" " << Describe(c.box);
+      EXPECT_TRUE(Inside(c.box, window)) << "\"" << c.text << "\" is cut off: " << Describe(c.box);
       if (c.text == close_caption) continue;
-      EXPECT_GT(c.box.top, tab_box.bottom) << c.text << " overlaps the tab row";
+      // Inside the sheet: below the tab rows and above "Закрыть".
+      EXPECT_GT(c.box.top, tabs_bottom) << "\"" << c.text << "\" overlaps the tab row";
+      EXPECT_LT(c.box.bottom, close->box.top) << "\"" << c.text << "\" runs below the tabs";
     }
-    // And above "Закрыть": nothing of the tab reaches below its sheet.
-    for (const std::string cls : {"Button", "Static", "ComboBox", "Edit"}) {
-      for (const Control& c : Visible(cls)) {
-        if (c.text == close_caption) continue;
-        EXPECT_LT(c.box.bottom, close->box.top) << c.text << " runs below the tabs";
-      }
+    for (size_t i = 0; i < targets.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        EXPECT_GE(Gap(targets[i].box, targets[j].box), 4)
+            << "\"" << targets[i].text << "\" " << Describe(targets[i].box) << " and \"" << targets[j].text << "\" "
+            << Describe(targets[j].box);
+    for (const Control& c : labels) {
+      EXPECT_TRUE(Inside(c.box, window)) << "\"" << c.text << "\" is cut off: " << Describe(c.box);
+      EXPECT_LT(c.box.bottom, close->box.top) << "\"" << c.text << "\" runs below the tabs";
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scale, ScaledWindowTest,
-                         ::testing::Values(Shown{96, false}, Shown{144, false}, Shown{96, true}, Shown{144, true}),
+INSTANTIATE_TEST_SUITE_P(Screen, ScaledWindowTest,
+                         ::testing::Values(Shown{800, 480, 96, false, 800, 440}, Shown{1280, 720, 144, false, 1280, 660},
+                                           Shown{800, 480, 96, true, 800, 440}, Shown{1280, 720, 144, true, 1280, 660}),
                          [](const auto& info) {
                            return std::string(info.param.english ? "English" : "") +
-                                  (info.param.dpi == 96 ? "At100" : "At150");
+                                  (info.param.dpi == 96 ? "800x480At100" : "1280x720At150");
                          });
+
+// A screen lower than the window: the window keeps its caption on the screen,
+// where it can be taken and moved.
+class SmallScreenTest : public WindowTest {
+ protected:
+  Session::Options SessionOptions() const override {
+    Session::Options o;
+    o.width = 640;
+    o.height = 400;
+    return o;
+  }
+};
+
+TEST_F(SmallScreenTest, TheCaptionStaysOnTheScreen) {
+  Open(144);
+  if (HasFatalFailure()) return;
+  const auto w = session().Probe({"find-window", kMainClass, kMainCaption, "5"});
+  ASSERT_EQ(w.status, 0) << w.Text();
+  const Box window = ParseBox(Fields(w.lines.back())[4]);
+  EXPECT_GT(window.height(), 400) << "the case needs a window taller than the screen";
+  EXPECT_GE(window.left, 0);
+  EXPECT_GE(window.top, 0);
+  EXPECT_LT(window.top + 20, 400);
+}
 
 // Wherever the window was left, it comes back in the middle of the work area,
 // clear of the taskbar.
@@ -384,6 +391,28 @@ TEST_F(WindowTest, ComesBackCentredOnTheWorkAreaWhereverItWasLeft) {
   ASSERT_EQ(w.status, 0) << w.Text();
   const Box box = ParseBox(Fields(w.lines.back())[4]);
   EXPECT_EQ(std::make_pair(box.left, box.top), std::make_pair(5, 5)) << "moved while it showed";
+}
+
+// The hold time by taps alone: two taps on "+" take it from 2 to 4 seconds,
+// shown at once and stored by "Закрыть".
+TEST_F(WindowTest, HoldTimeIsSteppedByTaps) {
+  std::string out;
+  ASSERT_TRUE(session().RegSet(kKey, {{{"sz", "RBTime", "2"}, {"sz", "RB_Enable", "1"}}}, &out)) << out;
+  Open();
+  if (HasFatalFailure()) return;
+  ChooseTab(1);
+  ASSERT_TRUE(ShownWith({{"Static", "2"}}).size() > 0);
+  ASSERT_TRUE(Find("Static", "2")) << "the stored hold time is not shown";
+  Click("+");
+  Click("+");
+  bool four = false;
+  for (int i = 0; i < 50 && !four; ++i) four = Find("Static", "4").has_value();
+  EXPECT_TRUE(four) << "two taps on \"+\" did not make it 4";
+  Click("Закрыть");
+  ExpectHidden("\"Закрыть\" left the window on screen");
+  RegKey saved;
+  for (int i = 0; i < 50 && Value(saved, "RBTime") != "4"; ++i) saved = Stored();
+  EXPECT_EQ(Value(saved, "RBTime"), "4");
 }
 
 TEST_F(WindowTest, BindingTakenByExampleIsStoredBySaveAndCancelBringsBackTheStoredOne) {

@@ -179,6 +179,33 @@ TEST_F(LanguageTest, CalibrationScreenAndItsBoxesSpeakTheLanguageShown) {
   EXPECT_EQ(backend.errors()[0].text, Text(TextId::kCalibrationNoAdapter, Language::kEnglish));
 }
 
+// One rule for the language and "Отменить", on either binding tab: a pick is
+// in force at once and stored by the next save; "Отменить" brings back the
+// stored language (or, with none stored, the display language's) as it brings
+// back every other stored setting.
+TEST_F(LanguageTest, CancelOnEitherTabBringsBackTheStoredLanguage) {
+  TForm1& f = Start();
+  for (fw::Button* cancel : {&f.window().buttons.Button2, &f.window().cd_buttons.Button5}) {
+    SCOPED_TRACE(cancel->name());
+    Stored().values.erase(kLanguageValueName);
+    Pick(Language::kEnglish);
+    ASSERT_EQ(f.texts().language(), Language::kEnglish);
+    cancel->Click();
+    EXPECT_EQ(f.texts().language(), Language::kRussian) << "nothing stored: the display language's";
+    EXPECT_EQ(f.window().TabSheet1.caption(), L"Назначение кнопок");
+    EXPECT_EQ(f.window().about.LanguageBox.item_index(), 0);
+
+    Pick(Language::kEnglish);
+    f.window().buttons.Button1.Click();  // "Save" stores it
+    Pick(Language::kRussian);
+    cancel->Click();
+    EXPECT_EQ(f.texts().language(), Language::kEnglish) << "the stored one";
+    EXPECT_EQ(f.window().about.LanguageBox.item_index(), 1);
+    Pick(Language::kRussian);
+  }
+  EXPECT_TRUE(backend.errors().empty());
+}
+
 TEST_F(LanguageTest, OnlyAChosenLanguageIsStoredBesideTheRecord) {
   platform.ui_language = 0x0409;
   TForm1& f = Start();

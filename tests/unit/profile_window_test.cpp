@@ -52,7 +52,8 @@ TEST_F(ProfileWindowTest, AProfileMadeByTapsBindsItsOwnRowAndIsStoredBesideTheRe
   EXPECT_EQ(Bar().ProfileBox.items(), (std::vector<std::wstring>{L"По умолчанию", L"probe-a"}));
   EXPECT_EQ(Bar().ProfileBox.item_index(), 1);
   EXPECT_EQ(W().buttons.profile().ProfileBox.item_index(), 1) << "both tabs edit the same profile";
-  EXPECT_EQ(Bar().ProfilePrograms.caption(), L"Для программ: probe-a.exe");
+  EXPECT_EQ(Bar().ProfilePrograms.caption(), L"probe-a.exe");
+  EXPECT_EQ(Bar().ProfileBox.hint(), L"Для программ: probe-a.exe");
   // A row the profile leaves to the default shows the default's binding.
   EXPECT_TRUE(Check(FF).checked());
   EXPECT_EQ(EditOf(FF).text(), L" F8  (по умолчанию)");
@@ -136,7 +137,8 @@ TEST_F(ProfileWindowTest, RenameRefusesATakenOrBadNameAndRemoveAsksFirst) {
 
   Bar().ProfileRemove.Click();
   EXPECT_TRUE(Bar().ProfileQuestion.visible());
-  EXPECT_EQ(Bar().ProfileQuestion.caption(), L"Удалить профиль «Проводник»?");
+  EXPECT_EQ(Bar().ProfileQuestion.caption(), L"Удалить профиль?");
+  EXPECT_EQ(Bar().ProfileBox.caption(), L"Проводник") << "the list names the profile asked about";
   EXPECT_FALSE(Bar().ProfileBox.enabled());
   Bar().ProfileNo.Click();
   EXPECT_EQ(form->profiles().profiles.size(), 2u);

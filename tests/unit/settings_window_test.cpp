@@ -19,29 +19,28 @@ class SettingsWindowTest : public test::SettingsWindowFixture, public ::testing:
 
 
 
-TEST_F(SettingsWindowTest, BindingTabsHoldTheirControlsWithCaptionsAndPositions) {
+// Their places and sizes are checked on the real window (tests/e2e).
+TEST_F(SettingsWindowTest, BindingTabsHoldTheirControlsWithCaptions) {
   TForm1& f = Start();
   struct Row {
     const fw::Control& control;
     const fw::Control& tab;
-    fw::Rect bounds;
     std::wstring caption;
   };
   const Row rows[] = {
-      {f.window().buttons.CheckBox1, f.window().TabSheet1, {16, 24, 57, 17}, L"MAP"},
-      {f.window().buttons.CheckBox6, f.window().TabSheet1, {16, 185, 97, 17}, L"LANGUAGE"},
-      {f.window().buttons.Edit6, f.window().TabSheet1, {120, 178, 121, 24}, L" "},
-      {f.window().buttons.Button1, f.window().TabSheet1, {48, 232, 75, 25}, L"Сохранить"},
-      {f.window().buttons.Button2, f.window().TabSheet1, {160, 232, 75, 25}, L"Отменить"},
-      {f.window().cd_buttons.CheckBox10, f.window().TabSheet4, {24, 104, 97, 17}, L"Seec >>"},
-      {f.window().cd_buttons.CheckBox11, f.window().TabSheet4, {24, 136, 97, 17}, L"<< Seec"},
-      {f.window().cd_buttons.Edit7, f.window().TabSheet4, {120, 32, 121, 24}, L" "},
-      {f.window().cd_buttons.Button6, f.window().TabSheet4, {56, 224, 75, 25}, L"Сохранить"},
-      {f.window().cd_buttons.Button5, f.window().TabSheet4, {168, 224, 75, 25}, L"Отменить"},
+      {f.window().buttons.CheckBox1, f.window().TabSheet1, L"MAP"},
+      {f.window().buttons.CheckBox6, f.window().TabSheet1, L"LANGUAGE"},
+      {f.window().buttons.Edit6, f.window().TabSheet1, L" "},
+      {f.window().buttons.Button1, f.window().TabSheet1, L"Сохранить"},
+      {f.window().buttons.Button2, f.window().TabSheet1, L"Отменить"},
+      {f.window().cd_buttons.CheckBox10, f.window().TabSheet4, L"Seec >>"},
+      {f.window().cd_buttons.CheckBox11, f.window().TabSheet4, L"<< Seec"},
+      {f.window().cd_buttons.Edit7, f.window().TabSheet4, L" "},
+      {f.window().cd_buttons.Button6, f.window().TabSheet4, L"Сохранить"},
+      {f.window().cd_buttons.Button5, f.window().TabSheet4, L"Отменить"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(r.control.parent(), &r.tab) << r.control.name();
-    EXPECT_EQ(r.control.bounds(), r.bounds) << r.control.name();
     EXPECT_EQ(r.control.caption(), r.caption) << r.control.name();
   }
   for (const BindingTab::Row& row : Rows()) EXPECT_TRUE(row.edit->read_only());
@@ -121,7 +120,7 @@ TEST_P(WholeFillTest, EveryTabIsFilledFromTheStoredRecord) {
 INSTANTIATE_TEST_SUITE_P(StoredRecords, WholeFillTest,
                          ::testing::Values(WholeFillCase{L"3", 1, 3, 3, 3000, 0, false},
                                            WholeFillCase{L"9", 1, 5, 5, 5000, 0, false},
-                                           WholeFillCase{L"0", 2, 1, 0, 0, 1, true}));
+                                           WholeFillCase{L"0", 2, 1, 1, 1000, 1, true}));
 
 TEST_F(SettingsWindowTest, SwitchTakesEffectAtOnceAndIsStoredOnlyBySave) {
   SeedBinding(MAP, 1, 0x41, 0);
@@ -239,23 +238,52 @@ TEST_F(SettingsWindowTest, CancelPutsEveryTabBackToTheStoredRecord) {
   EXPECT_TRUE(backend.errors().empty());
 }
 
-TEST_F(SettingsWindowTest, CancelWhoseLoadFailsLeavesTheControlsAsTheyWere) {
-  SeedBinding(MAP, 1, 0x41, 0);
-  TForm1& f = Start();
-  f.window().buttons.Edit1.SetFocus();
-  Press('B', Mods(true, false, false));
-  f.window().buttons.CheckBox4.Click();
-  // Damaged since the start: a number stored as another type.
-  Seed(L"RBTime", L"3", RegValue::Type::kOther);
-  Seed(L"MAP_Enable", L"0");
+// A load that fails on a damaged value has replaced what it read before it:
+// the controls show that record, as they show every record in force, and the
+// error box tells of the value.
+TEST_F(SettingsWindowTest, CancelWhoseLoadFailsStillShowsWhatIsInForce) {
+  struct Case {
+    const char* what;
+    const wchar_t* name;
+    RegValue::Type type;
+  };
+  const Case cases[] = {{"a number stored as another type", L"RBTime", RegValue::Type::kOther},
+                        {"an unreadable real number", L"XRez", RegValue::Type::kString},
+                        {"a flag stored as another type", L"RS_Enable", RegValue::Type::kOther}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stored().values.clear();
+    SeedBinding(MAP, 1, 0x41, 0);
+    TForm1& f = Start();
+    f.window().buttons.Edit1.SetFocus();
+    Press('B', Mods(true, false, false));
+    f.window().buttons.CheckBox4.Click();
+    f.window().touch.CheckBox7.Click();
+    f.window().touch.ScrollBar1.SetPosition(4);
+    // Changed since the start: MAP switched off, and one value damaged.
+    Seed(L"MAP_Enable", L"0");
+    Seed(c.name, c.type == RegValue::Type::kOther ? L"3" : L"1,2,3", c.type);
 
-  app.Guard([&] { f.window().buttons.Button2.Click(); });
-  ASSERT_EQ(backend.errors().size(), 1u);
-  EXPECT_NE(backend.errors()[0].text.find(L"RBTime"), std::wstring::npos);
-  EXPECT_EQ(f.window().buttons.Edit1.text(), L"CTRL+B");
-  EXPECT_TRUE(f.window().buttons.CheckBox1.checked());
-  EXPECT_TRUE(f.window().buttons.CheckBox4.checked());
-  EXPECT_TRUE(f.window().buttons.Edit4.enabled());
+    const std::size_t errors = backend.errors().size();
+    app.Guard([&] { f.window().buttons.Button2.Click(); });
+    ASSERT_EQ(backend.errors().size(), errors + 1);
+    if (c.type == RegValue::Type::kOther) {
+      EXPECT_NE(backend.errors().back().text.find(c.name), std::wstring::npos);
+    }
+    const SettingsRecord& r = f.settings();
+    for (const BindingTab::Row& row : Rows()) {
+      const ButtonBinding& b = r.bindings[row.binding];
+      EXPECT_EQ(row.check->checked(), b.enabled != 0) << "row " << row.binding;
+      EXPECT_EQ(row.edit->enabled(), b.enabled != 0) << "row " << row.binding;
+      EXPECT_EQ(row.edit->text(), BindingText(b, f.window().buttons.KeyName(b.key))) << "row " << row.binding;
+    }
+    const TouchTab& t = f.window().touch;
+    EXPECT_EQ(t.CheckBox7.checked(), r.RB_Enable != 0);
+    EXPECT_EQ(t.ScrollBar1.position(), r.RBTime);
+    EXPECT_EQ(t.Label11.caption(), std::to_wstring(r.RBTime));
+    EXPECT_EQ(f.touch().Timer2.interval(), static_cast<std::uint32_t>(r.RBTime) * 1000u);
+    form.reset();
+  }
 }
 
 TEST_F(SettingsWindowTest, OnlyAFocusedEnabledEditTakesAKey) {

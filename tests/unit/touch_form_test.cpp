@@ -496,25 +496,22 @@ TEST_F(TouchTest, EveryShowingStartsAtTheFirstPointWhateverClosedTheLastOne) {
 
 // --- the touch tab ---
 
-TEST_F(TouchTest, TabControlsHaveTheirPlacesTextsAndTooltip) {
+// Their places and sizes are checked on the real window (tests/e2e).
+TEST_F(TouchTest, TabControlsHaveTheirTextsRangeAndTooltip) {
   Start();
   const TouchTab& t = form.window().touch;
   EXPECT_EQ(t.ComboBox1.parent(), &form.window().TabSheet2);
   EXPECT_EQ(t.ComboBox1.items(), (std::vector<std::wstring>{L"Monitor 1", L"Monitor 2"}));
   EXPECT_FALSE(t.ComboBox1.editable());
   EXPECT_EQ(t.ComboBox1.hint(), L"Выбор активного монитора");
-  EXPECT_EQ(t.ComboBox1.bounds(), (fw::Rect{88, 32, 145, 24}));
   EXPECT_EQ(t.Label16.caption(), L"Эмуляция правой  кнопки мыши");
   EXPECT_EQ(t.CheckBox7.caption(), L"");
-  EXPECT_EQ(t.CheckBox7.bounds(), (fw::Rect{144, 88, 17, 17}));
   EXPECT_EQ(t.ScrollBar1.min(), 1);
   EXPECT_EQ(t.ScrollBar1.max(), 5);
-  EXPECT_EQ(t.ScrollBar1.bounds(), (fw::Rect{96, 112, 121, 17}));
   EXPECT_EQ(t.Label8.caption(), L"Время удержания");
   EXPECT_EQ(t.Label12.caption(), L"сек");
   EXPECT_EQ(t.Label10.caption(), L"Юстировка тач скрина");
   EXPECT_EQ(t.Button3.caption(), L"OK");
-  EXPECT_EQ(t.Button3.bounds(), (fw::Rect{120, 240, 75, 25}));
 }
 
 struct FillCase {
@@ -532,7 +529,13 @@ class TouchFillTest : public TouchFixture, public ::testing::TestWithParam<FillC
 TEST_P(TouchFillTest, BarLabelRecordAndTimerFollowTheStoredHoldTime) {
   const FillCase& c = GetParam();
   Start({{L"RBTime", c.stored_time}, {L"RB_Enable", c.right_click}});
-  const TouchTab& t = form.window().touch;
+  TouchTab& t = form.window().touch;
+  // At start, and after "Отменить" with the bar already where the stored time
+  // puts it (no move, so no ScrollBar1Change) and after one from elsewhere.
+  for (const char* when : {"start", "Cancel, bar unmoved", "Cancel, bar moved"}) {
+  SCOPED_TRACE(when);
+  if (std::string(when) == "Cancel, bar moved") t.ScrollBar1.SetPosition(c.bar == 3 ? 4 : 3);
+  if (std::string(when) != "start") form.window().buttons.Button2.Click();
   EXPECT_EQ(t.ScrollBar1.position(), c.bar);
   EXPECT_EQ(t.Label11.caption(), c.label);
   EXPECT_EQ(form.settings().RBTime, c.time_after);
@@ -543,14 +546,16 @@ TEST_P(TouchFillTest, BarLabelRecordAndTimerFollowTheStoredHoldTime) {
                                      static_cast<const fw::Control*>(&t.Label12), static_cast<const fw::Control*>(&t.ScrollBar1)}) {
     EXPECT_EQ(control->enabled(), c.enabled) << control->name();
   }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredTimes, TouchFillTest,
                          ::testing::Values(FillCase{L"3", L"1", 3, L"3", 3, 3000, true},
                                            FillCase{L"9", L"0", 5, L"5", 5, 5000, false},
-                                           // 0 leaves the bar at 1 but the timer never expires.
-                                           FillCase{L"0", L"1", 1, L"1", 0, 0, true},
-                                           FillCase{L"-4", L"1", 1, L"1", -4, 0, true}));
+                                           // Outside the bar's range: the nearest it shows is in force.
+                                           FillCase{L"0", L"1", 1, L"1", 1, 1000, true},
+                                           FillCase{L"-4", L"1", 1, L"1", 1, 1000, true},
+                                           FillCase{L"1", L"1", 1, L"1", 1, 1000, true}));
 
 TEST_F(TouchTest, OneMonitorDisablesTheChoiceAndCorrectsTheRecordOnly) {
   Start({{L"MCount", L"1"}});

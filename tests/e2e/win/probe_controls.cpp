@@ -10,7 +10,9 @@
 //                                 as real key events
 //   show-window CLASS CAPTION CMD ShowWindow(CMD) on the first window that matches
 //   controls CLASS                every child: "control <class> <visible>
-//                                 <enabled> <checked> <l,t,r,b> <text>"
+//                                 <enabled> <checked> <l,t,r,b> <text> <kind>",
+//                                 kind a BUTTON's push, check, radio or group
+//                                 and "-" for the other classes
 // A tab control's items live in the program's memory: they are read through a
 // buffer allocated in its process, as accessibility tools do.
 #include "tests/e2e/win/probe.h"
@@ -166,14 +168,27 @@ std::wstring ContentOf(HWND hwnd) {
   return text;
 }
 
+const char* ButtonKind(HWND hwnd) {
+  switch (GetWindowLongW(hwnd, GWL_STYLE) & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE: return "check";
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: return "radio";
+    case BS_GROUPBOX: return "group";
+    default: return "push";
+  }
+}
+
 BOOL CALLBACK PrintControl(HWND hwnd, LPARAM) {
   RECT r{};
   GetWindowRect(hwnd, &r);
   const bool button = _wcsicmp(ClassOf(hwnd).c_str(), L"Button") == 0;
   const LRESULT checked = button ? SendMessageW(hwnd, BM_GETCHECK, 0, 0) : 0;
-  Out("control\t%s\t%d\t%d\t%d\t%ld,%ld,%ld,%ld\t%s", Utf8(ClassOf(hwnd)).c_str(), IsWindowVisible(hwnd) ? 1 : 0,
+  Out("control\t%s\t%d\t%d\t%d\t%ld,%ld,%ld,%ld\t%s\t%s", Utf8(ClassOf(hwnd)).c_str(), IsWindowVisible(hwnd) ? 1 : 0,
       IsWindowEnabled(hwnd) ? 1 : 0, checked == BST_CHECKED ? 1 : 0, r.left, r.top, r.right, r.bottom,
-      Utf8(ContentOf(hwnd)).c_str());
+      Utf8(ContentOf(hwnd)).c_str(), button ? ButtonKind(hwnd) : "-");
   return TRUE;
 }
 
