@@ -190,5 +190,65 @@ TEST_F(ProgramBindingTest, MissingProgramGivesTheBalloonAndOneLogLineAndNoBox) {
   EXPECT_NE(box.status, 0) << "a box: " << box.Text();
 }
 
+// Both bindings of "Track >" made by touch alone: the picker's "Программа"
+// offers the probe program, whose window is open, and "Двойное нажатие"
+// then takes "Next"; "Закрыть" stores them under their names, and the head
+// unit's button brings the program's window up on a single press and presses
+// Next on a double one.
+TEST_F(ProgramBindingTest, ProgramAndDoubleBindingMadeByTouchAloneAreStoredAndInForce) {
+  ProbeProgram();  // the probe under a name with blanks, as the program to pick
+  Start({{"sz", "FF_Enable", "1"}, {"sz", "FFKey", "39"}});
+  if (HasFatalFailure()) return;
+  auto window = session().Start(session().prefix() / "drive_c" / "Probe Program" / "probe program.exe",
+                                {"program-window", "Zx Probe Program"});
+  ASSERT_NE(window, nullptr);
+  std::array<int, 4> state{};
+  ASSERT_TRUE(WaitState({1, 1, 0, -1}, 30s, &state)) << state[0] << state[1];
+  const auto probe = [&](const std::vector<std::string>& args) {
+    const auto r = session().Probe(args);
+    EXPECT_EQ(r.status, 0) << args[0] << " " << (args.size() > 1 ? args[1] : "") << ": " << r.Text();
+  };
+  PickTrayItem("Настройка");
+  probe({"find-window", "TForm1", "Настройка Zarvex interface", "10"});
+  probe({"tabs", "TForm1", "3"});  // "Назначение кнопок CD"
+  probe({"click", "Выбрать…"});     // the first row's: "Track >"
+  probe({"click", "Программа"});
+  probe({"click", "probe program"});
+  probe({"click", "Двойное нажатие"});
+  probe({"click", "Клавиша"});
+  probe({"click", "Next"});
+  probe({"click", "OK"});
+  probe({"click", "Закрыть"});
+  std::string run = "(none)", key2 = "(none)";
+  for (int i = 0; i < 50 && key2 != "176"; ++i) {
+    const RegKey key = session().RegQuery("Software\\Velmora\\Zarvex Adapter");
+    const auto at = [&](const char* name) {
+      const auto it = key.values.find(name);
+      return it == key.values.end() ? std::string("(none)") : it->second.data;
+    };
+    run = at("FFRun");
+    key2 = at("FFKey2");
+  }
+  EXPECT_EQ(run, "\"C:\\Probe Program\\probe program.exe\"");
+  EXPECT_EQ(key2, "176");
+
+  // The binding is in force at once: a single press brings the minimised
+  // window back (the program picked while it ran, so without its arguments).
+  const auto minimise = session().Probe({"show-window", "ZxProbeProgram", "Zx Probe Program", "6"});
+  ASSERT_EQ(minimise.status, 0) << minimise.Text();
+  ASSERT_TRUE(WaitState({1, 1, 1, 0}, 10s, &state)) << state[0] << state[1] << state[2] << state[3];
+  Sync('C', kModeCdCh);
+  const size_t from = watch_->Lines().size();
+  sim().SendFrame(kTrackNext);
+  EXPECT_TRUE(WaitState({1, 1, 0, 1}, 10s, &state))
+      << "not brought up: " << state[0] << state[1] << state[2] << state[3] << "\n" << Log();
+  sim().SendFrame(kTrackNext);
+  sim().SendFrame(kTrackNext);
+  const auto keys = WaitKeys(from, 2, 10s);
+  ASSERT_EQ(keys.size(), 2u) << Describe(keys);
+  EXPECT_TRUE(keys[0].down && keys[0].vk == 0xB0 && !keys[1].down && keys[1].vk == 0xB0) << Describe(keys);
+  session().Probe({"close-window", "ZxProbeProgram", "Zx Probe Program"});
+}
+
 }  // namespace
 }  // namespace zx::e2e
