@@ -14,6 +14,7 @@ AdapterLink::~AdapterLink() { Stop(); }
 void AdapterLink::Start(FrameHandler on_frame) {
   if (link_) return;
   on_frame_ = std::move(on_frame);
+  SetAcceptFrames(true);
   link::USBThread::Hooks hooks;
   hooks.deliver = [this] { QueueFrame(); };
   hooks.wait = platform_.LinkWait();
