@@ -199,7 +199,11 @@ TEST_F(HandOverTest, ATouchOnAScrollBarArrowEndsWithItsReleaseAndThePollGoesOn) 
   }
   ASSERT_TRUE(found) << "no hold-time bar on the touch tab";
   const int x = l + 6, y = (t + b) / 2;
-  sim().SendRaw(TouchAt(x, y));
+  // Two reports of the held finger in one read, as after a busy moment.
+  Bytes both = TouchAt(x, y);
+  const Bytes again = TouchAt(x, y);
+  both.insert(both.end(), again.begin(), again.end());
+  sim().SendRaw(both);
   ASSERT_TRUE(WaitFor("ldown", 1, 10s));
   ExpectPollGoesOn();  // held on the arrow: the bar's loop runs meanwhile
   sim().SendFrame({0xA0, 0, 0});
