@@ -134,7 +134,7 @@ class HandOverTest : public ProgramTest {
   std::unique_ptr<Child> watch_;
 };
 
-// The case: two reports in one read on the caption, so that the
+// Two reports in one read on the caption, as after a busy moment, so that the
 // first one's press is dispatched while the second is handled; the press
 // starts the window's move loop.
 TEST_F(HandOverTest, ATouchOnTheCaptionEndsWithItsReleaseAndThePollGoesOn) {
