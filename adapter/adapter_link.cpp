@@ -14,6 +14,7 @@ AdapterLink::~AdapterLink() { Stop(); }
 void AdapterLink::Start(FrameHandler on_frame) {
   if (link_) return;
   on_frame_ = std::move(on_frame);
+  SetAcceptFrames(true);
   link::USBThread::Hooks hooks;
   hooks.deliver = [this] { QueueFrame(); };
   hooks.wait = platform_.LinkWait();
@@ -73,7 +74,10 @@ void AdapterLink::PostPump() {
 
 void AdapterLink::HandleFrames() {
   for (;;) {
-    {
+    // Looked at first: with nothing waiting, a frame costs no more calls to
+    // the system than its own.
+    const bool messages = app_.backend().MessagesWaiting();
+    if (messages) {
       // What waits has a pump posted before the dispatch below: a modal loop
       // entered there (the move loop that the last frame's press started,
       // a menu) runs it and acts on the frames inside the loop.
@@ -86,7 +90,7 @@ void AdapterLink::HandleFrames() {
     // What waits goes first, the input the previous frame injected among it:
     // a click on the calibration button opens the calibration screen before
     // the next touch is taken, which is then a calibration point.
-    app_.DispatchWaiting();
+    if (messages) app_.DispatchWaiting();
     std::optional<link::Frame> frame;
     {
       std::lock_guard<std::mutex> lock(frames_mutex_);

@@ -291,6 +291,8 @@ class Backend {
   // to run, or for a modal loop that a dispatched message enters: a worker's
   // task that dispatches first never runs itself from within.
   virtual void DispatchWaiting() = 0;
+  // Whether any message waits in the main thread's queue now.
+  virtual bool MessagesWaiting() = 0;
   // Queues `message` to run on the main thread from the message loop (or the
   // next ProcessMessages) after what is already waiting. Any thread may call it.
   virtual void Post(std::function<void()> message) = 0;

@@ -37,6 +37,7 @@ class HeadlessBackend : public Backend {
   bool WithdrawPosted(std::uint64_t id) override;
   // The posted messages queued so far; the hand-over tasks wait.
   void DispatchWaiting() override;
+  bool MessagesWaiting() override { return AnyPosted(); }
   void CancelMainThreadCalls() override;
   void ShowError(const std::wstring& caption, const std::wstring& text) override;
 

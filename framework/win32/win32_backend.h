@@ -70,6 +70,7 @@ class Win32Backend : public Backend {
   std::uint64_t PostFromWorker(std::function<void()> task) override;
   bool WithdrawPosted(std::uint64_t id) override;
   void DispatchWaiting() override;
+  bool MessagesWaiting() override { return HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0; }
   void CancelMainThreadCalls() override;
   void ShowError(const std::wstring& caption, const std::wstring& text) override;
 

@@ -8,6 +8,7 @@
 // bus.
 #include <algorithm>
 #include <cstdio>
+#include <strings.h>
 #include <thread>
 
 #include "link/codec.h"
@@ -133,7 +134,7 @@ class HandOverTest : public ProgramTest {
   std::unique_ptr<Child> watch_;
 };
 
-// The case: two reports in one read on the caption, so that the
+// Two reports in one read on the caption, as after a busy moment, so that the
 // first one's press is dispatched while the second is handled; the press
 // starts the window's move loop.
 TEST_F(HandOverTest, ATouchOnTheCaptionEndsWithItsReleaseAndThePollGoesOn) {
@@ -178,6 +179,37 @@ TEST_F(HandOverTest, ATouchOnTheTrayIconOpensTheMenuAndTouchesGoOnInsideItsLoop)
   ExpectPollGoesOn();
   ExpectATouchWorks();
   ExpectPollGoesOn();
+}
+
+// The hold-time bar's left arrow on the touch tab: the press starts the
+// scroll bar's tracking loop, the release ends it.
+TEST_F(HandOverTest, ATouchOnAScrollBarArrowEndsWithItsReleaseAndThePollGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  PickTrayItem("Настройка");
+  ASSERT_EQ(session().Probe({"find-window", kMainClass, kMainCaption, "10"}).status, 0);
+  const auto tab = session().Probe({"select-tab", "1", kMainClass});
+  ASSERT_EQ(tab.status, 0) << tab.Text();
+  int l = 0, t = 0, r = 0, b = 0;
+  bool found = false;
+  for (const auto& line : session().Probe({"controls", kMainClass}).lines) {
+    const auto f = Fields(line);
+    if (f.size() < 6 || f[0] != "control" || strcasecmp(f[1].c_str(), "ScrollBar") != 0 || f[2] != "1") continue;
+    found = std::sscanf(f[5].c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4;
+    break;
+  }
+  ASSERT_TRUE(found) << "no hold-time bar on the touch tab";
+  const int x = l + 6, y = (t + b) / 2;
+  // Two reports of the held finger in one read, as after a busy moment.
+  Bytes both = TouchAt(x, y);
+  const Bytes again = TouchAt(x, y);
+  both.insert(both.end(), again.begin(), again.end());
+  sim().SendRaw(both);
+  ASSERT_TRUE(WaitFor("ldown", 1, 10s));
+  ExpectPollGoesOn();  // held on the arrow: the bar's loop runs meanwhile
+  sim().SendFrame({0xA0, 0, 0});
+  EXPECT_TRUE(WaitFor("lup", 1, 10s)) << "the left button stayed down:" << Describe(Events(*watch_));
+  ExpectPollGoesOn();
+  ExpectATouchWorks();
 }
 
 // MAP is Ctrl+A, DEST Shift+B, pressed 50 ms apart, and a touch comes during

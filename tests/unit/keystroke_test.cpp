@@ -14,9 +14,9 @@ namespace {
 
 using Event = FakePlatform::InputEvent;
 
-Event Down(std::uint8_t vk) { return {Event::Kind::kKey, vk, 0, 0, 0}; }
-Event Up(std::uint8_t vk) { return {Event::Kind::kKey, vk, 0, kKeyEventKeyUp, 0}; }
-Event Pause() { return {Event::Kind::kSleep, 300, 0, 0, 0}; }
+constexpr auto Down = test::KeyDown;
+constexpr auto Up = test::KeyUp;
+constexpr auto Pause = test::SettlingPause;
 Event Cursor(int x, int y) {
   return {Event::Kind::kCursor, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0, 0};
 }

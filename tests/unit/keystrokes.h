@@ -9,6 +9,14 @@
 
 namespace zx::test {
 
+// Key events as the fake platform records them, without scan codes.
+inline FakePlatform::InputEvent KeyDown(std::uint8_t vk) { return {FakePlatform::InputEvent::Kind::kKey, vk, 0, 0, 0}; }
+inline FakePlatform::InputEvent KeyUp(std::uint8_t vk) {
+  return {FakePlatform::InputEvent::Kind::kKey, vk, 0, kKeyEventKeyUp, 0};
+}
+// A settling pause as RunKeystrokes records it.
+inline FakePlatform::InputEvent SettlingPause() { return {FakePlatform::InputEvent::Kind::kSleep, 300, 0, 0, 0}; }
+
 inline void RunKeystrokes(InputInjector& injector, FakePlatform& platform) {
   // Bounded: a keystroke that never ended would otherwise hang the test.
   for (int i = 0; i < 1000 && injector.KeystrokeTimer.enabled(); ++i) {
