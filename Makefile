@@ -105,7 +105,7 @@ dist: win
 
 # The guide's pictures are taken by an end-to-end test of the running program.
 guide-images: native win
-	@ctest --test-dir $(NATIVE) --output-on-failure -R '^GuidePictures\.'
+	@ctest --test-dir $(NATIVE) --output-on-failure -R '^Guide(Pictures|OnACarScreen)\.'
 	@tools/squeeze-png.py $(NATIVE)/tests/e2e/guide/*.png docs/images
 
 clean:

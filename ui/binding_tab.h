@@ -1,8 +1,9 @@
 // What the two key-binding tabs have in common: rows of a check box, a
 // read-only edit and a button that opens the key picker, one row per binding,
 // and what the window does with them (the filling at start and after Cancel,
-// Save's copy of the ticks, the key capture by example, the picker's result). Each tab (ui/buttons_tab.h, ui/cd_buttons_tab.h) owns its
-// controls and adds its rows here, in the record's order.
+// Save's copy of the ticks, the key capture by example, the picker's result).
+// Each tab (ui/buttons_tab.h, ui/cd_buttons_tab.h) owns its controls and adds
+// its rows here, in the record's order.
 #pragma once
 
 #include <cstdint>
@@ -87,7 +88,8 @@ class BindingTab {
   // Made once the tab's own controls are: the Tab key reaches it after them.
   void AddProfileBar(fw::TabSheet& sheet, const std::string& suffix);
   // A binding check box's click: the edit and the pick button follow the
-  // tick, and the enable flag is in force for the very next button report (stored by the next save).
+  // tick, and the enable flag is in force for the very next button report
+  // (stored by the next save).
   void BindingSwitch(Binding binding);
   // A row at `top`: the check box with its caption, the edit (which shows the
   // binding and takes the key capture, and which the user cannot type into)

@@ -7,6 +7,15 @@
 
 namespace zx {
 
+namespace {
+
+// The character each layout key gives, as the key names need it.
+LayoutCharacterFn LayoutOf(Platform& platform) {
+  return [&platform](std::uint8_t vk) { return platform.LayoutCharacter(vk); };
+}
+
+}  // namespace
+
 SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& settings, Texts& texts,
                                Links links)
     : PageControl1(&window, "PageControl1"),
@@ -16,12 +25,12 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
       TabSheet4(&PageControl1, "TabSheet4"),
       TabSheet5(&PageControl1, "TabSheet5"),
       Button4(&window, "Button4"),
-      buttons(TabSheet1, settings, [&platform](std::uint8_t vk) { return platform.LayoutCharacter(vk); }),
+      buttons(TabSheet1, settings, LayoutOf(platform)),
       touch(TabSheet2, platform, settings, std::move(links.touch)),
       about(TabSheet3, texts),
-      cd_buttons(TabSheet4, settings, [&platform](std::uint8_t vk) { return platform.LayoutCharacter(vk); }),
+      cd_buttons(TabSheet4, settings, LayoutOf(platform)),
       device(TabSheet5, std::move(links.mode_clicked)),
-      picker(window, {&PageControl1, &Button4}, [&platform](std::uint8_t vk) { return platform.LayoutCharacter(vk); }),
+      picker(window, {&PageControl1, &Button4}, LayoutOf(platform)),
       profile_dialog(window, {&PageControl1, &Button4}),
       window_(window),
       platform_(platform),

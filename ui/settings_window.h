@@ -2,8 +2,8 @@
 // owns its controls and handlers (ui/<tab>.h), and the "Закрыть" button below
 // them. The window itself is the main window; this composes the tabs on it,
 // answers what spans them (Save, Cancel, the filling from the settings after
-// the load, the key capture, the key picker that a binding row opens) and shows every caption in the language shown.
-// Main thread only.
+// the load, the key capture, the key picker that a binding row opens) and
+// shows every caption in the language shown. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -63,6 +63,13 @@ bool ContainerPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case WM_HSCROLL:
       if (WindowPeer* child = backend_.PeerOf(reinterpret_cast<HWND>(lp))) child->OnScroll(LOWORD(wp));
       return lp != 0;
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+      WindowPeer* child = item ? backend_.PeerOf(item->hwndItem) : nullptr;
+      if (!child || !child->OnDrawItem(*item)) return false;
+      result = TRUE;
+      return true;
+    }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:

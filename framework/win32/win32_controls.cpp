@@ -386,10 +386,39 @@ class ComboBoxPeer : public WindowPeer {
   }
 
  private:
+  // A list without a text field draws its items itself, so that each item of
+  // the open list is as high as a fingertip needs (the system makes them only
+  // as high as the font); the items keep their strings for screen readers.
+  static constexpr DWORD kListStyle = CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
+  static constexpr int kItemHeight = 28;  // 96-DPI units
+
+  bool OnDrawItem(const DRAWITEMSTRUCT& item) override {
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    std::wstring text;
+    if (item.itemID != static_cast<UINT>(-1)) {
+      const LRESULT length = SendMessageW(hwnd(), CB_GETLBTEXTLEN, item.itemID, 0);
+      if (length > 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        SendMessageW(hwnd(), CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<size_t>(length));
+      }
+    }
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC,
+                 GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    RECT text_rect = item.rcItem;
+    text_rect.left += ToDevice(3);
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &text_rect,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) DrawFocusRect(item.hDC, &item.rcItem);
+    return true;
+  }
+
   static CreateArgs ComboArgs(ComboBox& combo) {
     WindowPeer::CreateArgs args = ChildArgs(
-        combo, L"COMBOBOX",
-        WS_VSCROLL | WS_TABSTOP | CBS_AUTOHSCROLL | (combo.editable() ? CBS_DROPDOWN : CBS_DROPDOWNLIST));
+        combo, L"COMBOBOX", WS_VSCROLL | WS_TABSTOP | CBS_AUTOHSCROLL | (combo.editable() ? CBS_DROPDOWN : kListStyle));
     args.rect = WithDropDown(args.rect);
     return args;
   }
@@ -399,6 +428,7 @@ class ComboBoxPeer : public WindowPeer {
     const int frame = 2 * GetSystemMetrics(SM_CYEDGE) + 2;
     const int field = ToDevice(combo_.bounds().height) - frame;
     if (field > 0) SendMessageW(hwnd(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+    if (!combo_.editable()) SendMessageW(hwnd(), CB_SETITEMHEIGHT, 0, ToDevice(kItemHeight));
   }
   void ShowItems() {
     SendMessageW(hwnd(), CB_RESETCONTENT, 0, 0);

@@ -1,7 +1,8 @@
 // Peers: one real window per fw::Control, mirroring the control's state.
 //
 // A peer owns its window and is the control's ControlPeer. Notifications that
-// Windows sends to a parent (WM_COMMAND, WM_NOTIFY, WM_HSCROLL, WM_CTLCOLOR*)
+// Windows sends to a parent (WM_COMMAND, WM_NOTIFY, WM_HSCROLL, WM_CTLCOLOR*,
+// WM_DRAWITEM)
 // are routed by the parent's procedure to the child's peer. A peer never reads
 // its control's state while it is being destroyed: the control's derived parts
 // are gone by then.
@@ -42,6 +43,8 @@ class WindowPeer : public ControlPeer {
   virtual void OnCommand(WORD /*code*/) {}
   virtual void OnNotify(const NMHDR& /*header*/) {}
   virtual void OnScroll(WORD /*code*/) {}
+  // WM_DRAWITEM of an owner-drawn control; true when it drew.
+  virtual bool OnDrawItem(const DRAWITEMSTRUCT& /*item*/) { return false; }
   // WM_CTLCOLOR* of this control, asked of its parent whose colour is `parent`:
   // the background brush, or null for the system's default.
   virtual HBRUSH OnCtlColor(HDC dc, Color parent);

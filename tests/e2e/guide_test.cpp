@@ -1,8 +1,10 @@
 // Pictures for the user guide, taken of the real program as a user sees it in
 // the demo: the tray icon, then the settings window tab by tab, with the
 // adapter answering so that its version and mode show, and the calibration
-// screen; in Russian, then in English ("-en"), switched on the about tab. `make guide-images`
-// copies them from StateDir()/guide into docs/images.
+// screen; the key picker open on a binding row, as a touch binds a key; the
+// whole of an 800x480 screen with the window on it; in Russian, then in
+// English ("-en"), switched on the about tab. `make guide-images` copies them
+// from StateDir()/guide into docs/images.
 #include <filesystem>
 
 #include "tests/e2e/program_test.h"
@@ -12,7 +14,51 @@ namespace {
 
 constexpr const char* kCaption = "Настройка Zarvex interface";
 
-class GuidePictures : public ProgramTest {};
+class GuidePictures : public ProgramTest {
+ protected:
+  // Picks English on the about tab, as a user does, and waits until it shows.
+  void PickEnglish() {
+    ASSERT_EQ(session().Probe({"select-tab", "2", "TForm1"}).status, 0);
+    ASSERT_EQ(session().Probe({"click-child", "TForm1", "ComboBox", "0"}).status, 0);
+    ASSERT_EQ(session().Probe({"keys", "0x0D"}).status, 0);
+    ASSERT_EQ(session().Probe({"keys", "0x28"}).status, 0);
+    bool english = false;
+    for (int i = 0; i < 50 && !english; ++i) {
+      for (const auto& line : session().Probe({"tabs", "TForm1"}).lines)
+        english |= line.find("\tAbout") != std::string::npos;
+    }
+    ASSERT_TRUE(english) << "the window did not turn English";
+  }
+};
+
+// The car's screen: 800x480, the window on it whole.
+class GuideOnACarScreen : public GuidePictures {
+ protected:
+  Session::Options SessionOptions() const override {
+    Session::Options o;
+    o.width = 800;
+    o.height = 480;
+    return o;
+  }
+};
+
+TEST_F(GuideOnACarScreen, TheWindowOnAnEightHundredByFourEightyScreen) {
+  const std::filesystem::path dir = StateDir() / "guide";
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(session().RegSet("Software\\Velmora\\Zarvex Adapter",
+                               {{{"sz", "MAP_Enable", "1"}, {"sz", "mapKey", "77"}, {"sz", "mapStat", "1"},
+                                 {"sz", "MENU_Enable", "1"}, {"sz", "menuKey", "116"}, {"sz", "menuStat", "3"}}}));
+  ASSERT_NE(StartProgram(), nullptr);
+  PickTrayItem("Настройка");
+  ASSERT_EQ(session().Probe({"find-window", "TForm1", kCaption, "20"}).status, 0);
+  for (const std::string suffix : {"", "-en"}) {
+    if (!suffix.empty()) PickEnglish();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(session().Probe({"select-tab", "0", "TForm1"}).status, 0);
+    const auto shot = session().Probe({"screenshot", (dir / ("screen-800x480" + suffix + ".png")).string()});
+    EXPECT_EQ(shot.status, 0) << shot.Text();
+  }
+}
 
 TEST_F(GuidePictures, TrayAndEveryTabOfTheSettingsWindow) {
   // The tabs in the window's order.
@@ -43,18 +89,8 @@ TEST_F(GuidePictures, TrayAndEveryTabOfTheSettingsWindow) {
   // The Russian interface (a Russian display language, nothing chosen), then
   // the English one as a user picks it on the about tab: "-en" pictures.
   for (const std::string suffix : {"", "-en"}) {
-    if (!suffix.empty()) {
-      ASSERT_EQ(session().Probe({"select-tab", "2", "TForm1"}).status, 0);
-      ASSERT_EQ(session().Probe({"click-child", "TForm1", "ComboBox", "0"}).status, 0);
-      ASSERT_EQ(session().Probe({"keys", "0x0D"}).status, 0);
-      ASSERT_EQ(session().Probe({"keys", "0x28"}).status, 0);
-      bool english = false;
-      for (int i = 0; i < 50 && !english; ++i) {
-        for (const auto& line : session().Probe({"tabs", "TForm1"}).lines)
-          english |= line.find("\tAbout") != std::string::npos;
-      }
-      ASSERT_TRUE(english) << "the window did not turn English";
-    }
+    if (!suffix.empty()) PickEnglish();
+    if (HasFatalFailure()) return;
     for (int i = 0; i < 5; ++i) {
       SCOPED_TRACE(tabs[i]);
       const auto tab = session().Probe({"select-tab", std::to_string(i), "TForm1"});
@@ -62,6 +98,19 @@ TEST_F(GuidePictures, TrayAndEveryTabOfTheSettingsWindow) {
       const auto shot = session().Probe(
           {"screenshot", (dir / (std::string(tabs[i]) + suffix + ".png")).string(), "TForm1", kCaption});
       EXPECT_EQ(shot.status, 0) << shot.Text();
+    }
+    {
+      // The key picker of MENU's row (its pick button is the tab's sixth
+      // visible button: each row's check box, then its pick button), bound
+      // to Ctrl+Shift+F5; its Cancel puts it away.
+      SCOPED_TRACE("key picker");
+      ASSERT_EQ(session().Probe({"select-tab", "0", "TForm1"}).status, 0);
+      ASSERT_EQ(session().Probe({"click-child", "TForm1", "Button", "5"}).status, 0);
+      const auto shot =
+          session().Probe({"screenshot", (dir / ("key-picker" + suffix + ".png")).string(), "TForm1", kCaption});
+      EXPECT_EQ(shot.status, 0) << shot.Text();
+      const auto cancel = session().Probe({"click", suffix.empty() ? "Отмена" : "Cancel"});
+      ASSERT_EQ(cancel.status, 0) << cancel.Text();
     }
     if (suffix.empty()) {
       // The calibration screen, as "OK" on the touch tab shows it; Esc puts it away.

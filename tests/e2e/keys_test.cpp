@@ -315,7 +315,7 @@ TEST_F(KeysTest, BindingsMadeByTouchAloneAreStoredAndPressedAsCapturedOnes) {
   probe({"click", "Выбрать…"});     // the first row's: "Track >"
   // It opens on the page of the key bound now (Right); the media keys lead
   // the first.
-  probe({"click", "◀"});
+  probe({"click", "<"});
   probe({"click", "Next"});
   probe({"click", "OK"});
   probe({"tabs", "TForm1", "0"});  // "Назначение кнопок"

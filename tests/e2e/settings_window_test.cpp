@@ -10,6 +10,7 @@
 // value or by an English display language, with the main window's caption
 // unchanged.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <set>
 #include <tuple>
@@ -254,11 +255,12 @@ TEST_P(ScaledWindowTest, EveryTabFitsTheScreenWithFingertipTargets) {
   const Shown& shown = GetParam();
   const int dpi = shown.dpi;
   const bool english = shown.english;
-  if (english) {
-    // Chosen before: the stored value, under a Russian display language.
-    std::string out;
-    ASSERT_TRUE(session().RegSet(kKey, {{{"sz", "Language", "en"}}}, &out)) << out;
-  }
+  // MAP on, so that its row opens the key picker at the end.
+  std::vector<std::array<std::string, 3>> stored = {{"sz", "MAP_Enable", "1"}};
+  // Chosen before: the stored value, under a Russian display language.
+  if (english) stored.push_back({"sz", "Language", "en"});
+  std::string out;
+  ASSERT_TRUE(session().RegSet(kKey, stored, &out)) << out;
   Open(dpi, english ? "Settings" : "Настройка");
   if (HasFatalFailure()) return;
 
@@ -291,6 +293,48 @@ TEST_P(ScaledWindowTest, EveryTabFitsTheScreenWithFingertipTargets) {
   const auto close = Find("Button", close_caption);
   ASSERT_TRUE(close) << "no \"" << close_caption << "\"";
 
+  // The window's visible controls now: every target a fingertip's size and
+  // apart from the next, every control whole inside the window and, on a
+  // tab, inside its sheet. In English no Russian word is left, the tab
+  // sheets' own texts included.
+  const auto expect_fingertip_targets = [&](bool on_a_tab) {
+    std::vector<Control> targets;
+    std::vector<Control> labels;
+    for (const auto& line : session().Probe({"controls", kMainClass}).lines) {
+      const auto f = Fields(line);
+      if (f.size() < 8 || f[0] != "control" || f[2] != "1") continue;
+      const Control c{f[1], true, f[3] == "1", f[4] == "1", ParseBox(f[5]), f[6]};
+      if (english && (c.cls == "Button" || c.cls == "Static" || c.cls == "ZxTabSheet")) {
+        EXPECT_FALSE(HasCyrillic(c.text)) << c.cls << " \"" << c.text << "\"";
+      }
+      if (c.cls == "Static") labels.push_back(c);
+      const bool tappable = (c.cls == "Button" && f[7] != "group") || c.cls == "Edit" || c.cls == "ComboBox" ||
+                            c.cls == "ScrollBar";
+      if (tappable) targets.push_back(c);
+    }
+    ASSERT_FALSE(targets.empty());
+    for (const Control& c : targets) {
+      EXPECT_GE(c.box.height(), MinTarget(dpi)) << c.cls << " \"" << c.text << "\" " << Describe(c.box);
+      EXPECT_GE(c.box.width(), MinTarget(dpi)) << c.cls << " \"" << c.text << "\" " << Describe(c.box);
+      EXPECT_TRUE(Inside(c.box, window)) << "\"" << c.text << "\" is cut off: " << Describe(c.box);
+      if (c.text == close_caption || !on_a_tab) continue;
+      // Inside the sheet: below the tab rows and above "Закрыть".
+      EXPECT_GT(c.box.top, tabs_bottom) << "\"" << c.text << "\" overlaps the tab row";
+      EXPECT_LT(c.box.bottom, close->box.top) << "\"" << c.text << "\" runs below the tabs";
+    }
+    for (size_t i = 0; i < targets.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        EXPECT_GE(Gap(targets[i].box, targets[j].box), 4)
+            << "\"" << targets[i].text << "\" " << Describe(targets[i].box) << " and \"" << targets[j].text << "\" "
+            << Describe(targets[j].box);
+    for (const Control& c : labels) {
+      EXPECT_TRUE(Inside(c.box, window)) << "\"" << c.text << "\" is cut off: " << Describe(c.box);
+      if (on_a_tab) {
+        EXPECT_LT(c.box.bottom, close->box.top) << "\"" << c.text << "\" runs below the tabs";
+      }
+    }
+  };
+
   const std::string scale = std::to_string(dpi * 100 / 96);
   for (int tab : {4, 0, 1, 2, 3}) {
     SCOPED_TRACE("tab " + std::to_string(tab));
@@ -304,45 +348,39 @@ TEST_P(ScaledWindowTest, EveryTabFitsTheScreenWithFingertipTargets) {
     }
     session().Screenshot(std::string("SettingsWindow_") + (english ? "en_" : "") + scale + "_tab" +
                          std::to_string(tab + 1));
-
-    std::vector<Control> targets;
-    std::vector<Control> labels;
-    for (const auto& line : session().Probe({"controls", kMainClass}).lines) {
-      const auto f = Fields(line);
-      if (f.size() < 8 || f[0] != "control" || f[2] != "1") continue;
-      const Control c{f[1], true, f[3] == "1", f[4] == "1", ParseBox(f[5]), f[6]};
-      if (english && (c.cls == "Button" || c.cls == "Static" || c.cls == "ZxTabSheet"))
-        EXPECT_FALSE(HasCyrillic(c.text)) << c.cls << " \"" << c.text << "\"";
-      if (c.cls == "Static") labels.push_back(c);
-      const bool tappable = (c.cls == "Button" && f[7] != "group") || c.cls == "Edit" || c.cls == "ComboBox" ||
-                            c.cls == "ScrollBar";
-      if (tappable) targets.push_back(c);
-    }
-    ASSERT_FALSE(targets.empty());
-    for (const Control& c : targets) {
-      EXPECT_GE(c.box.height(), MinTarget(dpi)) << c.cls << " \"" << c.text << "\" " << Describe(c.box);
-      EXPECT_GE(c.box.width(), MinTarget(dpi)) << c.cls << " \"" << c.text << "\" " << Describe(c.box);
-      EXPECT_TRUE(Inside(c.box, window)) << "\"" << c.text << "\" is cut off: " << Describe(c.box);
-      if (c.text == close_caption) continue;
-      // Inside the sheet: below the tab rows and above "Закрыть".
-      EXPECT_GT(c.box.top, tabs_bottom) << "\"" << c.text << "\" overlaps the tab row";
-      EXPECT_LT(c.box.bottom, close->box.top) << "\"" << c.text << "\" runs below the tabs";
-    }
-    for (size_t i = 0; i < targets.size(); ++i)
-      for (size_t j = 0; j < i; ++j)
-        EXPECT_GE(Gap(targets[i].box, targets[j].box), 4)
-            << "\"" << targets[i].text << "\" " << Describe(targets[i].box) << " and \"" << targets[j].text << "\" "
-            << Describe(targets[j].box);
-    for (const Control& c : labels) {
-      EXPECT_TRUE(Inside(c.box, window)) << "\"" << c.text << "\" is cut off: " << Describe(c.box);
-      EXPECT_LT(c.box.bottom, close->box.top) << "\"" << c.text << "\" runs below the tabs";
+    expect_fingertip_targets(true);
+    if (tab == 2) {
+      // The language list, opened by a tap: each of its two items a target too.
+      Probe({"click-child", kMainClass, "ComboBox", "0"});
+      Box list;
+      for (int i = 0; i < 50 && list.height() == 0; ++i) {
+        for (const auto& line : session().Probe({"list-windows"}).lines) {
+          const auto f = Fields(line);
+          if (f.size() >= 6 && f[0] == "window" && f[3] == "1" && f[5] == "ComboLBox") list = ParseBox(f[4]);
+        }
+      }
+      EXPECT_GE(list.height(), 2 * MinTarget(dpi)) << "the open list's items: " << Describe(list);
+      session().Screenshot(std::string("SettingsWindow_") + (english ? "en_" : "") + scale + "_language_list");
+      Probe({"keys", "0x1B"});  // Esc closes it unchanged
     }
   }
+
+  // The key picker over the window, opened from MAP's row (the tab's second
+  // visible button).
+  SCOPED_TRACE("key picker");
+  ChooseTab(0);
+  Probe({"click-child", kMainClass, "Button", "1"});
+  ASSERT_TRUE(ShownWith({{"Button", "F1"}}).size() > 0);
+  ASSERT_TRUE(Find("Button", "F1")) << "the key picker did not open";
+  session().Screenshot(std::string("SettingsWindow_") + (english ? "en_" : "") + scale + "_picker");
+  expect_fingertip_targets(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, ScaledWindowTest,
-                         ::testing::Values(Shown{800, 480, 96, false, 800, 440}, Shown{1280, 720, 144, false, 1280, 660},
-                                           Shown{800, 480, 96, true, 800, 440}, Shown{1280, 720, 144, true, 1280, 660}),
+                         ::testing::Values(Shown{800, 480, 96, false, 800, 440},
+                                           Shown{1280, 720, 144, false, 1280, 660},
+                                           Shown{800, 480, 96, true, 800, 440},
+                                           Shown{1280, 720, 144, true, 1280, 660}),
                          [](const auto& info) {
                            return std::string(info.param.english ? "English" : "") +
                                   (info.param.dpi == 96 ? "800x480At100" : "1280x720At150");

@@ -113,9 +113,7 @@ class PointerTest : public ProgramTest {
     ASSERT_EQ(shown.status, 0) << shown.Text();
     const auto tab = session().Probe({"select-tab", "1", kMainClass});
     ASSERT_EQ(tab.status, 0) << tab.Text();
-    // Under Wine the tab captions take more rows than on Windows, and the
-    // rows push the bottom of the tab out of sight: pressed, not clicked.
-    const auto click = session().Probe({"press", "OK", kMainClass});
+    const auto click = session().Probe({"click", "OK", kMainClass});
     ASSERT_EQ(click.status, 0) << click.Text();
   }
 
@@ -254,7 +252,11 @@ TEST_F(PointerTest, CalibrationScreenTakesTwoPointsAndStoresTheMapping) {
     EXPECT_EQ(it->second.data, data) << name;
   }
 
-  // The next touch lands on the first cross.
+  // The next touch lands on the first cross; the settings window, back on
+  // the 800x480 screen, is put away first so that the touch meets no window
+  // of the program's.
+  ASSERT_EQ(session().Probe({"click", "Закрыть", kMainClass}).status, 0);
+  ASSERT_EQ(session().Probe({"wait-gone", kMainClass, kMainCaption, "10"}).status, 0);
   const size_t from = watch_->Lines().size();
   Tap(20, 235);
   ExpectButtons(WaitButtons(from, 2, 10s), {{"ldown", 50, 50, true}, {"lup", 50, 50, true}});
