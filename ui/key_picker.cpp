@@ -273,6 +273,10 @@ void KeyPicker::SetPrograms(std::function<std::vector<ProgramChoice>()> list,
 
 void KeyPicker::OfferPrograms(bool programs) {
   offering_programs_ = programs;
+  // The kind offered is the one shown selected.
+  showing_ = true;
+  (programs ? PickerProgram : PickerKeystroke).SetChecked(true);
+  showing_ = false;
   for (fw::Control* box : std::initializer_list<fw::Control*>{&PickerCtrl, &PickerShift, &PickerAlt})
     box->SetVisible(!programs);
   PickerBrowse.SetVisible(programs);
@@ -280,12 +284,14 @@ void KeyPicker::OfferPrograms(bool programs) {
 }
 
 void KeyPicker::KeystrokeClick() {
+  if (showing_) return;
   if (choice_.kind == PickedAction::Kind::kProgram) choice_ = {};
   OfferPrograms(false);
   ShowChoice();
 }
 
 void KeyPicker::ProgramClick() {
+  if (showing_) return;
   if (choice_.kind == PickedAction::Kind::kKey) choice_ = {};
   OfferPrograms(true);
   ShowChoice();

@@ -110,8 +110,8 @@ class KeyPicker {
   fw::Button PickerNext;
   fw::Button PickerClear;
   fw::Button PickerDefault;
-  fw::Button PickerKeystroke;
-  fw::Button PickerProgram;
+  fw::RadioButton PickerKeystroke;
+  fw::RadioButton PickerProgram;
   fw::CheckBox PickerDouble;
   fw::Button PickerBrowse;
   fw::Button PickerTimeLess;
