@@ -9,9 +9,10 @@
 // value, so nothing stored is lost and the user learns which value is bad.
 // No key (neither opened nor created): every field takes its default, no error.
 //
-// Save: writes all 38 values as REG_SZ in table order and touches nothing
-// else under the key but the values beside the record (ExtraValues). A refused write throws StoreError naming that value;
-// the values before it stay written. Without a key nothing is written
+// Save: writes all 38 values as REG_SZ in table order, then those beside the
+// record (settings/extra_values.h), and touches nothing else under the key.
+// A refused write throws StoreError naming that value; the values before it
+// stay written. Without a key nothing is written
 // anywhere and the error names the first value.
 //
 // Every load and save opens the key anew and closes it before returning.
