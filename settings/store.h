@@ -12,8 +12,8 @@
 // Save: writes all 38 values as REG_SZ in table order, then those beside the
 // record (settings/extra_values.h), and touches nothing else under the key.
 // A refused write throws StoreError naming that value; the values before it
-// stay written. Without a key nothing is written
-// anywhere and the error names the first value.
+// stay written. Without a key nothing is written anywhere and the error names
+// the first value.
 //
 // Every load and save opens the key anew and closes it before returning.
 #pragma once
