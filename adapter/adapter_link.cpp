@@ -1,6 +1,7 @@
 #include "adapter/adapter_link.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -13,21 +14,9 @@ AdapterLink::~AdapterLink() { Stop(); }
 void AdapterLink::Start(FrameHandler on_frame) {
   if (link_) return;
   on_frame_ = std::move(on_frame);
+  SetAcceptFrames(true);
   link::USBThread::Hooks hooks;
-  hooks.deliver = [this] {
-    app_.Synchronize([this] {
-      // Caught here, inside the scope: a box raised by this frame, or by a
-      // message the handler dispatches first, waits until the link is free.
-      fw::Application::DeferredErrors defer(app_);
-      in_frame_ = true;
-      try {
-        if (on_frame_) on_frame_(link_->RxBuf, link_->RxLen);
-      } catch (...) {
-        app_.HandleException(std::current_exception());
-      }
-      in_frame_ = false;
-    });
-  };
+  hooks.deliver = [this] { QueueFrame(); };
   hooks.wait = platform_.LinkWait();
   link_log_ = std::make_shared<LinkLog>();
   link_log_->platform = &platform_;
@@ -47,12 +36,87 @@ void AdapterLink::Start(FrameHandler on_frame) {
   driver_found_ = driver.complete();
   platform_.Log(platform_.DriverReport());
   link_ = std::make_unique<link::USBThread>(driver, std::move(hooks));
+  reading_ = link_.get();
   link_->Start([this] { platform_.SetCurrentThreadBelowNormal(); });
   link_->LinkEnabled = 1;
 }
 
+void AdapterLink::QueueFrame() {
+  link::FrameQueue::Pushed pushed;
+  {
+    std::lock_guard<std::mutex> lock(frames_mutex_);
+    if (!accept_frames_) return;
+    pushed = frames_.Push(reading_->RxBuf, reading_->RxLen);
+    PostPump();
+  }
+  if (pushed != link::FrameQueue::Pushed::kQueued && !overflow_logged_) {
+    overflow_logged_ = true;  // link thread only
+    std::lock_guard<std::mutex> lock(link_log_->mutex);
+    if (link_log_->platform)
+      link_log_->platform->Log("frame queue full (" + std::to_string(link::FrameQueue::kLimit) +
+                               " waiting while the main thread was held up): " +
+                               (pushed == link::FrameQueue::Pushed::kGaveWay ? "a touch position gave way"
+                                                                              : "a frame was dropped") +
+                               "; later ones are not logged");
+  }
+}
+
+void AdapterLink::PostPump() {
+  if (pump_posted_ != 0 || frames_.empty()) return;
+  pump_posted_ = app_.backend().PostFromWorker([this] {
+    {
+      std::lock_guard<std::mutex> lock(frames_mutex_);
+      pump_posted_ = 0;
+    }
+    HandleFrames();
+  });
+}
+
+void AdapterLink::HandleFrames() {
+  for (;;) {
+    // Looked at first: with nothing waiting, a frame costs no more calls to
+    // the system than its own.
+    const bool messages = app_.backend().MessagesWaiting();
+    if (messages) {
+      // What waits has a pump posted before the dispatch below: a modal loop
+      // entered there (the move loop that the last frame's press started,
+      // a menu) runs it and acts on the frames inside the loop.
+      std::lock_guard<std::mutex> lock(frames_mutex_);
+      PostPump();
+    }
+    // A box raised by a frame, or by a message dispatched before it, comes
+    // once the frame has been handled.
+    fw::Application::DeferredErrors defer(app_);
+    // What waits goes first, the input the previous frame injected among it:
+    // a click on the calibration button opens the calibration screen before
+    // the next touch is taken, which is then a calibration point.
+    if (messages) app_.DispatchWaiting();
+    std::optional<link::Frame> frame;
+    {
+      std::lock_guard<std::mutex> lock(frames_mutex_);
+      // No modal loop took it: this loop goes on instead.
+      if (pump_posted_ != 0 && app_.backend().WithdrawPosted(pump_posted_)) pump_posted_ = 0;
+      if (!accept_frames_) frames_.Clear();
+      frame = frames_.Take();
+      if (!frame) return;
+    }
+    try {
+      if (on_frame_) on_frame_(frame->body, frame->length);
+    } catch (...) {
+      app_.HandleException(std::current_exception());
+    }
+  }
+}
+
+void AdapterLink::SetAcceptFrames(bool accept) {
+  std::lock_guard<std::mutex> lock(frames_mutex_);
+  accept_frames_ = accept;
+  frames_.Clear();
+}
+
 void AdapterLink::Stop() {
   if (!link_) return;
+  SetAcceptFrames(false);
   alive_.reset();
   link_->Terminate();
   // A hand-over that waits for this thread would never be taken now.
@@ -80,14 +144,11 @@ void AdapterLink::DeviceArrived() {
 
 void AdapterLink::Suspend() {
   if (!link_) return;
-  // Inside a frame's hand-over the link cannot close before we return.
-  if (in_frame_) {
-    link_->Suspend();
-    return;
-  }
-  // The link stops waiting while it is in a hand-over: one that has just come
-  // back from ours is out of it a moment later, one whose next frame waits
-  // for us cannot close before we return. Asked again until the bound.
+  // Frames read before the sleep would press for a system whose input was
+  // let go of for it.
+  SetAcceptFrames(false);
+  // The link stops waiting while it queues a frame, which takes a moment;
+  // asked again until the bound.
   const auto deadline = std::chrono::steady_clock::now() + kSuspendWait;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -99,7 +160,9 @@ void AdapterLink::Suspend() {
 }
 
 void AdapterLink::Resume() {
-  if (link_) link_->Resume();
+  if (!link_) return;
+  SetAcceptFrames(true);
+  link_->Resume();
 }
 
 void AdapterLink::Transition(bool open) {
@@ -114,7 +177,7 @@ void AdapterLink::PlaceRequest(std::uint8_t code, std::uint8_t arg) {
 bool AdapterLink::IsOpen() const { return link_ && link_->DeviceOpen.load() != 0; }
 
 void AdapterLink::SetLinkEnabled(bool enabled) {
-  if (link_) link_->LinkEnabled.store(enabled ? 1 : 0);
+  if (link_) link_->SetLinkEnabled(enabled);
 }
 
 }  // namespace zx

@@ -1,11 +1,17 @@
 // The link owner: the adapter link thread, the request path to it, and the
 // link's open and close notices.
 //
-// Start creates and starts the link thread. Every good frame reaches
-// `on_frame` on the main thread inside the thread's hand-over; errors raised
-// there are shown once the hand-over has returned, never while the link waits.
-// Each open and close of the adapter is posted to the main thread and told to
-// the listeners in order, however quickly they follow each other.
+// Start creates and starts the link thread. The link never waits for the main
+// thread: every good frame goes into a frame queue (link::FrameQueue's bound
+// and overflow rule), and the main thread's frame pump takes the frames out
+// in arrival order, each after the messages waiting in its queue have been
+// dispatched, and hands each to `on_frame`. The pump runs from the message
+// loop and from every modal loop of the system (a window move, a menu, a
+// box), so frames are acted on there too. Errors raised while a frame is
+// handled are shown once its handling has ended. Each open and close of the
+// adapter is posted to the main thread and told to the listeners in order,
+// however quickly they follow each other. docs/threads.md has the whole
+// picture.
 #pragma once
 
 #include <chrono>
@@ -18,6 +24,7 @@
 
 #include "core/program.h"
 #include "framework/forms.h"
+#include "link/frame_queue.h"
 #include "link/usb_thread.h"
 #include "platform/platform.h"
 
@@ -34,15 +41,17 @@ class AdapterLink : public Adapter {
   // Creates the link thread at below-normal priority and lets it open the
   // adapter. `on_frame` must outlive the link.
   void Start(FrameHandler on_frame);
-  // The end of the program: asks the thread to end and waits for it a little
-  // (kLinkExitWait); a thread still inside a driver call is left to end alone.
+  // The end of the program: frames that wait are dropped, the thread is asked
+  // to end and waited for a little (kLinkExitWait); a thread still inside a
+  // driver call is left to end alone.
   void Stop();
   // Told on the main thread of every open (true) and close (false).
   void OnTransition(std::function<void(bool open)> listener);
   // A device has arrived: the link looks for the adapter at once.
   void DeviceArrived();
-  // The system is about to sleep: the adapter is closed, waiting a little for
-  // it, and nothing is opened until Resume.
+  // The system is about to sleep: frames that wait are dropped and no more
+  // are taken, the adapter is closed, waiting a little for it, and nothing
+  // is opened until Resume.
   void Suspend();
   // Awake again: the adapter is looked for at once, and again while it comes back.
   void Resume();
@@ -65,13 +74,26 @@ class AdapterLink : public Adapter {
 
  private:
   void Transition(bool open);
+  // Link thread: the frame in the link's receive buffer joins the queue.
+  void QueueFrame();
+  // Main thread: acts on the waiting frames, in order (see the top).
+  void HandleFrames();
+  // Posts a pump when frames wait and none is posted; under frames_mutex_.
+  void PostPump();
+  // Drops what waits; with `accept` false also what comes until it is true.
+  void SetAcceptFrames(bool accept);
 
   fw::Application& app_;
   Platform& platform_;
   FrameHandler on_frame_;
   std::unique_ptr<link::USBThread> link_;
   bool driver_found_ = false;
-  bool in_frame_ = false;  // the main thread is handling a frame the link hands over
+  link::USBThread* reading_ = nullptr;  // set before the thread starts, for its hooks
+  std::mutex frames_mutex_;  // guards the three below between the link thread and the pump
+  link::FrameQueue frames_;
+  std::uint64_t pump_posted_ = 0;  // the posted pump that waits to run; 0: none
+  bool accept_frames_ = true;    // false while the system sleeps and after Stop
+  bool overflow_logged_ = false;
   std::chrono::milliseconds link_exit_wait_ = kLinkExitWait;
   std::vector<std::function<void(bool)>> listeners_;
   // Posted notices check it: one that arrives after the owner has gone does nothing.

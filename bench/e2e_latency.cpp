@@ -138,6 +138,17 @@ bool SeedSettings(Session& s) {
 // first round.
 int TouchAgainstBaseline(int touches) {
   constexpr int kRounds = 4;
+  constexpr auto kIdleSpan = 5s;
+  // CPU seconds and wall seconds of the idle windows, summed over the rounds.
+  struct Idle {
+    double cpu = 0, wall = 0;
+    Idle& operator+=(const Idle& o) {
+      cpu += o.cpu;
+      wall += o.wall;
+      return *this;
+    }
+    double percent() const { return wall > 0 ? 100.0 * cpu / wall : 0.0; }
+  } ours_idle, bare_idle;
   Session s;
   if (!s.error().empty()) return std::fprintf(stderr, "zx_latency_bench: %s\n", s.error().c_str()), 1;
   if (!SeedSettings(s)) return 1;
@@ -165,6 +176,12 @@ int TouchAgainstBaseline(int touches) {
       return std::fprintf(stderr, "zx_latency_bench: the baseline did not open the adapter\n"), false;
     }
     std::this_thread::sleep_for(3s);  // past the start-up's own work
+    // Idle, the adapter open and silent: both make the same looks at the
+    // driver's queue, every 5 ms.
+    const double c0 = CpuSeconds(child->pid());
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(kIdleSpan);  // the measured window itself
+    (ours ? ours_idle : bare_idle) += {CpuSeconds(child->pid()) - c0, std::chrono::duration<double>(Clock::now() - t0).count()};
     const auto got = TouchSeries(s, *watch, std::max(1, touches / kRounds), spread);
     into.insert(into.end(), got.begin(), got.end());
     s.Probe({"close-window", ours ? "TForm1" : "ZxTouchBaseline", "-"});
@@ -179,6 +196,10 @@ int TouchAgainstBaseline(int touches) {
   const Stats bare = PrintTouches("baseline", bare_ms);
   std::printf("touch to button, zarvex.exe against the baseline over %d alternating rounds: median %.2f times\n",
               kRounds, bare.median > 0 ? ours.median / bare.median : 0.0);
+  std::printf("idle CPU, adapter open and silent, %.0f s in each of %d alternating rounds (%% of one core):\n"
+              "  zarvex.exe %.2f %%, baseline %.2f %%: %.2f times\n",
+              std::chrono::duration<double>(kIdleSpan).count(), kRounds, ours_idle.percent(), bare_idle.percent(),
+              bare_idle.percent() > 0 ? ours_idle.percent() / bare_idle.percent() : 0.0);
   watch->CloseStdin();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "settings/profiles.h"
 #include "settings/settings.h"
@@ -50,8 +51,14 @@ class Input {
   virtual ~Input() = default;
   virtual void KeyDown(std::uint8_t vk) = 0;
   virtual void KeyUp(std::uint8_t vk) = 0;
-  // The pause between held modifiers and the key.
-  virtual void Pause(std::uint32_t ms) = 0;
+  // A keystroke: `modifiers` go down in this order, `pause_ms` later the key
+  // goes down and up, then the modifiers come up in the same order. Returns at
+  // once: the pause is a timer, and the main thread goes on meanwhile.
+  // Keystrokes are injected whole and one after another in the order asked
+  // for. `done` runs after the keystroke's last event; a keystroke that
+  // ReleaseAll cuts off runs nothing more, `done` included.
+  virtual void Keystroke(std::vector<std::uint8_t> modifiers, std::uint8_t key, std::uint32_t pause_ms,
+                         std::function<void()> done) = 0;
   virtual void MoveTo(int x, int y) = 0;
   virtual void LeftDown() = 0;
   virtual void LeftUp() = 0;
@@ -60,6 +67,7 @@ class Input {
   // Lets go of every held key and button; then every listener added here runs,
   // so that state built on the held input (a touch in progress, an armed hold
   // timer) starts clean.
+  // Keystrokes waiting or under way are dropped.
   virtual void ReleaseAll(const char* why) = 0;
   virtual void OnRelease(std::function<void()> listener) = 0;
 };

@@ -148,6 +148,15 @@ constexpr std::array<Row, static_cast<std::size_t>(TextId::kCount)> kTexts{{
      L"That name is taken or not allowed (no \\, no blanks at either end)"},
     {T::kProfileBadProgram, L"Введите имя файла программы, например navigator.exe",
      L"Type the program's file name, for example navigator.exe"},
+    {T::kProgramNotStarted,
+     L"Не удаётся запустить программу, назначенную кнопке:",
+     L"The program bound to a button cannot be started:"},
+    {T::kPickerKeystroke, L"Клавиша", L"Keystroke"},
+    {T::kPickerProgram, L"Программа", L"Program"},
+    {T::kPickerBrowse, L"Обзор\u2026", L"Browse\u2026"},
+    {T::kPickerDouble, L"Двойное нажатие", L"Double press"},
+    {T::kDoubleShown, L"   2\u00D7: ", L"   2\u00D7: "},
+    {T::kMilliseconds, L" мс", L" ms"},
 }};
 
 constexpr bool InIdOrder() {

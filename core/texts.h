@@ -124,6 +124,16 @@ enum class TextId : std::uint16_t {
   kProfileRenameTitle,
   kProfileNameTaken,
   kProfileBadProgram,
+  // Program bindings: the balloon when a program cannot be started (its
+  // path follows on the next line).
+  kProgramNotStarted,
+  // The key picker's second kind of action and a button's second binding.
+  kPickerKeystroke,
+  kPickerProgram,
+  kPickerBrowse,
+  kPickerDouble,
+  kDoubleShown,  // the double binding's text follows, after the single's in a row
+  kMilliseconds,  // after the double-press time's number
 
   kCount
 };

@@ -20,7 +20,10 @@ void Dispatcher::ThreadMessage(std::span<const std::uint8_t> body, std::size_t l
   // that an earlier touch injected on our own window (which may open the
   // calibration screen and so turn this frame's touch into a calibration point).
   app_.ProcessMessages();
+  Act(body, length);
+}
 
+void Dispatcher::Act(std::span<const std::uint8_t> body, std::size_t length) {
   if (body.size() < 4) return;
   const std::uint8_t type = body[0];
 

@@ -292,14 +292,29 @@ class Backend {
   virtual void PostQuit() = 0;
   // Dispatches every message waiting in the main thread's queue, then returns.
   virtual void ProcessMessages() = 0;
+  // The same, but the workers' calls and posted tasks are left for the loop
+  // to run, or for a modal loop that a dispatched message enters: a worker's
+  // task that dispatches first never runs itself from within.
+  virtual void DispatchWaiting() = 0;
+  // Whether any message waits in the main thread's queue now.
+  virtual bool MessagesWaiting() = 0;
   // Queues `message` to run on the main thread from the message loop (or the
   // next ProcessMessages) after what is already waiting. Any thread may call it.
   virtual void Post(std::function<void()> message) = 0;
   // Called from a worker thread: runs `task` on the main thread and returns when
   // it has. The task's own errors are handled on the main thread.
   virtual void RunOnMainThread(const std::function<void()>& task) = 0;
+  // Any thread: queues `task` to run on the main thread in turn with the
+  // workers' calls, and returns at once. The message loop and the system's
+  // modal loops run it; DispatchWaiting leaves it. The result names it for
+  // WithdrawPosted (0: not queued, after CancelMainThreadCalls, which also
+  // drops what waits).
+  virtual std::uint64_t PostFromWorker(std::function<void()> task) = 0;
+  // Takes a posted task back; false when the main thread has taken it.
+  virtual bool WithdrawPosted(std::uint64_t id) = 0;
   // Wakes a worker blocked in RunOnMainThread without running its task (end of
-  // the program); later calls return at once.
+  // the program) and drops the posted tasks that wait; later calls return at
+  // once.
   virtual void CancelMainThreadCalls() = 0;
   // The standard error box: stop icon, caption, text.
   virtual void ShowError(const std::wstring& caption, const std::wstring& text) = 0;
@@ -329,6 +344,7 @@ class Application {
   // Requests the end: a quit message that the loop takes.
   void Terminate();
   void ProcessMessages() { backend_.ProcessMessages(); }
+  void DispatchWaiting() { backend_.DispatchWaiting(); }
   // Runs `handler` on the main thread from the message loop once what is
   // waiting now has been dispatched; its errors get the standard handling.
   // Any thread may call it.

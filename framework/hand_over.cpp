@@ -12,7 +12,38 @@ void HandOverQueue::Call(const std::function<void()>& task, const std::function<
   cv_.notify_all();
   if (wake) wake();
   cv_.wait(lock, [&] { return entry.done || (cancelled_ && !entry.taken); });
-  if (!entry.done) entries_.erase(std::remove(entries_.begin(), entries_.end(), &entry), entries_.end());
+  if (!entry.done) Erase(&entry);
+}
+
+std::uint64_t HandOverQueue::Post(std::function<void()> task, const std::function<void()>& wake) {
+  std::uint64_t id;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cancelled_) return 0;
+    id = next_id_++;
+    auto entry = std::make_unique<Entry>(Entry{nullptr});
+    entry->id = id;
+    entry->posted = std::move(task);
+    entry->task = &entry->posted;
+    entries_.push_back(entry.get());
+    posted_[id] = std::move(entry);
+    cv_.notify_all();
+  }
+  if (wake) wake();
+  return id;
+}
+
+bool HandOverQueue::Withdraw(std::uint64_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = posted_.find(id);
+  if (it == posted_.end() || it->second->taken) return false;
+  Erase(it->second.get());
+  posted_.erase(it);
+  return true;
+}
+
+void HandOverQueue::Erase(const Entry* entry) {
+  entries_.erase(std::remove(entries_.begin(), entries_.end(), entry), entries_.end());
 }
 
 void HandOverQueue::RunFront(std::unique_lock<std::mutex>& lock) {
@@ -27,6 +58,10 @@ void HandOverQueue::RunFront(std::unique_lock<std::mutex>& lock) {
     // left must not keep the worker blocked.
   }
   lock.lock();
+  if (entry->id != 0) {
+    posted_.erase(entry->id);
+    return;
+  }
   entry->done = true;
   cv_.notify_all();
 }
@@ -46,6 +81,15 @@ bool HandOverQueue::RunOne(std::chrono::milliseconds timeout) {
 void HandOverQueue::Cancel() {
   std::lock_guard<std::mutex> lock(mutex_);
   cancelled_ = true;
+  // Posted tasks that wait are dropped; a called one goes back to its worker.
+  for (auto it = posted_.begin(); it != posted_.end();) {
+    if (it->second->taken) {
+      ++it;
+      continue;
+    }
+    Erase(it->second.get());
+    it = posted_.erase(it);
+  }
   cv_.notify_all();
 }
 

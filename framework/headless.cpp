@@ -93,6 +93,10 @@ bool HeadlessBackend::AnyPosted() {
 
 void HeadlessBackend::ProcessMessages() {
   hand_overs_.RunPending();
+  DispatchWaiting();
+}
+
+void HeadlessBackend::DispatchWaiting() {
   // Only what is waiting now; a message posted by a handler waits for the next round.
   size_t count;
   {
@@ -116,6 +120,12 @@ bool HeadlessBackend::RunOneHandOver(int timeout_ms) {
 }
 
 void HeadlessBackend::RunOnMainThread(const std::function<void()>& task) { hand_overs_.Call(task, {}); }
+
+std::uint64_t HeadlessBackend::PostFromWorker(std::function<void()> task) {
+  return hand_overs_.Post(std::move(task), {});
+}
+
+bool HeadlessBackend::WithdrawPosted(std::uint64_t id) { return hand_overs_.Withdraw(id); }
 
 void HeadlessBackend::CancelMainThreadCalls() { hand_overs_.Cancel(); }
 

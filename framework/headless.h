@@ -33,12 +33,17 @@ class HeadlessBackend : public Backend {
   // Runs the hand-over tasks and posted messages queued so far.
   void ProcessMessages() override;
   void RunOnMainThread(const std::function<void()>& task) override;
+  std::uint64_t PostFromWorker(std::function<void()> task) override;
+  bool WithdrawPosted(std::uint64_t id) override;
+  // The posted messages queued so far; the hand-over tasks wait.
+  void DispatchWaiting() override;
+  bool MessagesWaiting() override { return AnyPosted(); }
   void CancelMainThreadCalls() override;
   void ShowError(const std::wstring& caption, const std::wstring& text) override;
 
   // A message "waiting in the queue": runs at the next ProcessMessages.
   void Post(std::function<void()> message) override;
-  // Blocks until a worker's hand-over task is waiting, then runs it; false when
+  // Blocks until a worker's hand-over task (called or posted) is waiting, then runs it; false when
   // none arrived within `timeout_ms`.
   bool RunOneHandOver(int timeout_ms);
 

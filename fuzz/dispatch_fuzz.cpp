@@ -117,6 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.platform.input.clear();
 
     w.form.dispatcher().ThreadMessage(link.RxBuf, decoder.length());
+    // The keystroke's pause is a timer: its end comes as the system would
+    // bring it, before the next frame.
+    for (int i = 0; i < 16 && w.form.injector().KeystrokeTimer.enabled(); ++i) w.form.injector().KeystrokeTimer.Fire();
 
     if (link.RequestWaiting()) {
       ZX_FUZZ_CHECK(IsRequestDispatchMayPlace(link));

@@ -43,6 +43,28 @@ std::optional<Request> RequestQueue::Take() {
   return first;
 }
 
+void RequestQueue::PutBack(Request request) {
+  if (size_ == kLimit) --size_;  // the newest gives way to the older request
+  for (std::size_t i = size_; i > 0; --i) items_[i] = items_[i - 1];
+  items_[0] = request;
+  ++size_;
+}
+
+void RequestQueue::KeepLatestOfEachKind() {
+  // From the newest back: the first beep and the first mode request seen are
+  // the latest of their kind.
+  bool beep = false, mode = false;
+  for (std::size_t i = size_; i > 0; --i) {
+    const Request& r = items_[i - 1];
+    bool& seen = r.code == CmdMode ? mode : beep;
+    if (r.code == CmdStatus || seen) {
+      Remove(i - 1);
+    } else {
+      seen = true;
+    }
+  }
+}
+
 std::vector<Request> RequestQueue::Waiting() const {
   return std::vector<Request>(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(size_));
 }

@@ -14,6 +14,11 @@
 //     3. the oldest mode request: with the queue full of them, a later mode
 //        request waits behind it and overrides it on the adapter anyway.
 //   So the user's latest mode choice is never the one that gives way.
+// - Across a close of the adapter only the latest request of each kind is
+//   kept (KeepLatestOfEachKind): the latest beep and the latest mode request,
+//   in the order they were placed; a status request asks a closed adapter
+//   nothing. So a replug brings at most one beep and one mode request, never
+//   the burst of what was asked meanwhile.
 // - No allocation, no lock: the owner (USBThread) guards it.
 #pragma once
 
@@ -44,6 +49,10 @@ class RequestQueue {
   Placed Place(Request request);
   // The oldest waiting request, taken out; nullopt when none waits.
   std::optional<Request> Take();
+  // Puts a request that could not be written back in front of the others.
+  void PutBack(Request request);
+  // What a closed adapter keeps: see the contract.
+  void KeepLatestOfEachKind();
   // Everything waiting, oldest first; TakeAll empties the queue.
   std::vector<Request> Waiting() const;
   std::vector<Request> TakeAll();

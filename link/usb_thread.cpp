@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "link/messages.h"
+
 namespace zx::link {
 
 namespace {
@@ -111,6 +113,11 @@ void USBThread::Execute() {
     ft_.FT_Close(handle_);
     handle_ = nullptr;
     DeviceOpen.store(0);
+    {
+      // A replug must not bring the burst of everything asked meanwhile.
+      std::lock_guard<std::mutex> lock(queue_mutex_);
+      queue_.KeepLatestOfEachKind();
+    }
     TellTransition(false);
     std::string line = std::string("adapter closed: ") + ReasonText(reason);
     if (oversized_ != 0)
@@ -290,6 +297,8 @@ const char* USBThread::ReasonText(CloseReason reason) {
       return "released by the client program";
     case CloseReason::kSuspending:
       return "the system is suspending";
+    case CloseReason::kWriteFailed:
+      return "write failed";
   }
   return "unknown";
 }
@@ -312,14 +321,14 @@ USBThread::CloseReason USBThread::Serve() {
     if (r == kSuspending) return CloseReason::kSuspending;
     if (r == kBadChecksum) return CloseReason::kBadChecksum;
     if (r == kDriverFailure) return CloseReason::kDriverFailure;
-    if (LinkEnabled.load() == 0) return CloseReason::kReleased;
+    if (r == kWriteFailed) return CloseReason::kWriteFailed;
+    if (r == kReleasedByOwner || LinkEnabled.load() == 0) return CloseReason::kReleased;
     // A frame completed after the suspend would press or type for a system
     // that is going to sleep with its input released.
     if (SuspendSeen()) return CloseReason::kSuspending;
     DeliverFrame();
-    // What the handler itself placed (a beep, a mode) leaves before the next
-    // byte is read.
-    SendWaiting();
+    // What was placed meanwhile leaves before the next byte is read.
+    if (!SendWaiting()) return CloseReason::kWriteFailed;
   }
 }
 
@@ -348,6 +357,9 @@ std::int32_t USBThread::WaitByte() {
     // owner asked it to end, with the adapter left open.
     if (Terminated()) return kTerminating;
     if (SuspendSeen()) return kSuspending;
+    // Also in the middle of a frame, and on a bus that sends nothing: the
+    // client that asked for the adapter must get it.
+    if (LinkEnabled.load() == 0) return kReleasedByOwner;
     std::uint32_t queued = 0;
     if (ft_.FT_GetQueueStatus(handle_, &queued) != d2xx::kOk) return kDriverFailure;
     if (queued != 0) {
@@ -357,7 +369,7 @@ std::int32_t USBThread::WaitByte() {
       ft_.FT_Read(handle_, rx_bytes_.get(), 1, &got);
       return 0;
     }
-    SendWaiting();
+    if (!SendWaiting()) return kWriteFailed;
     // Nothing queued: bytes from the driver, a new request or the termination
     // request end the wait. A wake with nothing to do only costs a look.
     port_->Wait(events_ ? kWatchdogMs : kIdleMs);
@@ -382,14 +394,18 @@ std::int32_t USBThread::ReceiveFrame() {
   }
 }
 
-void USBThread::SendWaiting() {
+bool USBThread::SendWaiting() {
   // Bounded, so that writers placing as fast as the line takes them cannot
   // hold the link here.
-  for (std::size_t i = 0; i < RequestQueue::kLimit && SendFrame(); ++i) {
+  for (std::size_t i = 0; i < RequestQueue::kLimit; ++i) {
+    const Sent sent = SendFrame();
+    if (sent == Sent::kFailed) return false;
+    if (sent == Sent::kNothing) break;
   }
+  return true;
 }
 
-bool USBThread::SendFrame() {
+USBThread::Sent USBThread::SendFrame() {
   std::optional<Request> request;
   {
     // Taken whole under the lock: a writer can neither mix two requests nor
@@ -398,15 +414,30 @@ bool USBThread::SendFrame() {
     std::lock_guard<std::mutex> lock(queue_mutex_);
     request = queue_.Take();
   }
-  if (!request) return false;
+  if (!request) return Sent::kNothing;
+  const bool retry = retry_ && *retry_ == *request;
+  retry_.reset();
   const std::uint8_t payload[] = {request->code, request->arg};
   ClearBuffer(tx_bytes_.get(), static_cast<int>(kTxBufSize) - 1);
   const std::size_t n = EncodeFrame(std::span<const std::uint8_t>(payload, sizeof payload), tx_bytes_.get());
-  // The write's result is not examined: the request counts as sent, and a retry
-  // could repeat a beep the head unit already gave.
   std::uint32_t written = 0;
-  ft_.FT_Write(handle_, tx_bytes_.get(), static_cast<std::uint32_t>(n), &written);
-  return true;
+  const d2xx::Status status = ft_.FT_Write(handle_, tx_bytes_.get(), static_cast<std::uint32_t>(n), &written);
+  if (status == d2xx::kOk && written == n) return Sent::kWritten;
+  // Not on the wire, or not whole: the adapter saw no request, or a broken
+  // frame that it drops. It is written once more after the reopen; a status
+  // request is not, since the next poll asks anew.
+  std::string line = "request " + RequestText(*request) + " not written (FT_Write status " + std::to_string(status) +
+                     ", " + std::to_string(written) + " of " + std::to_string(n) + " bytes); ";
+  if (request->code == CmdStatus || retry) {
+    line += retry ? "not tried again" : "the next poll asks again";
+  } else {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    queue_.PutBack(*request);
+    retry_ = request;
+    line += "written again after the reopen";
+  }
+  Log(line);
+  return Sent::kFailed;
 }
 
 void USBThread::PlaceRequest(std::uint8_t code, std::uint8_t arg) {
@@ -415,6 +446,8 @@ void USBThread::PlaceRequest(std::uint8_t code, std::uint8_t arg) {
   {
     std::lock_guard<std::mutex> lock(queue_mutex_);
     placed = queue_.Place(request);
+    // A closed adapter keeps the latest of each kind, as a close leaves it.
+    if (DeviceOpen.load() == 0) queue_.KeepLatestOfEachKind();
   }
   // An idle link writes it at once instead of after its next wait.
   if (placed.queued) port_->Wake();
@@ -436,6 +469,11 @@ std::vector<Request> USBThread::WaitingRequests() const {
 std::vector<Request> USBThread::TakeRequests() {
   std::lock_guard<std::mutex> lock(queue_mutex_);
   return queue_.TakeAll();
+}
+
+void USBThread::SetLinkEnabled(bool enabled) {
+  LinkEnabled.store(enabled ? 1 : 0);
+  port_->Wake();
 }
 
 void USBThread::DeviceArrived() {

@@ -4,21 +4,28 @@
 // Contract:
 // - Execute() is the thread body. It looks for a device, opens the adapter by
 //   its description while LinkEnabled is 1, configures the line and serves it:
-//   every good frame is handed to the main thread through `deliver` (which must
-//   run the main thread's handler and return only when it has), then every
-//   waiting request is written.
+//   every good frame is given to `deliver`, which copies it for the main
+//   thread and returns at once (the link never waits for the main thread;
+//   docs/threads.md), then every waiting request is written.
 // - Looking for the adapter: while a device is listed, every 10 ms; while none
 //   is, about once a second, and at once after DeviceArrived(). While a listed
 //   device refuses to open, retries slow down from 0.25 s to 1 s apart and are
 //   never closer than 0.25 s, arrivals or not; the support log says so once
 //   until an open succeeds. A bad checksum or a release still reopens at the
 //   next 10 ms look.
-// - RxBuf is written only by the link thread and read by the main thread only
-//   inside the hand-over.
+// - RxBuf is written only by the link thread and read only inside `deliver`.
 // - Requests (PlaceRequest, any thread) wait in a RequestQueue and each goes
 //   out once, in order, as its own frame, right after a hand-over or while the
 //   line is idle. A request placed while a send is under way waits for the
-//   next one; requests wait across closes and reopens.
+//   next one. Across a close only the latest request of each kind waits
+//   (RequestQueue::KeepLatestOfEachKind), and a request placed while the
+//   adapter is closed is held by the same rule.
+// - A write that the driver refuses or that comes out short closes the
+//   adapter as a failed queue check does; the request is written again once
+//   after the reopen (a status request is not: the next poll asks again).
+// - A release (SetLinkEnabled(false)) closes an open adapter at once, frames
+//   or no frames on the bus: the byte wait looks at it between bytes and a
+//   release ends an idle wait.
 // - DeviceOpen is written only by the link thread, LinkEnabled only by the owner.
 // - Terminate() may be called from any thread and ends every wait of the link
 //   at once. The thread sees it after each device look, at the start of each
@@ -53,6 +60,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,7 +77,8 @@ constexpr char kAdapterDescription[] = "Zarvex adapter";
 class USBThread {
  public:
   struct Hooks {
-    // Runs DeliverFrame on the main thread and waits until it has returned.
+    // Takes the frame in RxBuf (RxLen bytes) for the main thread, on the link
+    // thread, and returns at once: it must never wait for the main thread.
     // May throw; the link catches what comes back and carries on.
     std::function<void()> deliver;
     // The thread's waits when there is no `wait` port (device looks, the 5 ms
@@ -143,16 +152,21 @@ class USBThread {
   // The system is about to sleep: the link closes an open adapter and opens
   // nothing until Resume(). Returns at once when `wait` is 0; otherwise waits
   // up to `wait` until the link holds nothing open and true if it does by
-  // then. During a hand-over it returns false at once, since the link can
-  // only close once the main thread has returned from it. Main thread.
+  // then. While the link is inside `deliver` it returns false at once; the
+  // owner asks again. Main thread.
   bool Suspend(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
   // The system has woken: the link looks for the adapter at once and keeps
   // trying while the device comes back. Main thread.
   void Resume();
 
+  // The owner lets the link hold the adapter (true) or releases it (false);
+  // an idle link hears of it at once. Any thread.
+  void SetLinkEnabled(bool enabled);
+
   // Link-thread operations (public for tests). SendFrame writes the oldest
-  // waiting request as one frame and its 0x00; false when none waits.
-  bool SendFrame();
+  // waiting request as one frame and its 0x00.
+  enum class Sent { kNothing, kWritten, kFailed };
+  Sent SendFrame();
   std::int32_t ReceiveFrame();
   static void ClearBuffer(std::uint8_t* buffer, int n);
 
@@ -164,9 +178,13 @@ class USBThread {
   static constexpr std::int32_t kTerminating = -2;
   // The byte wait saw a suspend; the serve loop closes.
   static constexpr std::int32_t kSuspending = -3;
+  // A write failed in the byte wait; the serve loop closes.
+  static constexpr std::int32_t kWriteFailed = -5;
+  // The byte wait saw the release; the serve loop closes.
+  static constexpr std::int32_t kReleasedByOwner = -6;
 
   // Why serving ended, as the support log gives it.
-  enum class CloseReason { kTerminating, kBadChecksum, kDriverFailure, kReleased, kSuspending };
+  enum class CloseReason { kTerminating, kBadChecksum, kDriverFailure, kReleased, kSuspending, kWriteFailed };
   static const char* ReasonText(CloseReason reason);
   // The longest idle wait while the driver signals received bytes: what a lost
   // signal or an unplug that the driver does not signal costs at most.
@@ -205,10 +223,11 @@ class USBThread {
   std::uint64_t Now() const;
   // Serves the open adapter until it has to be closed.
   CloseReason Serve();
-  // Writes what waits, at most one queue's worth.
-  void SendWaiting();
+  // Writes what waits, at most one queue's worth; false when a write failed.
+  bool SendWaiting();
   void Log(const std::string& line);
-  // One byte into rx_bytes_[0]: 0, kDriverFailure, kTerminating or kSuspending.
+  // One byte into rx_bytes_[0]: 0, kDriverFailure, kTerminating, kSuspending,
+  // kWriteFailed or kReleasedByOwner.
   std::int32_t WaitByte();
   // The chip's settings and the driver's receive signal after an open.
   void ConfigureWaiting();
@@ -232,6 +251,7 @@ class USBThread {
   std::atomic<bool> terminated_{false};
   mutable std::mutex queue_mutex_;  // guards queue_ between the writers and SendFrame
   RequestQueue queue_;
+  std::optional<Request> retry_;  // put back after a failed write; link thread only
   std::atomic<bool> overflow_logged_{false};
   // Wake-ups for the device look: a device arrived or the system woke (look
   // now), and the system woke (start the retries afresh).

@@ -94,6 +94,26 @@ constexpr std::uint32_t kMouseLeftUp = 0x0004;
 constexpr std::uint32_t kMouseRightDown = 0x0008;
 constexpr std::uint32_t kMouseRightUp = 0x0010;
 
+// How a program binding's call ended.
+enum class BringUpResult {
+  kBroughtToFront,  // a window of the program was there and is now in front
+  kStarted,         // no window of it was there; the program has been started
+  kFailed,          // neither: the program could not be found or started
+};
+// A program a binding may bring up, as the settings window offers it.
+struct ProgramChoice {
+  std::wstring name;       // what the user knows it by: the shortcut's or the file's name
+  std::wstring path;       // the program file, in full
+  std::wstring arguments;  // a shortcut's arguments; empty for a running program
+  bool operator==(const ProgramChoice&) const = default;
+};
+
+struct BringUpOutcome {
+  BringUpResult result = BringUpResult::kFailed;
+  std::uint32_t error = 0;  // kFailed: the system's error code (GetLastError)
+  bool operator==(const BringUpOutcome&) const = default;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -196,6 +216,22 @@ class Platform {
   static constexpr std::uint32_t kWmDeviceChange = 0x0219;    // WM_DEVICECHANGE
   static constexpr std::uint64_t kDbtDeviceArrival = 0x8000;  // DBT_DEVICEARRIVAL
   virtual std::unique_ptr<OwnedHandle> RegisterDeviceArrivals(std::uint64_t window) = 0;
+
+  // A program binding: when a top-level window of the program at `path` is
+  // there (its process runs that file), it is restored if minimised and
+  // brought to the front; otherwise the program is started with `arguments`,
+  // its own folder as the working folder, as the user we run as and never
+  // with more rights than ours (a program that asks for them fails here). A
+  // path without a folder is looked for as the system looks for a program,
+  // the current folder last.
+  virtual BringUpOutcome BringUpProgram(const std::wstring& path, const std::wstring& arguments) = 0;
+  // The programs with a window open now (ours aside), then the programs of
+  // the Start menu's shortcuts (the user's and everyone's), each program once,
+  // in that order. A shortcut to anything but a program file is left out.
+  virtual std::vector<ProgramChoice> ProgramChoices() = 0;
+  // The system's dialog for opening a program file, owned by `window`; the
+  // file's full path, or nullopt when the user cancels.
+  virtual std::optional<std::wstring> BrowseForProgram(std::uint64_t window) = 0;
 };
 
 }  // namespace zx

@@ -4,6 +4,7 @@
 #include <memory>
 #include <variant>
 
+#include "settings/extra_values.h"
 
 namespace zx {
 
@@ -105,7 +106,13 @@ void SaveProfile(RegistryKey& key, const Profile& profile, wchar_t separator) {
 }  // namespace
 
 const std::vector<StoredValue>& ProfileValues() {
-  static const std::vector<StoredValue> values(StoredValues().begin(), StoredValues().begin() + kBindingValueCount);
+  static const std::vector<StoredValue> values = [] {
+    std::vector<StoredValue> v(StoredValues().begin(), StoredValues().begin() + kBindingValueCount);
+    // The double bindings and the programs, under the same names as beside
+    // the record; the double-press time is one for all profiles.
+    v.insert(v.end(), ExtraValues().begin(), ExtraValues().begin() + kExtraBindingValueCount);
+    return v;
+  }();
   return values;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace zx {
 
@@ -19,6 +20,12 @@ struct ButtonBinding {
 // The ten bindings, in the record's and the registry's order.
 enum Binding : int { MAP, DEST, MENU, MAINT, CALENDAR, LANGUAGE, FF, RR, FS, RS, kBindingCount };
 
+// The double-press time in milliseconds: what the window offers, and what a
+// stored value outside it is held to.
+constexpr std::int32_t kDoubleTimeMin = 250;
+constexpr std::int32_t kDoubleTimeMax = 800;
+constexpr std::int32_t kDoubleTimeDefault = 400;
+
 struct SettingsRecord {
   std::array<ButtonBinding, kBindingCount> bindings{};
   double XRez = 0;
@@ -29,6 +36,15 @@ struct SettingsRecord {
   std::uint8_t RB_Enable = 0;
   std::int32_t RBTime = 0;  // the load gives 1 when absent; 0 only until the first load
   std::uint8_t RGB_Ena = 0;
+  // Beside the 38 values of the record (settings/extra_values.h): the double
+  // press's bindings, the programs that take a keystroke's place, and the
+  // double-press time. A program's command line (its path, quoted where it
+  // holds blanks, then its arguments) replaces the keystroke of the same
+  // binding when it is not empty; the binding's enable flag governs both.
+  std::array<ButtonBinding, kBindingCount> doubles{};
+  std::array<std::wstring, kBindingCount> runs{};
+  std::array<std::wstring, kBindingCount> doubleRuns{};
+  std::int32_t DoubleTime = kDoubleTimeDefault;
   bool operator==(const SettingsRecord&) const = default;
 };
 

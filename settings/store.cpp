@@ -8,6 +8,7 @@
 
 #include "framework/text.h"
 #include "settings/convert.h"
+#include "settings/extra_values.h"
 
 namespace zx {
 
@@ -109,6 +110,10 @@ bool ParseStoredText(const StoredValue& v, const std::wstring& text, wchar_t sep
     *std::get<double*>(field) = *value;
     return true;
   }
+  if (v.kind == StoredKind::kText) {
+    *std::get<std::wstring*>(field) = text;
+    return true;
+  }
   std::int32_t number = 0;
   if (!TryStrToInt(text, number)) return false;
   switch (v.kind) {
@@ -127,6 +132,7 @@ std::wstring StoredText(const StoredValue& v, wchar_t separator, const SettingsR
     case StoredKind::kByte: return std::to_wstring(unsigned{*std::get<std::uint8_t*>(field)});
     case StoredKind::kWhole: return std::to_wstring(*std::get<std::int32_t*>(field));
     case StoredKind::kReal: return FormatFloatGeneral(*std::get<double*>(field), separator);
+    case StoredKind::kText: return *std::get<std::wstring*>(field);
   }
   return L"";
 }
@@ -149,7 +155,8 @@ void LoadValue(const StoredValue& v, const std::wstring* text, wchar_t separator
   }
   // A whole number or flag whose text is no number takes its default silently.
   if (text && ParseStoredText(v, *text, separator, record)) return;
-  ParseStoredText(v, std::to_wstring(v.default_value), separator, record);
+  ParseStoredText(v, v.kind == StoredKind::kText ? std::wstring() : std::to_wstring(v.default_value), separator,
+                  record);
 }
 
 }  // namespace
@@ -158,7 +165,7 @@ const std::array<StoredValue, kStoredValueCount>& StoredValues() { return kValue
 
 void LoadSettings(RegistryKey* key, wchar_t separator, SettingsRecord& record) {
   std::vector<std::string> damaged;
-  for (const StoredValue& v : kValues) {
+  const auto load = [&](const StoredValue& v) {
     std::optional<RegValue> stored;
     if (key) stored = key->Read(v.name);
     if (stored && stored->type == RegValue::Type::kOther) {
@@ -167,7 +174,9 @@ void LoadSettings(RegistryKey* key, wchar_t separator, SettingsRecord& record) {
     }
     // An expandable text is taken as it stands, without expansion.
     LoadValue(v, stored ? &stored->text : nullptr, separator, record, damaged);
-  }
+  };
+  for (const StoredValue& v : kValues) load(v);
+  for (const StoredValue& v : ExtraValues()) load(v);
   if (!damaged.empty()) {
     std::string message = damaged.front();
     for (std::size_t i = 1; i < damaged.size(); ++i) message += "\n" + damaged[i];
@@ -182,6 +191,16 @@ void SaveSettings(RegistryKey* key, wchar_t separator, const SettingsRecord& rec
     if (!key || !key->WriteString(v.name, StoredText(v, separator, record))) {
       throw StoreError("Failed to set data for " + Quoted(v.name));
     }
+  }
+  // The values beside the record are written only where they say something:
+  // a record that uses none of them leaves the key as an older version
+  // writes it. One already stored is always written, so that going back to
+  // the default is stored too.
+  const SettingsRecord defaults;
+  for (const StoredValue& v : ExtraValues()) {
+    const std::wstring text = StoredText(v, separator, record);
+    if (text == StoredText(v, separator, defaults) && !key->Read(v.name)) continue;
+    if (!key->WriteString(v.name, text)) throw StoreError("Failed to set data for " + Quoted(v.name));
   }
 }
 

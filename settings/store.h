@@ -9,10 +9,11 @@
 // value, so nothing stored is lost and the user learns which value is bad.
 // No key (neither opened nor created): every field takes its default, no error.
 //
-// Save: writes all 38 values as REG_SZ in table order and touches nothing
-// else under the key. A refused write throws StoreError naming that value;
-// the values before it stay written. Without a key nothing is written
-// anywhere and the error names the first value.
+// Save: writes all 38 values as REG_SZ in table order, then those beside the
+// record (settings/extra_values.h), and touches nothing else under the key.
+// A refused write throws StoreError naming that value; the values before it
+// stay written. Without a key nothing is written anywhere and the error names
+// the first value.
 //
 // Every load and save opens the key anew and closes it before returning.
 #pragma once
@@ -43,9 +44,10 @@ enum class StoredKind {
   kWhole,  // signed 32-bit decimal
   kByte,   // whole number kept to its low 8 bits, written unsigned
   kReal,   // general float format, loaded to a multiple of 0.0001
+  kText,   // taken as it stands
 };
 
-using StoredField = std::variant<std::uint8_t*, std::int32_t*, double*>;
+using StoredField = std::variant<std::uint8_t*, std::int32_t*, double*, std::wstring*>;
 
 struct StoredValue {
   const wchar_t* name;

@@ -18,14 +18,14 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
     : fw::Form(app, "Form1", L"TForm1"),  // not translated: the window's class
       platform_(platform),
       adapter_(app, platform),
-      injector_(platform),
+      injector_(app, platform),
       tray_(app, *this, adapter_, texts_),
       touch_(app, platform, *this, adapter_, injector_, texts_),
       window_(*this, platform, *this, texts_,
               {{[this](std::int32_t seconds) { touch_.SetHoldTime(seconds); }, [this] { touch_.StartCalibration(); }},
                [this](std::uint8_t mode) { mode_.Clicked(mode); }}),
       mode_(app, adapter_, [this](std::uint8_t mode) { window_.device.ShowMode(mode); }),
-      keys_(*this, adapter_, injector_, platform),
+      keys_(app, platform, *this, adapter_, injector_),
       bridge_(platform, adapter_, messages, *this),
       dispatcher_(app, {[this](std::uint8_t x, std::uint8_t y) { touch_.HandleTouch(x, y); },
                         [this](std::uint8_t group, std::uint8_t code) { keys_.PressButton(group, code); },
@@ -43,6 +43,11 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
 
   injector_.OnElevatedTarget([this] {
     tray_.AVC_LAN.ShowBalloon(kProgramTitle, texts_[TextId::kElevatedTarget], fw::BalloonIcon::kWarning);
+  });
+
+  keys_.OnProgramFailed([this](const std::wstring& path) {
+    tray_.AVC_LAN.ShowBalloon(kProgramTitle, std::wstring(texts_[TextId::kProgramNotStarted]) + L"\n" + path,
+                              fw::BalloonIcon::kWarning);
   });
 
   // When the adapter goes, whatever it was pressing is let go of: a touch cut
@@ -77,11 +82,12 @@ void TForm1::FormPower(fw::PowerEvent event) {
   switch (event) {
     case fw::PowerEvent::kSuspend:
       platform_.Log("the system is suspending");
-      injector_.ReleaseAll("the system is suspending");
+      injector_.SetAsleep(true, "the system is suspending");
       adapter_.Suspend();
       return;
     case fw::PowerEvent::kResume:
       platform_.Log("the system has woken");
+      injector_.SetAsleep(false, "the system has woken");
       adapter_.Resume();
       return;
     case fw::PowerEvent::kSessionEnding:
@@ -89,7 +95,7 @@ void TForm1::FormPower(fw::PowerEvent event) {
       // stays unsaved, as with "Выход".
       platform_.Log("the session is ending");
       tray_.Stop();
-      injector_.ReleaseAll("the session is ending");
+      injector_.Stop("the session is ending");
       device_arrivals_.reset();
       adapter_.Stop();
       return;
@@ -125,7 +131,7 @@ void TForm1::FormCreate() {
   window_.about.Label7.SetCaption(kProgramVersion);
 
   adapter_.Start(
-      [this](std::span<const std::uint8_t> body, std::size_t length) { dispatcher_.ThreadMessage(body, length); });
+      [this](std::span<const std::uint8_t> body, std::size_t length) { dispatcher_.Act(body, length); });
   device_arrivals_ = platform_.RegisterDeviceArrivals(handle());
   // Red, and the hint's reason: after the start, which knows whether the
   // driver was found.
@@ -153,7 +159,7 @@ void TForm1::FormDestroy() {
   tray_.Stop();
   bridge_.Timer3.SetEnabled(false);
   // Nothing the program pressed stays pressed after it.
-  injector_.ReleaseAll("the program is ending");
+  injector_.Stop("the program is ending");
   device_arrivals_.reset();
   adapter_.Stop();
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/keys.h"
+#include "ui/key_picker.h"
 #include "ui/place.h"
 
 namespace zx {
@@ -51,7 +52,17 @@ void BindingTab::ShowRow(const Row& row) {
   std::wstring text = BindingText(binding, KeyName(binding.key));
   const Profile* profile = Edited();
   if (profile && !profile->HoldsRow(row.binding)) text += default_note_;
+  if (!profile) text = WithProgramAndDouble(row.binding, std::move(text));
   row.edit->SetText(std::move(text));
+}
+
+std::wstring BindingTab::WithProgramAndDouble(Binding binding, std::wstring text) const {
+  const SettingsRecord& record = settings_.record();
+  if (!record.runs[binding].empty()) text = ProgramName(record.runs[binding]);
+  const ButtonBinding& twice = record.doubles[binding];
+  if (!twice.enabled) return text;
+  const std::wstring& run = record.doubleRuns[binding];
+  return text + double_mark_ + (run.empty() ? StatToStr(twice.mods) + KeyName(twice.key) : ProgramName(run));
 }
 
 void BindingTab::AddRow(Binding binding, fw::CheckBox& check, fw::Edit& edit, fw::Button& pick) {
@@ -132,7 +143,9 @@ void BindingTab::Bind(Binding binding, std::uint8_t key, std::uint8_t mods, cons
     ButtonBinding& stored = Target(binding);
     stored.key = key;
     stored.mods = key == 0 ? 0 : mods;
-    row.edit->SetText(StatToStr(stored.mods) + name);
+    std::wstring text = StatToStr(stored.mods) + name;
+    if (!Edited()) text = WithProgramAndDouble(binding, std::move(text));
+    row.edit->SetText(std::move(text));
   }
 }
 

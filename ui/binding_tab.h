@@ -101,7 +101,14 @@ class BindingTab {
 
   Settings& settings_;
 
+ public:
+  // What stands between a row's single and double binding, in the language shown.
+  void SetDoubleMark(std::wstring mark) { double_mark_ = std::move(mark); }
+
  private:
+  // A row of the default profile: a program in its keystroke's place, and
+  // its double binding after the single one.
+  std::wstring WithProgramAndDouble(Binding binding, std::wstring text) const;
   // The edit and the pick button of a row take input exactly while it is on.
   static void EnableRow(const Row& row, bool on);
   void Bind(Binding binding, std::uint8_t key, std::uint8_t mods, const std::wstring& name);
@@ -115,6 +122,7 @@ class BindingTab {
   std::unique_ptr<ProfileBar> profile_bar_;
   std::function<Profile*()> edited_;
   std::wstring default_note_;
+  std::wstring double_mark_;
 
   LayoutCharacterFn layout_char_;
   KeyOrder order_;

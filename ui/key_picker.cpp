@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/command_line.h"
 #include "core/keys.h"
 #include "ui/covering_panel.h"
 #include "ui/place.h"
@@ -23,6 +24,12 @@ constexpr int kButtonHeight = 32;
 
 }  // namespace
 
+std::wstring ProgramName(const std::wstring& command_line) {
+  const std::wstring path = SplitCommandLine(command_line).path;
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
 KeyPicker::KeyPicker(fw::Control& window, std::vector<fw::Control*> covered, LayoutCharacterFn layout_char)
     : PickerPanel(&window, "PickerPanel"),
       PickerTitle(&PickerPanel, "PickerTitle"),
@@ -35,6 +42,13 @@ KeyPicker::KeyPicker(fw::Control& window, std::vector<fw::Control*> covered, Lay
       PickerNext(&PickerPanel, "PickerNext"),
       PickerClear(&PickerPanel, "PickerClear"),
       PickerDefault(&PickerPanel, "PickerDefault"),
+      PickerKeystroke(&PickerPanel, "PickerKeystroke"),
+      PickerProgram(&PickerPanel, "PickerProgram"),
+      PickerDouble(&PickerPanel, "PickerDouble"),
+      PickerBrowse(&PickerPanel, "PickerBrowse"),
+      PickerTimeLess(&PickerPanel, "PickerTimeLess"),
+      PickerTime(&PickerPanel, "PickerTime"),
+      PickerTimeMore(&PickerPanel, "PickerTimeMore"),
       PickerOk(&PickerPanel, "PickerOk"),
       PickerCancel(&PickerPanel, "PickerCancel"),
       covered_(std::move(covered)),
@@ -49,6 +63,12 @@ KeyPicker::KeyPicker(fw::Control& window, std::vector<fw::Control*> covered, Lay
   PickerNext.OnClick = [this] { NextClick(); };
   PickerClear.OnClick = [this] { ClearClick(); };
   PickerDefault.OnClick = [this] { DefaultClick(); };
+  PickerKeystroke.OnClick = [this] { KeystrokeClick(); };
+  PickerProgram.OnClick = [this] { ProgramClick(); };
+  PickerBrowse.OnClick = [this] { BrowseClick(); };
+  PickerDouble.OnClick = [this] { DoubleClick(); };
+  PickerTimeLess.OnClick = [this] { TimeLessClick(); };
+  PickerTimeMore.OnClick = [this] { TimeMoreClick(); };
   PickerOk.OnClick = [this] { OkClick(); };
   PickerCancel.OnClick = [this] { CancelClick(); };
 }
@@ -61,8 +81,18 @@ void KeyPicker::Layout(int width, int height) {
   Place(PickerShift, kMargin + 84, 36, 80, kKeyHeight);
   Place(PickerAlt, kMargin + 168, 36, 80, kKeyHeight);
   Place(PickerChoice, kMargin + 260, 42, std::max(inner - 260, 60), 16);
+  // In the modifiers' place while programs are offered.
+  Place(PickerBrowse, kMargin, 36, 120, kKeyHeight);
+  // The kind of action, and which of the button's two bindings.
+  const int kinds_top = 36 + kKeyHeight + 8;
+  Place(PickerKeystroke, kMargin, kinds_top, 96, kKeyHeight);
+  Place(PickerProgram, kMargin + 100, kinds_top, 96, kKeyHeight);
+  Place(PickerDouble, kMargin + 204, kinds_top, 150, kKeyHeight);
+  Place(PickerTimeLess, kMargin + 358, kinds_top, 32, kKeyHeight);
+  Place(PickerTime, kMargin + 394, kinds_top + 6, 56, 16);
+  Place(PickerTimeMore, kMargin + 454, kinds_top, 32, kKeyHeight);
 
-  const int keys_top = 36 + kKeyHeight + 8;
+  const int keys_top = kinds_top + kKeyHeight + 8;
   const int bottom_top = height - kMargin - kButtonHeight;
   columns_ = std::max(1, (inner + kGap) / (kKeyWidth + kGap));
   rows_ = std::max(1, (bottom_top - 8 - keys_top + kGap) / (kKeyHeight + kGap));
@@ -95,6 +125,13 @@ void KeyPicker::Caption(const Texts& texts) {
   PickerNext.SetCaption(texts[TextId::kPickerNext]);
   PickerClear.SetCaption(texts[TextId::kPickerClear]);
   PickerDefault.SetCaption(texts[TextId::kPickerDefault]);
+  PickerKeystroke.SetCaption(texts[TextId::kPickerKeystroke]);
+  PickerProgram.SetCaption(texts[TextId::kPickerProgram]);
+  PickerBrowse.SetCaption(texts[TextId::kPickerBrowse]);
+  PickerDouble.SetCaption(texts[TextId::kPickerDouble]);
+  PickerTimeLess.SetCaption(texts[TextId::kHoldLess]);
+  PickerTimeMore.SetCaption(texts[TextId::kHoldMore]);
+  ShowDoubleTime();
   PickerOk.SetCaption(texts[TextId::kPickerOk]);
   PickerCancel.SetCaption(texts[TextId::kPickerCancel]);
   PickerTitle.SetCaption(texts[TextId::kPickerTitle] + button_);
@@ -102,7 +139,7 @@ void KeyPicker::Caption(const Texts& texts) {
   ShowPage(page_);
 }
 
-int KeyPicker::Pages() const { return PageCount(keys_.size(), PerPage()); }
+int KeyPicker::Pages() const { return PageCount(Offered(), PerPage()); }
 
 void KeyPicker::Open(const PickRequest& request, std::function<void(const PickedAction&)> done) {
   button_ = request.button;
@@ -111,19 +148,37 @@ void KeyPicker::Open(const PickRequest& request, std::function<void(const Picked
   keys_ = PickableKeys(request.order, layout_char_);
   choice_ = request.current;
   const auto at = std::find(keys_.begin(), keys_.end(), choice_.key);
-  if (choice_.kind != PickedAction::Kind::kKey || at == keys_.end()) choice_ = {};
+  const bool program = choice_.kind == PickedAction::Kind::kProgram && static_cast<bool>(request.double_done);
+  if (!program && (choice_.kind != PickedAction::Kind::kKey || at == keys_.end())) choice_ = {};
   if (texts_) PickerTitle.SetCaption((*texts_)[TextId::kPickerTitle] + button_);
   PickerDefault.SetVisible(request.offer_default);
+  double_done_ = request.double_done;
+  other_ = request.current_double;
+  choosing_double_ = false;
+  const bool more = static_cast<bool>(double_done_);
+  for (fw::Control* c : std::initializer_list<fw::Control*>{&PickerKeystroke, &PickerProgram, &PickerDouble,
+                                                           &PickerTimeLess, &PickerTime, &PickerTimeMore})
+    c->SetVisible(more);
+  double_time_ = std::clamp(request.double_time, kDoubleTimeMin, kDoubleTimeMax);
+  double_time_done_ = request.double_time_done;
+  ShowDoubleTime();
+  showing_ = true;
+  PickerDouble.SetChecked(false);
+  showing_ = false;
+  programs_ = more && list_programs_ ? list_programs_() : std::vector<ProgramChoice>{};
+  OfferPrograms(program);
   ShowChoice();
   // The page that holds the current key, else the first.
-  ShowPage(at == keys_.end() ? 0 : static_cast<int>(at - keys_.begin()) / PerPage());
+  ShowPage(program || at == keys_.end() ? 0 : static_cast<int>(at - keys_.begin()) / PerPage());
   Cover(PickerPanel, covered_, true);
   PickerOk.SetFocus();
 }
 
 void KeyPicker::ShowPage(int page) {
-  page_ = zx::ShowPage(page, keys_.size(), PerPage(), {KeyButtons, PickerPrevious, PickerNext, PickerPage}, texts_,
-                       [this](std::size_t key, fw::Button& slot) { slot.SetCaption(KeyName(keys_[key], layout_char_)); });
+  page_ = zx::ShowPage(page, Offered(), PerPage(), {KeyButtons, PickerPrevious, PickerNext, PickerPage}, texts_,
+                       [this](std::size_t item, fw::Button& slot) {
+                         slot.SetCaption(offering_programs_ ? programs_[item].name : KeyName(keys_[item], layout_char_));
+                       });
 }
 
 void KeyPicker::ShowChoice() {
@@ -134,6 +189,8 @@ void KeyPicker::ShowChoice() {
   showing_ = false;
   if (choice_.kind == PickedAction::Kind::kKey) {
     PickerChoice.SetCaption(StatToStr(choice_.mods) + KeyName(choice_.key, layout_char_));
+  } else if (choice_.kind == PickedAction::Kind::kProgram) {
+    PickerChoice.SetCaption(ProgramName(choice_.run));
   } else if (texts_) {
     PickerChoice.SetCaption((*texts_)[TextId::kPickerNoKey]);
   }
@@ -141,7 +198,12 @@ void KeyPicker::ShowChoice() {
 
 void KeyPicker::KeyButtonClick(std::size_t slot) {
   const std::size_t index = static_cast<std::size_t>(page_ * PerPage()) + slot;
-  if (index >= keys_.size()) return;
+  if (index >= Offered()) return;
+  if (offering_programs_) {
+    choice_ = {PickedAction::Kind::kProgram, 0, 0, JoinCommandLine({programs_[index].path, programs_[index].arguments})};
+    ShowChoice();
+    return;
+  }
   choice_.kind = PickedAction::Kind::kKey;
   choice_.key = keys_[index];
   ModifierClick();
@@ -173,16 +235,90 @@ void KeyPicker::DefaultClick() {
 
 void KeyPicker::OkClick() {
   if (!is_open()) return;
-  PickedAction chosen = choice_;
-  if (chosen.kind != PickedAction::Kind::kKey) chosen = {};
+  const auto usable = [](PickedAction a) {
+    return a.kind == PickedAction::Kind::kKey || a.kind == PickedAction::Kind::kProgram ? a : PickedAction{};
+  };
+  const PickedAction single = usable(choosing_double_ ? other_ : choice_);
+  const PickedAction twice = usable(choosing_double_ ? choice_ : other_);
   auto done = std::move(done_);
+  auto double_done = std::move(double_done_);
+  auto double_time_done = std::move(double_time_done_);
   Close();
-  if (done) done(chosen);
+  if (done) done(single);
+  if (double_done) double_done(twice);
+  if (double_time_done) double_time_done(double_time_);
+}
+
+void KeyPicker::ShowDoubleTime() {
+  PickerTimeLess.SetEnabled(double_time_ > kDoubleTimeMin);
+  PickerTimeMore.SetEnabled(double_time_ < kDoubleTimeMax);
+  if (texts_) PickerTime.SetCaption(std::to_wstring(double_time_) + (*texts_)[TextId::kMilliseconds]);
+}
+
+void KeyPicker::TimeLessClick() {
+  double_time_ = std::max(kDoubleTimeMin, double_time_ - kDoubleTimeStep);
+  ShowDoubleTime();
+}
+
+void KeyPicker::TimeMoreClick() {
+  double_time_ = std::min(kDoubleTimeMax, double_time_ + kDoubleTimeStep);
+  ShowDoubleTime();
+}
+
+void KeyPicker::SetPrograms(std::function<std::vector<ProgramChoice>()> list,
+                            std::function<std::optional<std::wstring>()> browse) {
+  list_programs_ = std::move(list);
+  browse_ = std::move(browse);
+}
+
+void KeyPicker::OfferPrograms(bool programs) {
+  offering_programs_ = programs;
+  // The kind offered is the one shown selected.
+  showing_ = true;
+  (programs ? PickerProgram : PickerKeystroke).SetChecked(true);
+  showing_ = false;
+  for (fw::Control* box : std::initializer_list<fw::Control*>{&PickerCtrl, &PickerShift, &PickerAlt})
+    box->SetVisible(!programs);
+  PickerBrowse.SetVisible(programs);
+  ShowPage(0);
+}
+
+void KeyPicker::KeystrokeClick() {
+  if (showing_) return;
+  if (choice_.kind == PickedAction::Kind::kProgram) choice_ = {};
+  OfferPrograms(false);
+  ShowChoice();
+}
+
+void KeyPicker::ProgramClick() {
+  if (showing_) return;
+  if (choice_.kind == PickedAction::Kind::kKey) choice_ = {};
+  OfferPrograms(true);
+  ShowChoice();
+}
+
+void KeyPicker::BrowseClick() {
+  if (!browse_) return;
+  const std::optional<std::wstring> path = browse_();
+  if (!path) return;
+  choice_ = {PickedAction::Kind::kProgram, 0, 0, JoinCommandLine({*path, L""})};
+  ShowChoice();
+}
+
+void KeyPicker::DoubleClick() {
+  if (showing_ || PickerDouble.checked() == choosing_double_) return;
+  // The other binding comes up as it stands; what was chosen waits for OK.
+  std::swap(choice_, other_);
+  choosing_double_ = PickerDouble.checked();
+  OfferPrograms(choice_.kind == PickedAction::Kind::kProgram);
+  ShowChoice();
 }
 
 void KeyPicker::CancelClick() {
   if (!is_open()) return;
   done_ = nullptr;
+  double_done_ = nullptr;
+  double_time_done_ = nullptr;
   Close();
 }
 

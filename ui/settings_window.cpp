@@ -38,6 +38,8 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
       texts_(texts) {
   Layout();
   Button4.OnClick = [this] { Button4Click(); };
+  picker.SetPrograms([this] { return platform_.ProgramChoices(); },
+                     [this] { return platform_.BrowseForProgram(window_.handle()); });
   for (BindingTab* tab : {static_cast<BindingTab*>(&buttons), static_cast<BindingTab*>(&cd_buttons)}) {
     tab->OnSave = [this] { Button1Click(); };
     tab->OnCancel = [this] { Button2Click(); };
@@ -120,6 +122,8 @@ void SettingsWindow::ShowTexts() {
   device.Caption(texts_);
   picker.Caption(texts_);
   profile_dialog.Caption(texts_);
+  buttons.SetDoubleMark(texts_[TextId::kDoubleShown]);
+  cd_buttons.SetDoubleMark(texts_[TextId::kDoubleShown]);
   ShowProfiles();
 }
 
@@ -130,13 +134,43 @@ void SettingsWindow::OpenPicker(BindingTab& tab, Binding binding) {
     if (row.binding == binding) request.button = row.check->caption();
   }
   const ButtonBinding now = tab.Shown(binding);
-  request.current = {PickedAction::Kind::kKey, now.key, now.mods};
+  request.current = {PickedAction::Kind::kKey, now.key, now.mods, L""};
   request.offer_default = tab.editing_profile();
-  picker.Open(request, [&tab, binding](const PickedAction& action) {
+  // The default profile's rows take a program and a double binding too; a
+  // profile holds those by its values in the registry only.
+  SettingsRecord& record = settings_.record();
+  if (!tab.editing_profile()) {
+    if (!record.runs[binding].empty()) request.current = {PickedAction::Kind::kProgram, 0, 0, record.runs[binding]};
+    const ButtonBinding& twice = record.doubles[binding];
+    if (!record.doubleRuns[binding].empty()) {
+      request.current_double = {PickedAction::Kind::kProgram, 0, 0, record.doubleRuns[binding]};
+    } else if (twice.enabled) {
+      request.current_double = {PickedAction::Kind::kKey, twice.key, twice.mods, L""};
+    }
+    request.double_done = [this, &tab, binding](const PickedAction& action) {
+      SettingsRecord& r = settings_.record();
+      const bool program = action.kind == PickedAction::Kind::kProgram;
+      const bool key = action.kind == PickedAction::Kind::kKey;
+      const ButtonBinding twice{static_cast<std::uint8_t>(program || key ? 1 : 0), key ? action.key : std::uint8_t{0},
+                                key ? action.mods : std::uint8_t{0}};
+      const std::wstring run = program ? action.run : std::wstring();
+      if (r.doubles[binding] == twice && r.doubleRuns[binding] == run) return;
+      r.doubles[binding] = twice;
+      r.doubleRuns[binding] = run;
+      tab.ShowBindingTexts();
+    };
+    request.double_time = record.DoubleTime;
+    request.double_time_done = [this](std::int32_t ms) { settings_.record().DoubleTime = ms; };
+  }
+  picker.Open(request, [this, &tab, binding](const PickedAction& action) {
     const bool key = action.kind == PickedAction::Kind::kKey;
     if (action.kind == PickedAction::Kind::kDefault) {
       tab.UseDefault(binding);
+    } else if (action.kind == PickedAction::Kind::kProgram) {
+      settings_.record().runs[binding] = action.run;
+      tab.ShowBindingTexts();
     } else {
+      if (!tab.editing_profile()) settings_.record().runs[binding].clear();
       tab.Bind(binding, key ? action.key : 0, key ? action.mods : 0);
     }
     // Back where the user was: on the row's pick button.

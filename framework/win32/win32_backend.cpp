@@ -214,6 +214,29 @@ void Win32Backend::ProcessMessages() {
   }
 }
 
+void Win32Backend::DispatchWaiting() {
+  // The hand-over's wake-up is left out, but put back before anything else is
+  // dispatched: a modal loop that a message enters must still find it.
+  bool woken = false;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.hwnd == utility_.get() && msg.message == kMsgHandOver) {
+      woken = true;
+      continue;
+    }
+    if (woken) {
+      PostMessageW(utility_.get(), kMsgHandOver, 0, 0);
+      woken = false;
+    }
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    Dispatch(msg);
+  }
+  if (woken) PostMessageW(utility_.get(), kMsgHandOver, 0, 0);
+}
+
 void Win32Backend::Post(std::function<void()> message) {
   {
     std::lock_guard<std::mutex> lock(posted_mutex_);
@@ -374,6 +397,12 @@ void Win32Backend::RunOnMainThread(const std::function<void()>& task) {
   // cancelled call can take it back before anyone uses it.
   hand_overs_.Call(task, [this] { PostMessageW(utility_.get(), kMsgHandOver, 0, 0); });
 }
+
+std::uint64_t Win32Backend::PostFromWorker(std::function<void()> task) {
+  return hand_overs_.Post(std::move(task), [this] { PostMessageW(utility_.get(), kMsgHandOver, 0, 0); });
+}
+
+bool Win32Backend::WithdrawPosted(std::uint64_t id) { return hand_overs_.Withdraw(id); }
 
 void Win32Backend::CancelMainThreadCalls() { hand_overs_.Cancel(); }
 

@@ -3,7 +3,7 @@
 // and the error box.
 //
 // Contract:
-// - Everything but RunOnMainThread and CancelMainThreadCalls runs on the thread
+// - Everything but RunOnMainThread, PostFromWorker and CancelMainThreadCalls runs on the thread
 //   that created the backend (the main thread), which owns every window.
 // - Every message that runs a framework handler runs it through
 //   Application::Guard, so an exception never crosses a window procedure.
@@ -67,6 +67,10 @@ class Win32Backend : public Backend {
   void ProcessMessages() override;
   void Post(std::function<void()> message) override;
   void RunOnMainThread(const std::function<void()>& task) override;
+  std::uint64_t PostFromWorker(std::function<void()> task) override;
+  bool WithdrawPosted(std::uint64_t id) override;
+  void DispatchWaiting() override;
+  bool MessagesWaiting() override { return HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0; }
   void CancelMainThreadCalls() override;
   void ShowError(const std::wstring& caption, const std::wstring& text) override;
 

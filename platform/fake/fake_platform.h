@@ -179,6 +179,31 @@ class FakePlatform : public Platform {
   std::vector<std::uint64_t> arrival_windows;
   int arrival_registrations_held = 0;
   bool refuse_device_arrivals = false;
+
+  // Program bindings: every call in order, and what each gives (by default a
+  // start the first time a path is asked for, its window brought to the front
+  // after that; kFailed with error 2 for a path in `missing_programs`).
+  struct BringUp {
+    std::wstring path;
+    std::wstring arguments;
+    bool operator==(const BringUp&) const = default;
+  };
+  BringUpOutcome BringUpProgram(const std::wstring& path, const std::wstring& arguments) override {
+    brought_up.push_back({path, arguments});
+    if (missing_programs.count(path)) return {BringUpResult::kFailed, 2};
+    return {running_programs.insert(path).second ? BringUpResult::kStarted : BringUpResult::kBroughtToFront, 0};
+  }
+  std::vector<ProgramChoice> ProgramChoices() override { return program_choices; }
+  std::optional<std::wstring> BrowseForProgram(std::uint64_t) override {
+    ++browse_calls;
+    return browse_result;
+  }
+  std::vector<ProgramChoice> program_choices;
+  std::optional<std::wstring> browse_result;  // nullopt: the user cancels
+  int browse_calls = 0;
+  std::vector<BringUp> brought_up;
+  std::set<std::wstring> running_programs;
+  std::set<std::wstring> missing_programs;
 };
 
 }  // namespace zx

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "platform/win32/scoped.h"
 
 namespace zx::win {
@@ -47,10 +49,13 @@ class Win32LinkWait : public WaitPort {
     const bool own_timeout = WaitTimeoutIsFine();
     if (own_timeout && ms <= kPollSleepMaxMs && n != 0) {
       // The older driver's idle poll: a plain sleep, after a look at the
-      // events so that what was set before it still ends the wait at once.
-      const DWORD r = WaitForMultipleObjects(n, handles, FALSE, 0);
-      if (r == WAIT_OBJECT_0 + driver_at) return Woken::kDriver;
-      if (r == WAIT_OBJECT_0 + wake_at) return Woken::kWake;
+      // wake-up flag, so that a wake-up asked for before it still ends the
+      // wait at once. The flag is the process's own memory: under Wine a
+      // look at the events is a call to the server on every poll, which
+      // doubled the idle poll's cost against the bare polling design. The
+      // driver's event is not looked at here: a driver that signals bytes
+      // is waited for with the watchdog's long waits, never with these.
+      if (woken_.exchange(false)) return Woken::kWake;
       ::Sleep(ms);
       return Woken::kTimeout;
     }
@@ -66,7 +71,10 @@ class Win32LinkWait : public WaitPort {
     const LONGLONG start = own_timeout ? Ticks() : 0;
     const DWORD r = WaitForMultipleObjects(n, handles, FALSE, timeout);
     if (r == WAIT_OBJECT_0 + driver_at) return Woken::kDriver;
-    if (r == WAIT_OBJECT_0 + wake_at) return Woken::kWake;
+    if (r == WAIT_OBJECT_0 + wake_at) {
+      woken_.store(false);
+      return Woken::kWake;
+    }
     // The program that had raised the system's resolution has ended: the
     // timer keeps the time from now on.
     if (own_timeout && MsSince(start) > ms + kCoarseOverrunMs) fine_ = Fine::kNo;
@@ -74,6 +82,7 @@ class Win32LinkWait : public WaitPort {
   }
 
   void Wake() override {
+    woken_.store(true);
     if (wake_) SetEvent(wake_.get());
   }
 
@@ -121,6 +130,7 @@ class Win32LinkWait : public WaitPort {
   static constexpr double kCoarseOverrunMs = 6;
   enum class Fine { kUnknown, kYes, kNo };
   Fine fine_ = Fine::kUnknown;  // link thread only
+  std::atomic<bool> woken_{false};  // set by Wake, with the event
   ScopedHandle driver_;
   ScopedHandle wake_;
   ScopedHandle timer_;

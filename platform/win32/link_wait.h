@@ -13,9 +13,11 @@
 // that overruns its time-out as a coarse tick does brings the timer back.
 //
 // There, too, a wait of at most 5 ms (the idle poll with a driver that does
-// not signal received bytes) is a plain sleep after a look at both events:
-// an event set before it ends it at once, one set during it only when the
-// sleep is over, at most 5 ms late, which the poll would add anyway. Under
+// not signal received bytes) is a plain sleep after a look at the wake-up
+// flag that Wake sets beside its event: a wake-up asked for before it ends
+// it at once, one asked for during it only when the sleep is over, at most
+// 5 ms late, which the poll would add anyway; the driver's event is not
+// looked at, since a driver that sets it is waited for with long waits. Under
 // Wine a sleep ends in the program itself, a wait only once the Wine server
 // has seen its time-out: on a busy machine the difference was most of the
 // older-driver path's lag behind the bare polling design.

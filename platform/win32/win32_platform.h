@@ -69,6 +69,10 @@ class Win32Platform : public Platform {
   void SetCurrentThreadBelowNormal() override;
   // In win32_devices.cpp.
   std::unique_ptr<OwnedHandle> RegisterDeviceArrivals(std::uint64_t window) override;
+  // In win32_programs.cpp.
+  BringUpOutcome BringUpProgram(const std::wstring& path, const std::wstring& arguments) override;
+  std::vector<ProgramChoice> ProgramChoices() override;
+  std::optional<std::wstring> BrowseForProgram(std::uint64_t window) override;
 
  private:
   std::vector<MonitorRect> monitors_;  // empty: the system gave none when asked

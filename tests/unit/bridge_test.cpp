@@ -15,6 +15,7 @@
 #include "platform/fake/fake_platform.h"
 #include "shell/main_form.h"
 #include "tests/unit/component_fakes.h"
+#include "tests/unit/keystrokes.h"
 #include "tests/unit/stopped_link.h"
 
 namespace zx {
@@ -158,6 +159,7 @@ class ProgramBridgeTest : public ::testing::Test {
     rx.fill(0);
     std::copy(body.begin(), body.end(), rx.begin());
     form.dispatcher().ThreadMessage(rx);
+    test::RunKeystrokes(form.injector(), platform);
   }
 
   FakePlatform platform;

@@ -16,6 +16,7 @@
 #include "framework/headless.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/main_form.h"
+#include "tests/unit/keystrokes.h"
 
 namespace zx {
 namespace {
@@ -49,6 +50,7 @@ class DispatchFixture {
   void Deliver(std::initializer_list<std::uint8_t> body) {
     SetBody(body);
     form.dispatcher().ThreadMessage(form.adapter().Link().RxBuf);
+    test::RunKeystrokes(form.injector(), platform);
   }
   void SetBody(std::initializer_list<std::uint8_t> body) {
     auto& rx = form.adapter().Link().RxBuf;
@@ -205,6 +207,7 @@ TEST_F(DispatchTest, WaitingMessagesRunBeforeTheBodyIsRead) {
     SetBody({0xA1, 0x84, 0x02});
   });
   form.dispatcher().ThreadMessage(form.adapter().Link().RxBuf);
+  test::RunKeystrokes(form.injector(), platform);
 
   EXPECT_EQ(SelectedMode(), 4);
   EXPECT_EQ(platform.input, (std::vector<Event>{Down(kShift), Pause(), Down(0x41), Up(0x41), Up(kShift)}));

@@ -165,9 +165,16 @@ struct FakeD2xx::Api {
       f.calls_.push_back("FT_Write(" + HexText(bytes, to_write) + ")");
       *written = 0;
       if (!Check(f, h)) return kInvalidHandle;
+      after = f.on_write_;
+      if (!f.write_faults_.empty()) {
+        const auto [status, n] = f.write_faults_.front();
+        f.write_faults_.pop_front();
+        *written = std::min(n, to_write);
+        if (*written != 0) f.writes_.emplace_back(bytes, bytes + *written);
+        return status;
+      }
       f.writes_.emplace_back(bytes, bytes + to_write);
       *written = to_write;
-      after = f.on_write_;
     }
     if (after) after();
     return d2xx::kOk;
@@ -266,6 +273,11 @@ bool FakeD2xx::holding() const {
 void FakeD2xx::OnWrite(std::function<void()> f) {
   std::lock_guard<std::mutex> lock(mutex_);
   on_write_ = std::move(f);
+}
+
+void FakeD2xx::FailWrite(d2xx::Status status, std::uint32_t written) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  write_faults_.emplace_back(status, written);
 }
 
 void FakeD2xx::Note(std::string text) {

@@ -77,6 +77,9 @@ class FakeD2xx {
 
   // Runs inside FT_Write after it has been recorded (the lock is not held).
   void OnWrite(std::function<void()> f);
+  // The next write fails: it returns `status` having written `written` bytes
+  // (a status of 0 with fewer bytes is a short write). Faults queue up.
+  void FailWrite(d2xx::Status status, std::uint32_t written);
 
   void Note(std::string text);
   std::vector<std::string> calls() const;
@@ -96,6 +99,7 @@ class FakeD2xx {
   bool hold_armed_ = false;
   bool holding_ = false;
   std::function<void()> on_write_;
+  std::deque<std::pair<d2xx::Status, std::uint32_t>> write_faults_;
   std::vector<std::string> refused_;
   int refuse_opens_ = 0;
   FakeEvent* event_ = nullptr;  // set by FT_SetEventNotification, cleared by FT_Close

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "framework/hand_over.h"
 #include "tests/unit/eventually.h"
@@ -71,6 +72,29 @@ TEST(HandOverQueueTest, ATaskThatThrowsStillReleasesItsCaller) {
   std::thread worker([&] { queue.Call([] { throw 1; }, {}); });
   ASSERT_TRUE(queue.RunOne(20s));
   worker.join();
+}
+
+// A posted task: the poster goes on at once; the task runs in turn with the
+// calls, unless it is taken back first or the hand-over is cancelled.
+TEST(HandOverQueueTest, PostedTasksRunInTurnUnlessWithdrawnOrCancelled) {
+  HandOverQueue queue;
+  std::vector<int> ran;
+  const std::uint64_t first = queue.Post([&] { ran.push_back(1); }, {});
+  const std::uint64_t second = queue.Post([&] { ran.push_back(2); }, {});
+  queue.Post([&] { ran.push_back(3); }, {});
+  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(queue.Withdraw(second));
+  EXPECT_FALSE(queue.Withdraw(second));
+  queue.RunPending();
+  EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+  EXPECT_FALSE(queue.Withdraw(first));  // already run
+
+  queue.Post([&] { ran.push_back(4); }, {});
+  queue.Cancel();
+  queue.RunPending();
+  EXPECT_EQ(queue.Post([&] { ran.push_back(5); }, {}), 0u);
+  queue.RunPending();
+  EXPECT_EQ(ran, (std::vector<int>{1, 3}));
 }
 
 }  // namespace

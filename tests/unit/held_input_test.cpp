@@ -37,7 +37,9 @@ int Count(const std::vector<Event>& input, const Event& e) {
 
 TEST(InputInjector, ReleaseAllLetsGoOfWhatIsHeldOnceAndTellsTheListeners) {
   FakePlatform platform;
-  InputInjector injector(platform);
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  InputInjector injector(app, platform);
   int told = 0;
   injector.OnRelease([&] { ++told; });
 
@@ -73,7 +75,9 @@ TEST(InputInjector, ReleaseAllLetsGoOfWhatIsHeldOnceAndTellsTheListeners) {
 // user is told once per run, and the input goes out all the same.
 TEST(InputInjector, InputForAnElevatedProgramIsToldOnceAndInjectedAnyway) {
   FakePlatform platform;
-  InputInjector injector(platform);
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  InputInjector injector(app, platform);
   int notices = 0;
   injector.OnElevatedTarget([&] { ++notices; });
   injector.KeyDown(0x41);
@@ -158,9 +162,8 @@ class LinkLossTest : public HeldInputTest, public ::testing::WithParamInterface<
     constexpr std::uint64_t kClient = 0x4711;
     form.Message({form.bridge().client_messages().WM_AVC_Request, kClient, 0});
     const std::string text = "03B000";
+    // The link lets go of the adapter at once, the bus silent.
     form.ReceiveCopyData({kClient, 0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    // The link lets go of the adapter at its next frame, which it drops.
-    driver.Arrive(link::EncodeFrame(std::vector<std::uint8_t>{0xA3, 0x01}));
   }
 };
 
@@ -198,9 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HeldInputTest, ModifiersOfAKeystrokeCutOffByTheLinkAreReleasedOnce) {
   // The link goes while the keystroke waits for its modifiers to settle.
-  platform.on_sleep = [&] { driver.Unplug(); };
   Frame({MsgButton, 0x84, 0x02});  // MAP: Ctrl+A
+  ASSERT_TRUE(form.injector().KeystrokeTimer.enabled());
+  driver.Unplug();
   AwaitClosed();
+  EXPECT_FALSE(form.injector().KeystrokeTimer.enabled());
   EXPECT_EQ(Count(platform.input, Key(kVkControl, false)), 1);
   EXPECT_EQ(Count(platform.input, Key(kVkControl, true)), 1);
   EXPECT_TRUE(form.injector().held_keys().empty());

@@ -8,6 +8,7 @@
 #include "framework/headless.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/main_form.h"
+#include "tests/unit/keystrokes.h"
 
 namespace zx {
 namespace {
@@ -83,6 +84,7 @@ TEST(PressBindingScanCodeTest, EveryEventCarriesTheLayoutsScanCodeAndFlags) {
     fw::Application app{backend};
     TForm1 form{app, platform};
     form.keys().PressBinding(c.mods, c.key);
+    test::RunKeystrokes(form.injector(), platform);
     EXPECT_EQ(platform.input, c.expected) << c.what;
   }
 }

@@ -165,3 +165,78 @@ TEST_F(KeyPickerTest, ThePagesShowEveryOfferedKeyOnce) {
 
 }  // namespace
 }  // namespace zx
+
+namespace zx {
+namespace {
+
+// A program and a double binding chosen by taps alone, on a default profile's
+// row: stored under their own names beside the record, and shown in the row.
+class ProgramPickerTest : public test::SettingsWindowFixture, public ::testing::Test {
+ protected:
+  KeyPicker& Picker() { return form->window().picker; }
+  void Tap(const std::wstring& caption) {
+    for (const auto& b : Picker().KeyButtons) {
+      if (b->visible() && b->caption() == caption) return b->Click();
+    }
+    ADD_FAILURE() << "no button " << std::string(caption.begin(), caption.end());
+  }
+};
+
+TEST_F(ProgramPickerTest, AProgramForTheSingleAndAKeyForTheDoubleAreStoredAndShown) {
+  platform.program_choices = {{L"Navigator", L"C:\\Program Files\\Nav\\nav.exe", L"-map"},
+                              {L"player", L"C:\\player.exe", L""}};
+  SeedBinding(FF, 1, 0x27, 0);
+  Start();
+  Rows()[FF].pick->Click();
+  ASSERT_TRUE(Picker().PickerProgram.visible());
+  Picker().PickerProgram.Click();
+  EXPECT_FALSE(Picker().PickerCtrl.visible()) << "a program has no modifiers";
+  Tap(L"Navigator");
+  EXPECT_EQ(Picker().PickerChoice.caption(), L"nav.exe");
+  Picker().PickerDouble.SetChecked(true);
+  EXPECT_EQ(Picker().PickerChoice.caption(), Text(TextId::kPickerNoKey, Language::kRussian)) << "no double yet";
+  Picker().PickerKeystroke.Click();
+  Tap(L"F7");
+  EXPECT_EQ(Picker().PickerTime.caption(), L"400 мс");
+  for (int i = 0; i < 10; ++i) Picker().PickerTimeMore.Click();
+  EXPECT_EQ(Picker().PickerTime.caption(), L"800 мс");
+  EXPECT_FALSE(Picker().PickerTimeMore.enabled());
+  Picker().PickerTimeLess.Click();
+  Picker().PickerOk.Click();
+  EXPECT_EQ(form->settings().DoubleTime, 750);
+
+  const SettingsRecord& r = form->settings();
+  EXPECT_EQ(r.runs[FF], L"\"C:\\Program Files\\Nav\\nav.exe\" -map");
+  EXPECT_EQ(r.doubles[FF], (ButtonBinding{1, 0x76, 0}));
+  EXPECT_TRUE(r.doubleRuns[FF].empty());
+  EXPECT_EQ(EditOf(FF).text(), L"nav.exe   2\u00D7: F7");
+  form->window().Button4.Click();  // "Закрыть" saves
+  EXPECT_EQ(StoredText(L"FFRun"), L"\"C:\\Program Files\\Nav\\nav.exe\" -map");
+  EXPECT_EQ(StoredText(L"FFKey2"), L"118");
+  EXPECT_EQ(StoredText(L"FF_Enable2"), L"1");
+  EXPECT_EQ(StoredText(L"DoubleTime"), L"750");
+
+  // Browsed to, for the double; then both back to a key and nothing.
+  platform.browse_result = L"C:\\Tools\\radio.exe";
+  Rows()[FF].pick->Click();
+  EXPECT_EQ(Picker().PickerChoice.caption(), L"nav.exe") << "opens on what is bound";
+  Picker().PickerDouble.SetChecked(true);
+  Picker().PickerProgram.Click();
+  Picker().PickerBrowse.Click();
+  EXPECT_EQ(Picker().PickerChoice.caption(), L"radio.exe");
+  Picker().PickerOk.Click();
+  EXPECT_EQ(form->settings().doubleRuns[FF], L"C:\\Tools\\radio.exe");
+  Rows()[FF].pick->Click();
+  Picker().PickerKeystroke.Click();
+  Tap(L"F8");
+  Picker().PickerDouble.SetChecked(true);
+  Picker().PickerClear.Click();
+  Picker().PickerOk.Click();
+  EXPECT_TRUE(form->settings().runs[FF].empty());
+  EXPECT_EQ(form->settings().bindings[FF], (ButtonBinding{1, 0x77, 0}));
+  EXPECT_EQ(form->settings().doubles[FF].enabled, 0);
+  EXPECT_TRUE(form->settings().doubleRuns[FF].empty());
+}
+
+}  // namespace
+}  // namespace zx

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "core/keys.h"
+#include "framework/headless.h"
 #include "input/input_injector.h"
 #include "keys/key_bindings.h"
 #include "link/messages.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/unit/component_fakes.h"
+#include "tests/unit/keystrokes.h"
 
 namespace zx {
 namespace {
@@ -40,10 +42,13 @@ struct StrokeCase {
 class KeysFixture {
  protected:
   FakePlatform platform;
-  InputInjector input{platform};
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  InputInjector input{app, platform};
   test::FakeSettings settings;
   test::FakeAdapter adapter;
-  KeyBindings keys{settings, adapter, input, platform};
+  KeyBindings keys{app, platform, settings, adapter, input, [this] { return now; }};
+  std::uint64_t now = 1000;
 };
 
 class PressBindingTest : public KeysFixture, public ::testing::TestWithParam<StrokeCase> {};
@@ -51,6 +56,7 @@ class PressBindingTest : public KeysFixture, public ::testing::TestWithParam<Str
 TEST_P(PressBindingTest, ModifiersPauseKeyThenModifiersInPressOrder) {
   const StrokeCase& c = GetParam();
   keys.PressBinding(c.mods, c.key);
+  test::RunKeystrokes(input, platform);
   EXPECT_EQ(platform.input, c.expected);
   EXPECT_TRUE(input.held_keys().empty());
 }
@@ -89,6 +95,7 @@ TEST_F(PressButtonTest, EachEnabledRowOfItsGroupAndCodePressesAndTheFunctionButt
   keys.PressButton(0x40, 0x94);
   keys.PressButton(0x84, 0x04);  // DEST, switched off
   keys.PressButton(0x84, 0x99);  // no such button
+  test::RunKeystrokes(input, platform);
   EXPECT_EQ(platform.input,
             (std::vector<Event>{Pause(), Down(0x4D), Up(0x4D), Pause(), ExtDown(0xB0, 0x19), ExtUp(0xB0, 0x19)}));
   EXPECT_EQ(adapter.requests, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{CmdBeep, 0x01}}));

@@ -15,6 +15,7 @@
 #include "settings/store.h"
 #include "shell/main_form.h"
 #include "tests/unit/component_fakes.h"
+#include "tests/unit/keystrokes.h"
 
 namespace zx {
 namespace {
@@ -123,6 +124,7 @@ class ProfileButtons : public ::testing::Test {
     settings.profiles().profiles = {probe};
   }
   std::vector<std::uint32_t> KeysDown() {
+    test::RunKeystrokes(input, platform);
     std::vector<std::uint32_t> down;
     for (const Event& e : platform.input) {
       if (e.kind == Event::Kind::kKey && !(e.c & kKeyEventKeyUp)) down.push_back(e.a);
@@ -131,10 +133,12 @@ class ProfileButtons : public ::testing::Test {
     return down;
   }
   FakePlatform platform;
-  InputInjector input{platform};
+  fw::HeadlessBackend backend;
+  fw::Application app{backend};
+  InputInjector input{app, platform};
   test::FakeSettings settings;
   test::FakeAdapter adapter;
-  KeyBindings keys{settings, adapter, input, platform};
+  KeyBindings keys{app, platform, settings, adapter, input};
 };
 
 TEST_F(ProfileButtons, TheProgramInFrontAtThePressChoosesAndTheLogHearsOfEachChange) {

@@ -92,3 +92,33 @@ TEST(RequestQueue, FullQueueDropsStatusThenTheOldestBeepThenTheOldestMode) {
 
 }  // namespace
 }  // namespace zx::link
+
+namespace zx::link {
+namespace {
+
+// What a close leaves of the queue, and where a request written in vain goes.
+TEST(RequestQueue, ACloseKeepsTheLatestOfEachKindAndAFailedWriteGoesBackInFront) {
+  struct Case {
+    Requests placed;
+    Requests kept;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{kStatus}, {}},
+      {{BeepOf(1), ModeOf(2), BeepOf(2), kStatus, ModeOf(3)}, {BeepOf(2), ModeOf(3)}},
+      {{ModeOf(1), BeepOf(1), BeepOf(1), ModeOf(1)}, {BeepOf(1), ModeOf(1)}},
+  };
+  for (const Case& c : cases) {
+    RequestQueue q;
+    for (const Request& r : c.placed) q.Place(r);
+    q.KeepLatestOfEachKind();
+    EXPECT_EQ(q.Waiting(), c.kept);
+  }
+  RequestQueue q;
+  q.Place(BeepOf(1));
+  q.PutBack(ModeOf(4));
+  EXPECT_THAT(q.TakeAll(), ElementsAre(ModeOf(4), BeepOf(1)));
+}
+
+}  // namespace
+}  // namespace zx::link

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/keystrokes.h"
 #include "tests/unit/settings_window_fixture.h"
 
 namespace zx {
@@ -133,6 +134,7 @@ TEST_F(SettingsWindowTest, SwitchTakesEffectAtOnceAndIsStoredOnlyBySave) {
     rx[1] = 0x84;
     rx[2] = 0x02;
     f.dispatcher().ThreadMessage(f.adapter().Link().RxBuf);
+    test::RunKeystrokes(f.injector(), platform);
     return !platform.input.empty();
   };
   EXPECT_TRUE(map_report_presses());

@@ -137,7 +137,7 @@ class TouchSequenceTest : public ::testing::TestWithParam<SequenceCase> {
   FakePlatform platform;
   fw::HeadlessBackend backend;
   fw::Application app{backend};
-  InputInjector input{platform};
+  InputInjector input{app, platform};
   test::FakeSettings settings;
   test::FakeAdapter adapter;
   Texts texts;

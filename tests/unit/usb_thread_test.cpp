@@ -415,10 +415,10 @@ TEST_P(LinkModeTest, OpensAtTheFirstPollAfterLinkEnabled) {
 
 TEST_P(LinkModeTest, RequestPlacedWhileClosedGoesOutAfterOpen) {
   link().LinkEnabled = 1;
-  link().PlaceRequest(0xF5, 0x01);
+  link().PlaceRequest(0xF0, 0x01);
   Run({Poll(), Poll([&] { fake_.Attach(kAdapter); })});
 
-  EXPECT_THAT(Calls(), ElementsAreArray(Cat({Look(), Look(1000), Open(), {"FT_Write(0F 0F F5 01 0A 04 00)"},
+  EXPECT_THAT(Calls(), ElementsAreArray(Cat({Look(), Look(1000), Open(), {"FT_Write(0F 0F F0 01 05 0F 04 00)"},
                                              IdleWait(), kClose})));
   EXPECT_FALSE(link().RequestWaiting());
 }
@@ -428,49 +428,51 @@ TEST_P(LinkModeTest, RequestPlacedWhileClosedGoesOutAfterOpen) {
 // frame; a status request already waiting is not asked twice.
 TEST_P(LinkModeTest, EveryRequestGoesOutOnceInTheOrderPlaced) {
   OpenAdapter();
-  link().PlaceRequest(CmdMode, 0x02);
-  link().PlaceRequest(CmdBeep, 0x01);
-  link().PlaceRequest(CmdStatus, 0x01);
-  link().PlaceRequest(CmdStatus, 0x01);
   Run({Idle([&] {
-    link().PlaceRequest(CmdBeep, 0x02);
-    link().PlaceRequest(CmdStatus, 0x01);
-  })});
+         link().PlaceRequest(CmdMode, 0x02);
+         link().PlaceRequest(CmdBeep, 0x01);
+         link().PlaceRequest(CmdStatus, 0x01);
+         link().PlaceRequest(CmdStatus, 0x01);
+       }),
+       Idle([&] {
+         link().PlaceRequest(CmdBeep, 0x02);
+         link().PlaceRequest(CmdStatus, 0x01);
+       })});
   EXPECT_THAT(Writes(), ElementsAre(FrameOf(CmdMode, 0x02), kBeepFrame, kStatusFrame, FrameOf(CmdBeep, 0x02),
                                     kStatusFrame));
   EXPECT_FALSE(link().RequestWaiting());
 }
 
-// Requests pile up while no adapter is open: the 17th makes the waiting status
-// request give way, the 18th the oldest beep; the log says so once.
+// Requests pile up faster than the link writes them: the 17th makes the
+// waiting status request give way, the 18th the oldest beep; the log says so
+// once.
 TEST_F(LinkTest, AFullQueueDropsTheStatusRequestFirstAndSaysSoOnce) {
-  link().LinkEnabled = 1;
-  link().PlaceRequest(CmdStatus, 0x01);
-  for (int i = 0; i < 15; ++i) link().PlaceRequest(CmdBeep, static_cast<std::uint8_t>(i));
-  EXPECT_TRUE(log_.empty());
-  link().PlaceRequest(CmdMode, 0x03);
-  link().PlaceRequest(CmdMode, 0x04);
-  EXPECT_THAT(log_, ElementsAre(AllOf(::testing::StartsWith("request queue full"), ::testing::HasSubstr("F5 01"))));
-  log_.clear();
-
-  Run({Poll([&] { fake_.Attach(kAdapter); })});
+  OpenAdapter();
+  Run({Idle([&] {
+    link().PlaceRequest(CmdStatus, 0x01);
+    for (int i = 0; i < 15; ++i) link().PlaceRequest(CmdBeep, static_cast<std::uint8_t>(i));
+    EXPECT_THAT(log_, ElementsAre(Opened()));
+    link().PlaceRequest(CmdMode, 0x03);
+    link().PlaceRequest(CmdMode, 0x04);
+  })});
   std::vector<std::string> expected;
   for (int i = 1; i < 15; ++i) expected.push_back(FrameOf(CmdBeep, static_cast<std::uint8_t>(i)));
   expected.push_back(FrameOf(CmdMode, 0x03));
   expected.push_back(FrameOf(CmdMode, 0x04));
   EXPECT_THAT(Writes(), ElementsAreArray(expected));
-  EXPECT_THAT(log_, ElementsAre(Opened(), ClosedFor("ending")));
+  EXPECT_THAT(log_, ElementsAre(Opened(),
+                                AllOf(::testing::StartsWith("request queue full"), ::testing::HasSubstr("F5 01")),
+                                ClosedFor("ending")));
 }
 
 TEST_P(LinkModeTest, RequestPlacedDuringASendStaysPending) {
   OpenAdapter();
-  link().PlaceRequest(0xF5, 0x01);
   bool placed = false;
   fake_.OnWrite([&] {
     if (!placed) link().PlaceRequest(0xF0, 0x01);
     placed = true;
   });
-  Run({Idle(), Idle()});
+  Run({Idle([&] { link().PlaceRequest(0xF5, 0x01); }), Idle()});
   EXPECT_THAT(Writes(), ElementsAre(kStatusFrame, kBeepFrame));
 }
 
@@ -515,15 +517,36 @@ TEST_P(LinkModeTest, UnplugClosesAndReplugReopens) {
                            Cat({Look(), Open(), IdleWait(), kClose, Look(), Look(1000), Open(), IdleWait(), kClose})));
 }
 
-TEST_P(LinkModeTest, LinkDisabledWhileServingDropsTheNextFrameAndCloses) {
-  OpenAdapter();
-  std::int32_t open_while_silent = 0;
-  Run({Idle([&] { link().LinkEnabled = 0; }), Idle([&] { open_while_silent = link().DeviceOpen.load(); }),
-       Idle([&] { fake_.Arrive(Hex("0F 0F A1 84 02 D9 04")); }), Poll(), Poll()});
-
-  EXPECT_EQ(open_while_silent, -1);
-  EXPECT_TRUE(delivered_.empty());
-  EXPECT_THAT(Calls(), ElementsAreArray(Cat({Look(), Open(), Repeat(IdleWait(), 3), kClose, Looks(3, 10)})));
+// The client's release closes the adapter at once, the bus silent or not; a
+// frame half read is dropped. Nothing opens until the flag comes back.
+TEST_P(LinkModeTest, ReleaseClosesAtOnceWhateverTheBusDoes) {
+  struct Case {
+    const char* name;
+    const char* bytes;  // on the line when the release comes
+  };
+  const Case cases[] = {{"silent bus", ""}, {"in the middle of a frame", "0F 0F A1 84"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkScript t;
+    t.mode_ = GetParam();
+    t.OpenAdapter();
+    std::uint64_t released_at = 0, closed_at = 0;
+    t.link();
+    t.transitions_.clear();
+    t.Run({LinkTest::Idle([&] {
+             if (*c.bytes) t.fake_.Arrive(Hex(c.bytes));
+           }),
+           LinkTest::Idle([&] {
+             released_at = t.now_ms_;
+             t.link().SetLinkEnabled(false);
+           }),
+           LinkTest::Poll([&] { closed_at = t.now_ms_; }), LinkTest::Poll()});
+    EXPECT_TRUE(t.delivered_.empty());
+    EXPECT_LE(closed_at - released_at, 200u);
+    EXPECT_THAT(t.Calls(), ElementsAreArray(Cat({t.Look(), t.Open(), t.IdleWait(), t.IdleWait(), kClose, t.Looks(3, 10)})));
+    EXPECT_THAT(t.log_, Contains("adapter closed: released by the client program"));
+    t.TearDown();
+  }
 }
 
 // With nothing attached the link looks once a second; an arrival that the
@@ -616,7 +639,7 @@ TEST_F(LinkTest, SupportLogNamesEachOpenAndCloseWithItsReason) {
        Poll(), Idle([&] { fake_.Arrive(Hex(long_frame)); }), Idle([&] { fake_.Unplug(); }),
        Poll([&] { fake_.Attach("USB Serial Port"); }), Poll(), Poll(),
        Poll([&] { fake_.Unplug(); fake_.Attach(kAdapter); }),
-       Idle([&] { link().LinkEnabled = 0; fake_.Arrive(Hex("0F 0F A1 84 02 D9 04")); }),
+       Idle([&] { link().SetLinkEnabled(false); }),
        Poll([&] { link().LinkEnabled = 1; })});
   EXPECT_EQ(delivered_.size(), 1u);
   const std::string not_opened =
@@ -933,6 +956,70 @@ TEST(LinkThread, FrameCompletingAfterASuspendIsNotDelivered) {
   link.Terminate();
   ASSERT_TRUE(link.WaitFor(std::chrono::seconds(60)));
   EXPECT_EQ(delivered.load(), 0);
+}
+
+}  // namespace
+}  // namespace zx::link
+
+namespace zx::link {
+namespace {
+
+// A write that the driver refuses or cuts short is no sent request: the link
+// closes and reopens as after a failed queue check, and writes the request
+// once more; a status request is left to the next poll.
+TEST(LinkWriteFailure, ClosesReopensAndWritesTheRequestOnceMore) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<d2xx::Status, std::uint32_t>> faults;
+    Request request;
+    std::vector<std::string> writes;  // what reached the wire, in order
+    int closes;                       // before the end of the script
+    const char* logged;               // the line about the request
+  };
+  const std::string beep = kBeepFrame;
+  const Case cases[] = {
+      {"refused", {{FakeD2xx::kIoError, 0}}, {CmdBeep, 1}, {beep}, 1,
+       "request F0 01 not written (FT_Write status 4, 0 of 8 bytes); written again after the reopen"},
+      {"short", {{d2xx::kOk, 3}}, {CmdMode, 2}, {"0F 0F FA", FrameOf(CmdMode, 2)}, 1,
+       "request FA 02 not written (FT_Write status 0, 3 of 8 bytes); written again after the reopen"},
+      {"status", {{FakeD2xx::kIoError, 0}}, {CmdStatus, 1}, {}, 1,
+       "request F5 01 not written (FT_Write status 4, 0 of 7 bytes); the next poll asks again"},
+      {"the retry fails too", {{FakeD2xx::kIoError, 0}, {FakeD2xx::kIoError, 0}}, {CmdBeep, 1}, {}, 2,
+       "request F0 01 not written (FT_Write status 4, 0 of 8 bytes); not tried again"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkScript t;
+    t.OpenAdapter();
+    for (const auto& [status, written] : c.faults) t.fake_.FailWrite(status, written);
+    std::vector<LinkTest::Step> steps{LinkTest::Idle([&] { t.link().PlaceRequest(c.request.code, c.request.arg); })};
+    for (int i = 0; i < c.closes; ++i) steps.push_back(LinkTest::Poll());
+    steps.push_back(LinkTest::Idle());
+    t.Run(steps);
+    EXPECT_THAT(t.Writes(), ElementsAreArray(c.writes));
+    const Log calls = t.fake_.calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FT_Close()"), c.closes + 1);
+    EXPECT_THAT(t.log_, Contains(c.logged));
+    EXPECT_THAT(t.log_, Contains("adapter closed: write failed"));
+    EXPECT_FALSE(t.link().RequestWaiting());
+    t.TearDown();
+  }
+}
+
+// Requests asked for while the adapter is away: the replug brings the latest
+// beep and the latest mode request, in the order they were asked, no burst and
+// no status request.
+TEST_F(LinkTest, AReplugWritesOnlyTheLatestBeepAndModeAskedMeanwhile) {
+  OpenAdapter();
+  Run({Idle([&] { fake_.Unplug(); }), Poll([&] {
+         for (int i = 1; i <= 15; ++i) link().PlaceRequest(CmdBeep, static_cast<std::uint8_t>(i));
+         link().PlaceRequest(CmdMode, 2);
+         link().PlaceRequest(CmdStatus, 1);
+         link().PlaceRequest(CmdMode, 3);
+         link().PlaceRequest(CmdBeep, 2);
+       }),
+       Poll([&] { fake_.Attach(kAdapter); })});
+  EXPECT_THAT(Writes(), ElementsAre(FrameOf(CmdMode, 3), FrameOf(CmdBeep, 2)));
 }
 
 }  // namespace

@@ -323,6 +323,11 @@ TEST(LinkWaitTest, EndsOnTheDriverEventAWakeOrItsTime) {
   EXPECT_EQ(port->Wait(60000), Woken::kWake);
   other.join();
   port->Sleep(1);
+
+  // The older driver's 5 ms poll: a wake-up given before it ends it, once.
+  port->Wake();
+  EXPECT_EQ(port->Wait(5), Woken::kWake);
+  EXPECT_EQ(port->Wait(5), Woken::kTimeout);
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ int ControlCommand(const std::wstring& cmd, const std::vector<std::wstring>& arg
 // tray-remove, taskbar-created, tray-tips, work-area, move-window, send-message
 // (probe_shell.cpp); `known` is false for any other command.
 int ShellCommand(const std::wstring& cmd, const std::vector<std::wstring>& args, bool* known);
+// program-window, window-state (probe_program.cpp); `known` is false for any
+// other command.
+int ProgramCommand(const std::wstring& cmd, const std::vector<std::wstring>& args, bool* known);
 int Client(const std::vector<std::wstring>& args);
 int Window(const std::vector<std::wstring>& args);
 int ActivateCmd(const std::vector<std::wstring>& args);

@@ -22,6 +22,7 @@
 //   tray-remove, taskbar-created, tray-tips, work-area, move-window,
 //   send-message                         see probe_shell.cpp
 //   process-stats                        see probe_process.cpp
+//   program-window, window-state         see probe_program.cpp
 // CLASS or CAPTION "-" stands for "any".
 #include "tests/e2e/win/probe.h"
 
@@ -338,6 +339,8 @@ int wmain(int argc, wchar_t** argv) {
   if (known) return status;
   const int shell_status = ShellCommand(cmd, args, &known);
   if (known) return shell_status;
+  const int program_status = ProgramCommand(cmd, args, &known);
+  if (known) return program_status;
   if (cmd == L"client") return Client(args);
   if (cmd == L"window") return Window(args);
   if (cmd == L"activate") return ActivateCmd(args);
