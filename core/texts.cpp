@@ -114,6 +114,9 @@ constexpr std::array<Row, static_cast<std::size_t>(TextId::kCount)> kTexts{{
      L"Запустите её обычным образом или запустите Zarvex Interface от имени администратора.",
      L"Button presses and touches cannot reach a program that runs as administrator. "
      L"Start that program normally, or start Zarvex Interface as administrator too."},
+    {T::kRecordStart, L"Записать поездку", L"Record the drive"},
+    {T::kRecordStop, L"Остановить запись", L"Stop recording"},
+    {T::kRecordAlways, L"Записывать при каждом запуске", L"Record at every start"},
 }};
 
 constexpr bool InIdOrder() {

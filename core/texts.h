@@ -90,6 +90,10 @@ enum class TextId : std::uint16_t {
   kCalibrationNoAdapter,
   // The tray's balloon.
   kElevatedTarget,
+  // The tray menu's drive recording.
+  kRecordStart,
+  kRecordStop,
+  kRecordAlways,
 
   kCount
 };

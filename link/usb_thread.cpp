@@ -105,12 +105,15 @@ void USBThread::Execute() {
     ft_.FT_ResetDevice(handle_);
     ft_.FT_SetTimeouts(handle_, kTimeoutMs, kTimeoutMs);
     ConfigureWaiting();
+    Tap(RecordKind::kOpen);
     TellTransition(true);
 
     const CloseReason reason = Serve();
     ft_.FT_Close(handle_);
     handle_ = nullptr;
     DeviceOpen.store(0);
+    const std::string_view why = ReasonText(reason);
+    Tap(RecordKind::kClose, reinterpret_cast<const std::uint8_t*>(why.data()), why.size());
     TellTransition(false);
     std::string line = std::string("adapter closed: ") + ReasonText(reason);
     if (oversized_ != 0)
@@ -294,6 +297,10 @@ const char* USBThread::ReasonText(CloseReason reason) {
   return "unknown";
 }
 
+void USBThread::Tap(RecordKind kind, const std::uint8_t* bytes, std::size_t n) {
+  if (hooks_.tap) hooks_.tap(kind, bytes, n);
+}
+
 void USBThread::Log(const std::string& line) {
   if (!hooks_.log) return;
   try {
@@ -308,6 +315,7 @@ USBThread::CloseReason USBThread::Serve() {
     if (Terminated()) return CloseReason::kTerminating;
     if (SuspendSeen()) return CloseReason::kSuspending;
     const std::int32_t r = ReceiveFrame();
+    if (r == kFrameGood || r == kBadChecksum) Tap(RecordKind::kRx, RxBuf.data(), RxLen);
     if (r == kTerminating) return CloseReason::kTerminating;
     if (r == kSuspending) return CloseReason::kSuspending;
     if (r == kBadChecksum) return CloseReason::kBadChecksum;
@@ -406,6 +414,7 @@ bool USBThread::SendFrame() {
   // could repeat a beep the head unit already gave.
   std::uint32_t written = 0;
   ft_.FT_Write(handle_, tx_bytes_.get(), static_cast<std::uint32_t>(n), &written);
+  Tap(RecordKind::kTx, payload, sizeof payload);
   return true;
 }
 

@@ -14,6 +14,7 @@
 //   ui/       SettingsWindow  the five tabs and their handlers
 //   tray/     TrayStatus      tray icon, menu and status poll
 //   events/   Dispatcher      ThreadMessage: each frame to its component
+//   record/   RecordSwitch    the drive recording and its tray menu items
 //
 // Everything here runs on the main thread, except what the link thread does.
 #pragma once
@@ -31,6 +32,7 @@
 #include "input/input_injector.h"
 #include "keys/key_bindings.h"
 #include "platform/platform.h"
+#include "record/record_switch.h"
 #include "settings/settings.h"
 #include "touch/touch_pointer.h"
 #include "tray/tray_status.h"
@@ -77,6 +79,7 @@ class TForm1 : public fw::Form, public Settings {
   KeyBindings& keys() { return keys_; }
   ClientBridge& bridge() { return bridge_; }
   Dispatcher& dispatcher() { return dispatcher_; }
+  RecordSwitch& recording() { return record_; }
   // The interface's language; every window follows its changes.
   Texts& texts() { return texts_; }
 
@@ -98,6 +101,7 @@ class TForm1 : public fw::Form, public Settings {
   KeyBindings keys_;
   ClientBridge bridge_;
   Dispatcher dispatcher_;
+  RecordSwitch record_;
 };
 
 }  // namespace zx
