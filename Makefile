@@ -92,7 +92,7 @@ fuzz-build: deps
 	@cmake --build $(FUZZ) -j $(JOBS)
 
 fuzz: fuzz-build
-	@fuzz/run.sh $(FUZZ) $(FUZZ)/work $(FUZZ_SECONDS) decoder dispatch store client
+	@fuzz/run.sh $(FUZZ) $(FUZZ)/work $(FUZZ_SECONDS) decoder dispatch store client recording
 
 # The real program under Wine with the virtual adapter for SOAK_SECONDS under
 # a random mix seeded by SOAK_SEED (not part of make test).
