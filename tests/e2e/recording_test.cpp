@@ -224,5 +224,52 @@ TEST_F(RecordingTest, ADriveRecordedByClicksReplaysIntoAFreshProgramAsItWas) {
     EXPECT_NE(shown.find(std::string(want_line) + "\n"), std::string::npos) << want_line << " not in:\n" << shown;
 }
 
+// The sample client's recording: what it hears, in the same form, a report
+// as a body with the checksum it adds, the link notices as the link's events.
+TEST_F(RecordingTest, TheSampleClientRecordsWhatItHears) {
+  auto watch = StartFresh();
+  ASSERT_NE(watch, nullptr);
+  auto client = session().StartSampleClient({"--record", "C:\\heard.zxrec"});
+  ASSERT_NE(client, nullptr);
+  ASSERT_TRUE(client->WaitLine([](const std::string& l) { return l.rfind("connected", 0) == 0; }, 20s));
+  sim().SendFrame({0xA1, 0x84, 0x02});
+  sim().SendFrame({0xAF, 0x01, 0x05, 0x43});
+  sim().SendFrame({0xA8, 0x3C});
+  ASSERT_TRUE(client->WaitLine([](const std::string& l) { return l.rfind("03A83C", 0) == 0; }, 20s));
+  client->WriteLine("release");
+  bool released = false;
+  for (int i = 0; i < 50 && !released; ++i) {
+    sim().SendFrame({0xA3, 0x01});
+    released = NextOf(Kind::kClose, 200ms).has_value();
+  }
+  ASSERT_TRUE(released) << "the adapter was not released";
+  ASSERT_TRUE(client->WaitLine([](const std::string& l) { return l.rfind("03A500", 0) == 0; }, 20s));
+  client->WriteLine("take");
+  ASSERT_TRUE(client->WaitLine([](const std::string& l) { return l.rfind("03A501", 0) == 0; }, 20s));
+  client->CloseStdin();
+  ASSERT_TRUE(client->WaitExit(20s));
+
+  std::ifstream in(session().prefix() / "drive_c" / "heard.zxrec");
+  link::RecordingReader reader(in);
+  ASSERT_EQ(reader.error(), "");
+  std::vector<std::string> heard;
+  std::uint64_t last_us = 0;
+  while (auto e = reader.Next()) {
+    EXPECT_GE(e->us, last_us);
+    last_us = e->us;
+    const std::string line = link::FormatRecordedLine(*e);
+    const std::string what = line.substr(line.find(' ') + 1);
+    // The status poll's version reports come every 2 s; the A3 frames until the release.
+    if (what != "rx AF 01 05 4B" || heard.empty() || heard.back() != what) heard.push_back(what);
+  }
+  EXPECT_EQ(reader.damaged(), 0u);
+  std::vector<std::string> kept;
+  for (const auto& h : heard)
+    if (h.rfind("rx A3", 0) != 0) kept.push_back(h);
+  EXPECT_EQ(kept, (std::vector<std::string>{"rx A1 84 02 D9", "rx AF 01 05 4B", "rx A8 3C 1C",
+                                            "close the program's notice: adapter closed", "open"}))
+      << Joined(heard);
+}
+
 }  // namespace
 }  // namespace zx::e2e
