@@ -31,7 +31,7 @@
 
 namespace zx {
 
-constexpr wchar_t kRecordValueName[] = L"Record";
+constexpr wchar_t kRecordValueName[] = L"Record";  // not translated: a registry value's name
 constexpr char kRecordingsFolder[] = "Recordings";
 
 class RecordSwitch {
