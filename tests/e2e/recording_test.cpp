@@ -20,8 +20,6 @@ namespace {
 using Kind = sim::Event::Kind;
 using link::RecordKind;
 
-const std::string kKey = "Software\\Velmora\\Zarvex Adapter";
-
 // Injected key and mouse-button events, in order ("key down 65",
 // "mouse ldown 333 178"); moves left out.
 std::vector<std::string> Injected(const Child& watch, size_t from = 0, size_t to = SIZE_MAX) {
@@ -59,19 +57,6 @@ std::vector<std::filesystem::path> Recordings(const std::filesystem::path& prefi
 
 class RecordingTest : public ProgramTest {
  protected:
-  std::unique_ptr<Child> StartFresh() {
-    sim().Attach();
-    if (!StartProgram()) return nullptr;
-    const std::string configured = ExpectOpenAndConfigure(sim(), 30s);
-    if (!configured.empty()) {
-      ADD_FAILURE() << configured;
-      return nullptr;
-    }
-    auto watch = session().WatchInput();
-    if (!watch) ADD_FAILURE() << "watch-input did not get ready";
-    return watch;
-  }
-
   // Once the answer to a version report is written, everything sent before
   // it has been handled in full. The drive's version reports.
   void Sync() {
@@ -89,19 +74,12 @@ class RecordingTest : public ProgramTest {
 };
 
 TEST_F(RecordingTest, ADriveRecordedByClicksReplaysIntoAFreshProgramAsItWas) {
-  std::string out;
-  ASSERT_TRUE(session().RegSet(kKey,
-                               {{{"sz", "MAP_Enable", "1"},
-                                 {"sz", "mapKey", "65"},
-                                 {"sz", "mapStat", "0"},
-                                 {"sz", "FF_Enable", "1"},
-                                 {"sz", "FFKey", "39"},
-                                 {"sz", "FFStat", "0"},
-                                 // A hold gives no right click: its time is not the replay's.
-                                 {"sz", "RB_Enable", "0"}}},
-                               &out))
-      << out;
-  auto watch = StartFresh();
+  const std::vector<std::array<std::string, 3>> settings = {
+      {"sz", "MAP_Enable", "1"}, {"sz", "mapKey", "65"}, {"sz", "mapStat", "0"},
+      {"sz", "FF_Enable", "1"},  {"sz", "FFKey", "39"},  {"sz", "FFStat", "0"},
+      // A hold gives no right click: its time is not the replay's.
+      {"sz", "RB_Enable", "0"}};
+  auto watch = StartWatchingInput(settings);
   ASSERT_NE(watch, nullptr);
   PickTrayItem("Записать поездку");
   ASSERT_TRUE(session().WaitSupportLog("recording started", 10s)) << "the recording did not start";
@@ -189,7 +167,7 @@ TEST_F(RecordingTest, ADriveRecordedByClicksReplaysIntoAFreshProgramAsItWas) {
   PickTrayItem("Выход");
   ASSERT_TRUE(LastProgram()->WaitExit(10s));
   sim().ClearEvents();
-  auto again = StartFresh();
+  auto again = StartWatchingInput(settings);
   ASSERT_NE(again, nullptr);
   const size_t replay_from = again->Lines().size();
   sim::Replay replay(sim(), nullptr);
@@ -227,7 +205,7 @@ TEST_F(RecordingTest, ADriveRecordedByClicksReplaysIntoAFreshProgramAsItWas) {
 // The sample client's recording: what it hears, in the same form, a report
 // as a body with the checksum it adds, the link notices as the link's events.
 TEST_F(RecordingTest, TheSampleClientRecordsWhatItHears) {
-  auto watch = StartFresh();
+  auto watch = StartWatchingInput({});
   ASSERT_NE(watch, nullptr);
   auto client = session().StartSampleClient({"--record", "C:\\heard.zxrec"});
   ASSERT_NE(client, nullptr);
