@@ -136,7 +136,9 @@ RecordingReader::RecordingReader(std::istream& in) : in_(in) {
     error_ = "empty file: not a recording";
     return;
   }
-  const std::string_view header = Trimmed(line);
+  std::string_view header = Trimmed(line);
+  // Notepad saves a file it edited with a byte-order mark.
+  if (header.substr(0, 3) == "\xEF\xBB\xBF") header.remove_prefix(3);
   const std::string_view stem = "# zarvex recording ";
   if (header.substr(0, stem.size()) != stem) {
     error_ = "not a recording: the first line is not \"" + std::string(kRecordingHeader) + "\"";

@@ -93,6 +93,11 @@ TEST(RecordingFormat, ReaderSkipsNotesAndCountsDamagedLines) {
 }
 
 TEST(RecordingFormat, ReaderWantsTheVersionLine) {
+  // As an editor may have saved it: a byte-order mark, Windows line ends.
+  std::istringstream edited("\xEF\xBB\xBF# zarvex recording 1\r\n0 open\r\n");
+  link::RecordingReader ok(edited);
+  EXPECT_EQ(ok.error(), "");
+  EXPECT_TRUE(ok.Next());
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "empty file"},
       {"0 open\n", "not a recording"},
