@@ -44,13 +44,13 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
     tray_.AVC_LAN.ShowBalloon(kProgramTitle, texts_[TextId::kElevatedTarget], fw::BalloonIcon::kWarning);
   });
 
-  // When the adapter goes, whatever it was pressing is let go of: a touch cut
-  // off in the middle must not leave the left button down for the next one to
-  // turn into a drag, nor an armed hold timer right-click after it.
   // The recording's items between "Настройка" and "Выход".
   tray_.AVC_LAN.menu = {&tray_.N1, &record_.N4, &record_.N5, &tray_.N3};
   adapter_.SetTap([this](link::RecordKind kind, const std::uint8_t* bytes, std::size_t n) { record_.Tap(kind, bytes, n); });
 
+  // When the adapter goes, whatever it was pressing is let go of: a touch cut
+  // off in the middle must not leave the left button down for the next one to
+  // turn into a drag, nor an armed hold timer right-click after it.
   adapter_.OnTransition([this](bool open) {
     if (!open) injector_.ReleaseAll("adapter closed");
     bridge_.LinkTransition(open);
