@@ -188,6 +188,20 @@ TEST_F(RecordingTest, ADriveRecordedByClicksReplaysIntoAFreshProgramAsItWas) {
   const std::filesystem::path pcap = session().work_dir() / "drive.pcapng";
   const std::string convert = std::string("'") + ZX_PCAPNG + "' '" + files[0].string() + "' '" + pcap.string() + "' 2>/dev/null";
   ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
+  // The converter of the release, under Wine, gives the same file, beside the recording.
+  const auto exe = session().build().exe.parent_path() / "zxrec-pcapng.exe";
+  std::string windows_path = "C:\\" + std::filesystem::relative(files[0], session().prefix() / "drive_c").string();
+  std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+  const auto converted = session().RunToEnd(exe, {windows_path}, 60s);
+  ASSERT_EQ(converted.status, 0) << converted.Text();
+  auto bytes = [](const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  std::filesystem::path beside = files[0];
+  beside.replace_extension(".pcapng");
+  EXPECT_EQ(bytes(beside), bytes(pcap)) << "zxrec-pcapng.exe and the native converter differ";
+
   const std::string show = "tshark -r '" + pcap.string() + "' -X lua_script:" + ZX_SOURCE_DIR +
                            "/tools/wireshark/zarvex.lua -T fields -e _ws.col.Info 2>/dev/null";
   std::string shown;
