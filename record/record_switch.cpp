@@ -58,7 +58,9 @@ RecordSwitch::RecordSwitch(fw::Application& app, Platform& platform, Texts& text
       [this, alive](record::Recorder::End) {
         app_.Post([this, alive] {
           if (alive.expired()) return;
-          recorder_->Stop();
+          // A recording started since then is not the one that ended (its
+          // start has already joined the old writer).
+          if (!recorder_->recording()) recorder_->Stop();
           ShowState();
         });
       });

@@ -409,6 +409,23 @@ TEST_F(RecordSwitchTest, ARecordingThatEndsByItselfTurnsTheSwitchBack) {
   }));
   EXPECT_FALSE(Switch().recording());
   EXPECT_TRUE(backend_.errors().empty());
+
+  // A recording that ends while its notice waits in the queue, and a new one
+  // started before the notice is handled: the notice leaves the new one on.
+  state_->files.clear();
+  state_->space = 30;
+  Switch().N4Click();
+  Switch().Tap(RecordKind::kRx, std::vector<std::uint8_t>(20).data(), 20);
+  ASSERT_TRUE(test::Eventually([&] { return !Switch().recording(); }));
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);  // the ended writer may still be about
+    state_->space = UINT64_MAX;
+  }
+  Switch().N4Click();
+  EXPECT_TRUE(Switch().recording());
+  backend_.ProcessMessages();
+  EXPECT_TRUE(Switch().recording());
+  EXPECT_EQ(Switch().N4.caption, L"Остановить запись");
 }
 
 }  // namespace
