@@ -23,7 +23,7 @@ SOAK_SEED ?= 1
 # fonts-liberation: Wine has no Arial; Liberation Sans has its widths and Cyrillic letters.
 PACKAGES := cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev \
             g++-mingw-w64-x86-64 wine wine64 xvfb xserver-xephyr locales fonts-liberation clang libclang-rt-14-dev \
-            nsis cmark-gfm zip unzip
+            nsis cmark-gfm zip unzip tshark
 
 .PHONY: all deps native win tsan test unit e2e run bench dist guide-images fuzz fuzz-build soak clean
 
@@ -92,7 +92,7 @@ fuzz-build: deps
 	@cmake --build $(FUZZ) -j $(JOBS)
 
 fuzz: fuzz-build
-	@fuzz/run.sh $(FUZZ) $(FUZZ)/work $(FUZZ_SECONDS) decoder dispatch store client
+	@fuzz/run.sh $(FUZZ) $(FUZZ)/work $(FUZZ_SECONDS) decoder dispatch store client recording
 
 # The real program under Wine with the virtual adapter for SOAK_SECONDS under
 # a random mix seeded by SOAK_SEED (not part of make test).

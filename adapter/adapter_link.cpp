@@ -24,6 +24,13 @@ void AdapterLink::Start(FrameHandler on_frame) {
     std::lock_guard<std::mutex> lock(log->mutex);
     if (log->platform) log->platform->Log(line);
   };
+  if (tap_) {
+    link_log_->tap = tap_;
+    hooks.tap = [log = link_log_](link::RecordKind kind, const std::uint8_t* bytes, std::size_t n) {
+      std::lock_guard<std::mutex> lock(log->mutex);
+      if (log->tap) log->tap(kind, bytes, n);
+    };
+  }
   // A chip setting or the receive signal that the driver refused, once each.
   hooks.note = [log = hooks.log](const char* what) { log(std::string("driver: ") + what); };
   std::weak_ptr<bool> alive = alive_;
@@ -128,6 +135,7 @@ void AdapterLink::Stop() {
     {
       std::lock_guard<std::mutex> lock(link_log_->mutex);
       link_log_->platform = nullptr;
+      link_log_->tap = nullptr;
     }
     link::USBThread::Abandon(std::move(link_));
   }

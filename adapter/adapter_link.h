@@ -45,6 +45,11 @@ class AdapterLink : public Adapter {
   // to end and waited for a little (kLinkExitWait); a thread still inside a
   // driver call is left to end alone.
   void Stop();
+  // Told on the link thread of what passes, for a recording (the link's
+  // tap: frames read, requests written, opens, closes). Before Start; not
+  // reached once Stop has returned.
+  using Tap = std::function<void(link::RecordKind kind, const std::uint8_t* bytes, std::size_t n)>;
+  void SetTap(Tap tap) { tap_ = std::move(tap); }
   // Told on the main thread of every open (true) and close (false).
   void OnTransition(std::function<void(bool open)> listener);
   // A device has arrived: the link looks for the adapter at once.
@@ -104,7 +109,9 @@ class AdapterLink : public Adapter {
   struct LinkLog {
     std::mutex mutex;
     Platform* platform = nullptr;
+    Tap tap;  // cleared with the platform
   };
+  Tap tap_;
   std::shared_ptr<LinkLog> link_log_;
 };
 

@@ -134,6 +134,10 @@ enum class TextId : std::uint16_t {
   kPickerDouble,
   kDoubleShown,  // the double binding's text follows, after the single's in a row
   kMilliseconds,  // after the double-press time's number
+  // The tray menu's drive recording.
+  kRecordStart,
+  kRecordStop,
+  kRecordAlways,
 
   kCount
 };

@@ -210,6 +210,7 @@ struct MenuItem {
   std::string name;
   std::wstring caption;
   std::function<void()> OnClick;
+  bool checked = false;  // shown with a check mark
 };
 
 enum class BalloonIcon { kInfo, kWarning };

@@ -107,6 +107,7 @@ void USBThread::Execute() {
     ft_.FT_ResetDevice(handle_);
     ft_.FT_SetTimeouts(handle_, kTimeoutMs, kTimeoutMs);
     ConfigureWaiting();
+    Tap(RecordKind::kOpen);
     TellTransition(true);
 
     const CloseReason reason = Serve();
@@ -118,6 +119,8 @@ void USBThread::Execute() {
       std::lock_guard<std::mutex> lock(queue_mutex_);
       queue_.KeepLatestOfEachKind();
     }
+    const std::string_view why = ReasonText(reason);
+    Tap(RecordKind::kClose, reinterpret_cast<const std::uint8_t*>(why.data()), why.size());
     TellTransition(false);
     std::string line = std::string("adapter closed: ") + ReasonText(reason);
     if (oversized_ != 0)
@@ -303,6 +306,10 @@ const char* USBThread::ReasonText(CloseReason reason) {
   return "unknown";
 }
 
+void USBThread::Tap(RecordKind kind, const std::uint8_t* bytes, std::size_t n) {
+  if (hooks_.tap) hooks_.tap(kind, bytes, n);
+}
+
 void USBThread::Log(const std::string& line) {
   if (!hooks_.log) return;
   try {
@@ -317,6 +324,7 @@ USBThread::CloseReason USBThread::Serve() {
     if (Terminated()) return CloseReason::kTerminating;
     if (SuspendSeen()) return CloseReason::kSuspending;
     const std::int32_t r = ReceiveFrame();
+    if (r == kFrameGood || r == kBadChecksum) Tap(RecordKind::kRx, RxBuf.data(), RxLen);
     if (r == kTerminating) return CloseReason::kTerminating;
     if (r == kSuspending) return CloseReason::kSuspending;
     if (r == kBadChecksum) return CloseReason::kBadChecksum;
@@ -422,7 +430,10 @@ USBThread::Sent USBThread::SendFrame() {
   const std::size_t n = EncodeFrame(std::span<const std::uint8_t>(payload, sizeof payload), tx_bytes_.get());
   std::uint32_t written = 0;
   const d2xx::Status status = ft_.FT_Write(handle_, tx_bytes_.get(), static_cast<std::uint32_t>(n), &written);
-  if (status == d2xx::kOk && written == n) return Sent::kWritten;
+  if (status == d2xx::kOk && written == n) {
+    Tap(RecordKind::kTx, payload, sizeof payload);
+    return Sent::kWritten;
+  }
   // Not on the wire, or not whole: the adapter saw no request, or a broken
   // frame that it drops. It is written once more after the reopen; a status
   // request is not, since the next poll asks anew.

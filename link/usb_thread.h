@@ -66,6 +66,7 @@
 #include <vector>
 
 #include "link/codec.h"
+#include "link/recording.h"
 #include "link/request_queue.h"
 #include "platform/d2xx.h"
 #include "platform/wait_port.h"
@@ -106,6 +107,12 @@ class USBThread {
     // that ended early, and when an open was last refused. Empty: the
     // system's. Tests that script the waits pass their script's clock.
     std::function<std::uint64_t()> now;
+    // Told on the link thread of what passes, for a recording: each frame
+    // read (its body with the checksum byte, a bad one too), each request
+    // written (its payload), each open and each close (the reason's text).
+    // It must return at once (a recorder queues it) and not throw. May be
+    // empty.
+    std::function<void(RecordKind kind, const std::uint8_t* bytes, std::size_t n)> tap;
   };
 
   USBThread(const d2xx::Functions& ft, Hooks hooks);
@@ -233,6 +240,7 @@ class USBThread {
   void ConfigureWaiting();
   void NoteOnce(unsigned bit, const char* what);
   void TellTransition(bool open);
+  void Tap(RecordKind kind, const std::uint8_t* bytes = nullptr, std::size_t n = 0);
 
   d2xx::Functions ft_;
   bool driver_ = false;  // ft_ complete; otherwise the link acts as if nothing were attached

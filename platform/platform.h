@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -206,6 +207,9 @@ class Platform {
   virtual std::shared_ptr<WaitPort> LinkWait() = 0;
   // Called on the link thread before its body runs.
   virtual void SetCurrentThreadBelowNormal() = 0;
+  // The folder of the program's own files for this user, where the support
+  // log is (%LOCALAPPDATA%\Zarvex Interface); empty when the user has none.
+  virtual std::filesystem::path DataFolder() { return {}; }
 
   // Device arrivals, so that the link looks for the adapter at once instead
   // of at its next once-a-second look. A registered window gets

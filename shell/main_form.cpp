@@ -34,7 +34,8 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
                           window_.about.ShowAdapterVersion(major, minor);
                           mode_.SelectMode(mode);
                           tray_.Answered(major, minor);
-                        }}) {
+                        }}),
+      record_(app, platform, texts_) {
   OnCreate = [this] { FormCreate(); };
   OnDestroy = [this] { FormDestroy(); };
   OnMessage = [this](const fw::WindowMessage& message) { return WndProc(message); };
@@ -49,6 +50,10 @@ TForm1::TForm1(fw::Application& app, Platform& platform, const ClientMessages& m
     tray_.AVC_LAN.ShowBalloon(kProgramTitle, std::wstring(texts_[TextId::kProgramNotStarted]) + L"\n" + path,
                               fw::BalloonIcon::kWarning);
   });
+
+  // The recording's items between "Настройка" and "Выход".
+  tray_.AVC_LAN.menu = {&tray_.N1, &record_.N4, &record_.N5, &tray_.N3};
+  adapter_.SetTap([this](link::RecordKind kind, const std::uint8_t* bytes, std::size_t n) { record_.Tap(kind, bytes, n); });
 
   // When the adapter goes, whatever it was pressing is let go of: a touch cut
   // off in the middle must not leave the left button down for the next one to
@@ -98,6 +103,8 @@ void TForm1::FormPower(fw::PowerEvent event) {
       injector_.Stop("the session is ending");
       device_arrivals_.reset();
       adapter_.Stop();
+      // After the link: its close is the recording's last line.
+      record_.Stop();
       return;
   }
 }
@@ -130,6 +137,8 @@ void TForm1::FormCreate() {
 
   window_.about.Label7.SetCaption(kProgramVersion);
 
+  // Before the link starts, so that a recording at every start holds the first open.
+  record_.LoadChoice(kSettingsKey);
   adapter_.Start(
       [this](std::span<const std::uint8_t> body, std::size_t length) { dispatcher_.Act(body, length); });
   device_arrivals_ = platform_.RegisterDeviceArrivals(handle());
@@ -162,6 +171,7 @@ void TForm1::FormDestroy() {
   injector_.Stop("the program is ending");
   device_arrivals_.reset();
   adapter_.Stop();
+  record_.Stop();
 }
 
 namespace {

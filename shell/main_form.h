@@ -15,6 +15,7 @@
 //   mode/     ChangerMode     the changer mode the adapter emulates
 //   tray/     TrayStatus      tray icon, menu and status poll
 //   events/   Dispatcher      ThreadMessage: each frame to its component
+//   record/   RecordSwitch    the drive recording and its tray menu items
 //
 // Everything here runs on the main thread, except what the link thread does.
 #pragma once
@@ -33,6 +34,7 @@
 #include "keys/key_bindings.h"
 #include "mode/changer_mode.h"
 #include "platform/platform.h"
+#include "record/record_switch.h"
 #include "settings/settings.h"
 #include "touch/touch_pointer.h"
 #include "tray/tray_status.h"
@@ -81,6 +83,7 @@ class TForm1 : public fw::Form, public Settings {
   KeyBindings& keys() { return keys_; }
   ClientBridge& bridge() { return bridge_; }
   Dispatcher& dispatcher() { return dispatcher_; }
+  RecordSwitch& recording() { return record_; }
   // The interface's language; every window follows its changes.
   Texts& texts() { return texts_; }
 
@@ -104,6 +107,7 @@ class TForm1 : public fw::Form, public Settings {
   KeyBindings keys_;
   ClientBridge bridge_;
   Dispatcher dispatcher_;
+  RecordSwitch record_;
 };
 
 }  // namespace zx

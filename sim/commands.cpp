@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iterator>
+#include <cstdlib>
 #include <sstream>
 
 #include "link/codec.h"
@@ -94,6 +95,26 @@ bool ParseTimeout(std::string_view s, std::chrono::milliseconds* out) {
   return true;
 }
 
+// What follows the command word, without a comment (" #...") and the blanks
+// around it: a file name may hold blanks, as the program's recordings do.
+std::string_view RestOfLine(std::string_view line) {
+  if (const auto hash = line.find(" #"); hash != std::string_view::npos) line = line.substr(0, hash);
+  const auto begin = line.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  line.remove_prefix(begin);
+  line.remove_prefix(std::min(line.size(), line.find_first_of(" \t")));
+  const auto first = line.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  line.remove_prefix(first);
+  line.remove_suffix(line.size() - 1 - line.find_last_not_of(" \t\r"));
+  return line;
+}
+
+std::string_view Unquoted(std::string_view s) {
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+  return s;
+}
+
 }  // namespace
 
 std::optional<std::array<std::uint8_t, 2>> ButtonByName(std::string_view name) {
@@ -144,6 +165,11 @@ std::string HelpText() {
          "  wait MS                  pause (scripts)\n"
          "  expect HEX... [MS]       wait for a write with that payload; MS has 3+ digits\n"
          "                           or ends in ms (default 2000)\n"
+         "  replay FILE [SPEED]      send a recording's frames with their spacing, SPEED\n"
+         "                           times as fast (default 1; 0 as fast as possible);\n"
+         "                           requests are answered meanwhile\n"
+         "  replay stop | wait       end the replay / wait for its end (scripts)\n"
+         "  record FILE | stop       write what the program sends, as a recording\n"
          "  help | quit\n"
          "a line that comes several times in a row is shown once, with its count (x12)\n";
 }
@@ -156,7 +182,12 @@ bool IsPeriodic(const Event& event) {
 }
 
 Commands::Commands(Simulator& sim, Sleep sleep)
-    : sim_(sim), sleep_(std::move(sleep)), rng_(std::random_device{}()) {}
+    : sim_(sim),
+      sleep_(std::move(sleep)),
+      rng_(std::random_device{}()),
+      replay_(std::make_unique<Replay>(sim_, [this](const std::string& text) {
+        if (say_) say_(text);
+      })) {}
 
 std::string Commands::ButtonOutcome(const std::array<std::uint8_t, 2>& gc, std::size_t events_from) {
   char hex[16];
@@ -197,6 +228,8 @@ Commands::Outcome Commands::Run(std::string_view line, std::string* message) {
     return Outcome::kError;
   };
 
+  if (cmd == "replay") return Replaying(RestOfLine(line), message);
+  if (cmd == "record") return Recording(RestOfLine(line), message);
   if (cmd == "help" || cmd == "?") {
     *message = HelpText();
   } else if (cmd == "quit" || cmd == "exit") {
@@ -304,6 +337,55 @@ Commands::Outcome Commands::Run(std::string_view line, std::string* message) {
                                 : "note: no program connected; bytes lost";
   }
   return Outcome::kOk;
+}
+
+void Commands::Observe(const Event& event) {
+  recording_.Observe(event);
+  replay_->Observe(event);
+}
+
+Commands::Outcome Commands::Replaying(std::string_view rest, std::string* message) {
+  if (rest.empty()) {
+    *message = "usage: replay FILE [SPEED] | replay stop | replay wait";
+    return Outcome::kError;
+  }
+  if (rest == "stop") {
+    replay_->Stop();
+    return Outcome::kOk;
+  }
+  if (rest == "wait") {
+    if (!replay_->WaitDone(std::chrono::hours(24))) return Outcome::kTimeout;
+    return Outcome::kOk;
+  }
+  // A last word that is a number is the speed.
+  double speed = 1;
+  const auto blank = rest.find_last_of(" \t");
+  if (blank != std::string_view::npos) {
+    const std::string last(rest.substr(blank + 1));
+    char* end = nullptr;
+    const double v = std::strtod(last.c_str(), &end);
+    if (!last.empty() && end == last.c_str() + last.size() && last.find_first_not_of("0123456789.") == std::string::npos) {
+      if (!(v >= 0 && v <= 1000)) {
+        *message = "usage: replay FILE [SPEED], SPEED 0 to 1000";
+        return Outcome::kError;
+      }
+      speed = v;
+      rest = rest.substr(0, rest.find_last_not_of(" \t", blank) + 1);
+    }
+  }
+  return replay_->Start(std::string(Unquoted(rest)), speed, message) ? Outcome::kOk : Outcome::kError;
+}
+
+Commands::Outcome Commands::Recording(std::string_view rest, std::string* message) {
+  if (rest.empty()) {
+    *message = "usage: record FILE | record stop";
+    return Outcome::kError;
+  }
+  if (rest == "stop") {
+    recording_.Stop();
+    return Outcome::kOk;
+  }
+  return recording_.Start(std::string(Unquoted(rest)), message) ? Outcome::kOk : Outcome::kError;
 }
 
 }  // namespace zx::sim

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sim/replay.h"
 #include "sim/simulator.h"
 
 namespace zx::sim {
@@ -51,6 +53,11 @@ class Commands {
   // Runs one line. `message` receives text for the user (help, an error).
   Outcome Run(std::string_view line, std::string* message);
 
+  // Where a replay's progress and end go (any thread); empty: nowhere.
+  void SetSay(Replay::Say say) { say_ = std::move(say); }
+  // Every event the simulator sees, for `record FILE`; any thread.
+  void Observe(const Event& event);
+
   // Whether the prompt leaves out the periodic lines (IsPeriodic).
   bool quiet() const { return quiet_.load(); }  // read by the simulator's listener thread
 
@@ -63,6 +70,12 @@ class Commands {
   Sleep sleep_;
   std::mt19937 rng_;
   std::atomic<bool> quiet_{false};
+  // replay FILE [SPEED] | replay stop | replay wait; record FILE | record stop
+  Outcome Replaying(std::string_view rest, std::string* message);
+  Outcome Recording(std::string_view rest, std::string* message);
+  Replay::Say say_;  // set before a replay starts
+  std::unique_ptr<Replay> replay_;
+  SimRecording recording_;
 };
 
 }  // namespace zx::sim

@@ -190,7 +190,9 @@ int main(int argc, char** argv) {
   }
   sim.SetAutoAnswer(answer);
   zx::sim::Commands commands(sim, [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); });
+  commands.SetSay(Print);
   sim.SetListener([&commands](const zx::sim::Event& e) {
+    commands.Observe(e);
     if (commands.quiet() && zx::sim::IsPeriodic(e)) return;
     PrintEvent(zx::sim::Describe(e));
   });

@@ -8,7 +8,7 @@
 #   settings/   record, store and conversions: itself, framework/, platform/
 #   core/       the interfaces the components meet through, the program's
 #               names and the pure key texts: itself and the layers above
-#   adapter/ input/ touch/ keys/ bridge/ ui/ mode/ tray/ events/
+#   adapter/ input/ touch/ keys/ bridge/ ui/ mode/ tray/ events/ record/
 #               the components: each only itself, core/ and the layers above
 #               core/; never another component
 #   shell/      TForm1, the host: every component and layer, never the tests
@@ -23,7 +23,7 @@
 set -u
 
 BELOW_COMPONENTS="core settings link framework platform"
-COMPONENTS="adapter input touch keys bridge ui mode tray events"
+COMPONENTS="adapter input touch keys bridge ui mode tray events record"
 declare -A ALLOWED=(
   [platform]="platform"
   [framework]="framework platform"

@@ -17,7 +17,7 @@
 #        check_texts.sh --self-test   shows that an inline text is caught
 set -u
 
-FOLDERS="adapter input touch keys bridge ui tray events shell core"
+FOLDERS="adapter input touch keys bridge ui tray events record shell core"
 EXEMPT="core/texts.cpp core/key_names.cpp core/keys.cpp core/program.h"
 
 # Prints each offending line of FILE as "FILE:LINE: text".

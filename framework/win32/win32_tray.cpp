@@ -171,7 +171,7 @@ void TrayIconPeer::OnMouse(UINT mouse_message) {
   if (!menu) return;
   UINT command = 1;
   for (const MenuItem* item : tray_.menu) {
-    AppendMenuW(menu.get(), MF_STRING, command++, item->caption.c_str());
+    AppendMenuW(menu.get(), MF_STRING | (item->checked ? MF_CHECKED : MF_UNCHECKED), command++, item->caption.c_str());
   }
   POINT at{};
   GetCursorPos(&at);

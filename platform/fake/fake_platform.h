@@ -96,6 +96,8 @@ class FakePlatform : public Platform {
   static constexpr std::size_t kKeptLogLines = 1000;
   std::shared_ptr<WaitPort> LinkWait() override { return link_wait; }
   void SetCurrentThreadBelowNormal() override { ++priority_calls; }
+  std::filesystem::path DataFolder() override { return data_folder; }
+  std::filesystem::path data_folder;  // empty: the user has none
   std::uint32_t RegisterMessage(const std::string& name) override;
   bool PostWindowMessage(std::uint64_t window, std::uint32_t msg, std::uint64_t wparam,
                          std::int64_t lparam) override;

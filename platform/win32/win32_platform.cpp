@@ -203,8 +203,10 @@ void RestrictDllSearch() {
 
 Win32Platform::Win32Platform() {
   wchar_t folder[MAX_PATH] = {};
-  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
-    log_ = std::make_unique<LogFile>(std::filesystem::path(folder) / kLogFolder / kLogName, kLogLimit);
+  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) {
+    data_folder_ = std::filesystem::path(folder) / kLogFolder;
+    log_ = std::make_unique<LogFile>(data_folder_ / kLogName, kLogLimit);
+  }
   // Before the first touch report, which would otherwise pay for it.
   ForgetMonitors();
 }

@@ -67,6 +67,7 @@ class Win32Platform : public Platform {
   void Log(std::string_view line) override;
   std::shared_ptr<WaitPort> LinkWait() override;
   void SetCurrentThreadBelowNormal() override;
+  std::filesystem::path DataFolder() override { return data_folder_; }
   // In win32_devices.cpp.
   std::unique_ptr<OwnedHandle> RegisterDeviceArrivals(std::uint64_t window) override;
   // In win32_programs.cpp.
@@ -79,6 +80,7 @@ class Win32Platform : public Platform {
   bool driver_loaded_ = false;
   d2xx::Functions driver_;
   std::string driver_report_;
+  std::filesystem::path data_folder_;  // empty when the user has no local application data folder
   std::unique_ptr<LogFile> log_;  // null when the user has no local application data folder
   DWORD own_integrity_ = 0;       // this process's integrity level (its RID); 0: not read yet
   // The process last found in front, and what it was.

@@ -429,7 +429,9 @@ ProbeResult Session::RunToEnd(const fs::path& exe, const std::vector<std::string
   return r;
 }
 
-std::unique_ptr<Child> Session::StartSampleClient() { return StartWine(build_.client, {}); }
+std::unique_ptr<Child> Session::StartSampleClient(const std::vector<std::string>& args) {
+  return StartWine(build_.client, args);
+}
 
 std::unique_ptr<Child> Session::StartTestClient() {
   auto c = StartProbe({"client"});

@@ -204,7 +204,7 @@ class Session {
   // Starts the probe and leaves it running (watch-input): its stdin is a pipe.
   std::unique_ptr<Child> StartProbe(const std::vector<std::string>& args);
   // Starts the sample client; its stdin is a pipe.
-  std::unique_ptr<Child> StartSampleClient();
+  std::unique_ptr<Child> StartSampleClient(const std::vector<std::string>& args = {});
   // Starts the probe's `client` and waits for its "ready" line.
   std::unique_ptr<Child> StartTestClient();
   // Starts `watch-input` and waits for its "ready" line.

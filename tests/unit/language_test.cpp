@@ -144,9 +144,11 @@ TEST_F(LanguageTest, SwitchingKeepsWhatTheControlsShowAndTheTrayFollows) {
   EXPECT_EQ(f.window().about.Label14.caption(), L"1.5");
   EXPECT_EQ(f.window().touch.Label11.caption(), L"3");
   EXPECT_EQ(f.tray().AVC_LAN.hint(), L"Zarvex Interface — adapter connected, version 1.5");
-  ASSERT_EQ(f.tray().AVC_LAN.menu.size(), 2u);
+  ASSERT_EQ(f.tray().AVC_LAN.menu.size(), 4u);
   EXPECT_EQ(f.tray().AVC_LAN.menu[0]->caption, L"Settings");
-  EXPECT_EQ(f.tray().AVC_LAN.menu[1]->caption, L"Exit");
+  EXPECT_EQ(f.tray().AVC_LAN.menu[1]->caption, L"Record the drive");
+  EXPECT_EQ(f.tray().AVC_LAN.menu[2]->caption, L"Record at every start");
+  EXPECT_EQ(f.tray().AVC_LAN.menu[3]->caption, L"Exit");
 
   Pick(Language::kRussian);
   EXPECT_EQ(f.tray().AVC_LAN.hint(), L"Zarvex Interface — адаптер подключён, версия 1.5");

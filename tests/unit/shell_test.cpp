@@ -53,9 +53,12 @@ TEST_F(ShellTest, StartsHiddenInTheTrayWithTheLinkAllowed) {
   EXPECT_TRUE(f.tray().AVC_LAN.shown());
   EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayRed);
   EXPECT_EQ(f.tray().AVC_LAN.hint(), L"Zarvex Interface — адаптер не подключён");
-  ASSERT_EQ(f.tray().AVC_LAN.menu.size(), 2u);
+  // The drive recording's two items between "Настройка" and "Выход".
+  ASSERT_EQ(f.tray().AVC_LAN.menu.size(), 4u);
   EXPECT_EQ(f.tray().AVC_LAN.menu[0]->caption, L"Настройка");
-  EXPECT_EQ(f.tray().AVC_LAN.menu[1]->caption, L"Выход");
+  EXPECT_EQ(f.tray().AVC_LAN.menu[1]->caption, L"Записать поездку");
+  EXPECT_EQ(f.tray().AVC_LAN.menu[2]->caption, L"Записывать при каждом запуске");
+  EXPECT_EQ(f.tray().AVC_LAN.menu[3]->caption, L"Выход");
   EXPECT_EQ(f.tray().AVC_LAN.images().size(), 3u);
   // Told of arriving devices for as long as the window lives.
   EXPECT_EQ(platform.arrival_windows, std::vector<std::uint64_t>{f.handle()});

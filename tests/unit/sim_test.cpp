@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "link/codec.h"
+#include "link/recording.h"
 #include "sim/collapse.h"
 #include "sim/commands.h"
 #include "sim/driver/driver_core.h"
@@ -628,6 +631,84 @@ TEST(SimWire, ReassemblesMessagesCutAnywhereAndRefusesOversizedOnes) {
   reader.Feed(huge.data(), huge.size());
   EXPECT_FALSE(reader.Next().has_value());
   EXPECT_TRUE(reader.broken());
+}
+
+// A recording played back: each recorded body as the adapter sent it, in
+// order, a bad checksum too; after the recorded close the replay waits for
+// the program to reopen before it goes on. What the program sends meanwhile
+// is recorded in the same form.
+TEST_F(SimLoopback, ReplaySendsTheRecordedFramesAndRecordWritesWhatTheProgramSends) {
+  const std::string dir = ::testing::TempDir();
+  const std::string drive = dir + "/a drive.zxrec";
+  const std::string heard = dir + "/heard.zxrec";
+  {
+    std::ofstream out(drive);
+    out << "# zarvex recording 1\n0 open\n1000 rx A1 84 02 D9\n1500 tx F0 01\n"
+           "2000 rx A0 04 0F 4D\nthis line is damaged\n3000 rx A1 84 02 00\n3100 close bad checksum\n"
+           "900000 open\n1000000 rx AF 01 05 43 08\n";
+  }
+  d2xx::Handle h = AttachAndOpen();
+  std::mutex said_mutex;
+  std::vector<std::string> said;
+  Commands commands(*sim_, [](std::chrono::milliseconds) {});
+  commands.SetSay([&](const std::string& text) {
+    std::lock_guard<std::mutex> lock(said_mutex);
+    said.push_back(text);
+  });
+  sim_->SetListener([&](const Event& e) { commands.Observe(e); });
+  std::string message;
+  ASSERT_EQ(commands.Run("record " + heard, &message), Commands::Outcome::kOk) << message;
+  ASSERT_EQ(commands.Run("replay " + drive + " 0  # as fast as it goes", &message), Commands::Outcome::kOk)
+      << message;
+  EXPECT_EQ(message, "replay: 4 frames over 1.0 s, as fast as possible; 1 damaged lines skipped (the first: line 6)");
+  EXPECT_THAT(double_->ReadExactly(h, 7 + 9 + 7),
+              ElementsAreArray(Bytes{0x0F, 0x0F, 0xA1, 0x84, 0x02, 0xD9, 0x04,                    //
+                                     0x0F, 0x0F, 0xA0, 0x05, 0x04, 0x05, 0x0F, 0x4D, 0x04,        //
+                                     0x0F, 0x0F, 0xA1, 0x84, 0x02, 0x00, 0x04}));
+  const Bytes status = {0x0F, 0x0F, 0xF5, 0x01, 0x0A, 0x04, 0x00};
+  std::uint32_t written = 0;
+  double_->core().Write(h, status.data(), static_cast<std::uint32_t>(status.size()), &written);
+  ASSERT_TRUE(Eventually([&] { return sim_->Events().back().kind == Event::Kind::kWrite; }));
+  double_->core().Close(h);
+  h = double_->Open();
+  ASSERT_NE(h, nullptr);
+  EXPECT_THAT(double_->ReadExactly(h, 9), ElementsAreArray(Bytes{0x0F, 0x0F, 0xAF, 0x01, 0x05, 0x05, 0x43, 0x08, 0x04}));
+  ASSERT_EQ(commands.Run("replay wait", &message), Commands::Outcome::kOk);
+  {
+    std::lock_guard<std::mutex> lock(said_mutex);
+    EXPECT_EQ(said.back(), "replay done: 4 of 4 frames sent");
+  }
+  ASSERT_EQ(commands.Run("record stop", &message), Commands::Outcome::kOk);
+  std::ifstream in(heard);
+  link::RecordingReader reader(in);
+  std::vector<std::string> kinds;
+  while (auto e = reader.Next()) kinds.push_back(link::FormatRecordedLine(*e).substr(link::FormatRecordedLine(*e).find(' ') + 1));
+  EXPECT_THAT(kinds, ::testing::ElementsAre("tx F5 01", "close closed by the program", "open"));
+  sim_->SetListener(nullptr);
+
+  for (const char* bad : {"replay", "replay /no/such/file", "replay " __FILE__, "record", "replay x 2000"}) {
+    EXPECT_EQ(commands.Run(bad, &message), Commands::Outcome::kError) << bad;
+    EXPECT_FALSE(message.empty()) << bad;
+  }
+}
+
+// A replay at speed 1 keeps the recording's spacing, and stops at once when told.
+TEST_F(SimLoopback, AReplayKeepsItsSpacingAndStopsWhenTold) {
+  const std::string drive = ::testing::TempDir() + "/slow.zxrec";
+  {
+    std::ofstream out(drive);
+    out << "# zarvex recording 1\n0 rx 00\n60000000 rx 00\n";
+  }
+  const d2xx::Handle h = AttachAndOpen();
+  Commands commands(*sim_, [](std::chrono::milliseconds) {});
+  std::string message;
+  ASSERT_EQ(commands.Run("replay " + drive, &message), Commands::Outcome::kOk) << message;
+  EXPECT_THAT(double_->ReadExactly(h, 4), ElementsAreArray(Bytes{0x0F, 0x0F, 0x00, 0x04}));
+  // The second frame is a minute away.
+  ASSERT_EQ(commands.Run("replay stop", &message), Commands::Outcome::kOk);
+  std::uint32_t queued = 99;
+  double_->core().GetQueueStatus(h, &queued);
+  EXPECT_EQ(queued, 0u);
 }
 
 }  // namespace

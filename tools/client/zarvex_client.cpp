@@ -20,6 +20,14 @@
 // out. Button reports are always shown: each one is a press. So is the version
 // report that follows a "status" typed here: it is the answer asked for.
 //
+// zarvex-client --record FILE also writes every text it receives to FILE as
+// a recording (docs/recording-format.md), with its time: a report as "rx" with
+// its type and data bytes and a checksum byte added (the program passes the
+// report's first bytes on, not the frame itself), the link notices as "open"
+// and "close". Such a file replays into the simulator and opens in Wireshark
+// like the program's own recordings; it holds no touches, which the program
+// never passes on.
+//
 // This file stands alone: copy what you need. docs/client-protocol.md
 // describes the protocol. Build it for Windows as a console program; it uses
 // only the ANSI window calls and the C library.
@@ -46,6 +54,9 @@ HWND g_program = nullptr;    // the window the answer named
 bool g_repeats = true;       // show a report that repeats the last of its type
 std::string g_last[256];     // the last text of each type, to see repeats
 bool g_status_asked = false; // the next version report answers a "status" typed here
+
+FILE* g_record = nullptr;    // --record FILE
+LARGE_INTEGER g_record_start{}, g_frequency{};
 
 // The program's main window: class "TForm1", caption "Настройка Zarvex
 // interface". It exists, hidden, all the time the program runs.
@@ -132,6 +143,35 @@ std::string Meaning(const std::string& text) {
   }
 }
 
+// One text as a line of the recording.
+void RecordText(const std::string& text) {
+  if (!g_record) return;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const unsigned long long us =
+      static_cast<unsigned long long>((now.QuadPart - g_record_start.QuadPart) * 1000000 / g_frequency.QuadPart);
+  const size_t n = text.size() / 2;
+  bool whole = n >= 2 && text.size() % 2 == 0;
+  for (size_t i = 0; whole && i < n; ++i) whole = ByteAt(text, i) >= 0;
+  if (!whole) {
+    std::string shown;
+    for (char c : text.substr(0, 100)) shown += c >= 0x20 && c < 0x7F ? c : '?';
+    std::fprintf(g_record, "# a text that is not hex: %s\n", shown.c_str());
+  } else if (ByteAt(text, 1) == 0xA5) {
+    std::fprintf(g_record, ByteAt(text, 2) == 1 ? "%llu open\n" : "%llu close the program's notice: adapter closed\n", us);
+  } else {
+    // The type and data bytes, and the checksum that makes them a body.
+    std::fprintf(g_record, "%llu rx", us);
+    unsigned sum = 0;
+    for (size_t i = 1; i < n; ++i) {
+      sum += static_cast<unsigned>(ByteAt(text, i));
+      std::fprintf(g_record, " %02X", ByteAt(text, i));
+    }
+    std::fprintf(g_record, " %02X\n", (256 - sum % 256) % 256);
+  }
+  std::fflush(g_record);
+}
+
 void OnText(HWND sender, const COPYDATASTRUCT& block) {
   // The text is not zero-terminated: its length is cbData.
   const std::string text(static_cast<const char*>(block.lpData), block.cbData);
@@ -139,6 +179,7 @@ void OnText(HWND sender, const COPYDATASTRUCT& block) {
   // taken from the queue (sent messages go first), so the window we announced
   // to counts until then.
   if (sender != (g_program ? g_program : g_announced)) return;
+  RecordText(text);
   const int type = ByteAt(text, 1);
   const bool answer = type == 0xAF && g_status_asked;
   if (answer) g_status_asked = false;
@@ -248,8 +289,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-repeats") == 0) {
       g_repeats = false;
+    } else if (std::strcmp(argv[i], "--record") == 0 && i + 1 < argc && !g_record) {
+      g_record = std::fopen(argv[++i], "wb");
+      if (!g_record) {
+        std::fprintf(stderr, "zarvex-client: cannot write %s\n", argv[i]);
+        return 1;
+      }
+      std::fputs("# zarvex recording 1\n", g_record);
+      std::fflush(g_record);
+      QueryPerformanceFrequency(&g_frequency);
+      QueryPerformanceCounter(&g_record_start);
     } else {
-      std::fprintf(stderr, "usage: zarvex-client [--no-repeats]\n");
+      std::fprintf(stderr, "usage: zarvex-client [--no-repeats] [--record FILE]\n");
       return 2;
     }
   }
@@ -275,5 +326,6 @@ int main(int argc, char** argv) {
 
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  if (g_record) std::fclose(g_record);
   return 0;
 }
