@@ -144,9 +144,12 @@ void SettingsWindow::SelectMode(std::uint8_t character) {
       chosen_mode_ = 0;
       Timer4.SetEnabled(false);
     }
-    // Selecting runs the button's click handler, which echoes the mode back
-    // to the adapter, only when the selection changes; a repeated report is
-    // quiet.
+    // Selecting runs the button's click handler only when the selection
+    // changes, and a changed selection echoes the mode back to the adapter; a
+    // repeated report is quiet. The echo is placed before the buttons are
+    // redrawn, which under Wine takes a millisecond: the link writes it
+    // meanwhile.
+    if (!(device.*row.button).checked()) adapter_.PlaceRequest(CmdMode, row.mode);
     reporting_ = true;
     (device.*row.button).SetChecked(true);
     reporting_ = false;
@@ -161,7 +164,8 @@ void SettingsWindow::ModeSelected(std::uint8_t mode) {
     Timer4.SetEnabled(true);
   }
   mode_ = mode;
-  adapter_.PlaceRequest(CmdMode, mode);
+  // A report's selection has placed its echo already (SelectMode).
+  if (!reporting_) adapter_.PlaceRequest(CmdMode, mode);
 }
 
 void SettingsWindow::Timer4Timer() {
