@@ -81,6 +81,11 @@ void AdapterLink::PostPump() {
 
 void AdapterLink::HandleFrames() {
   for (;;) {
+    {
+      // Done: what waits in the main thread's queue is the loop's again.
+      std::lock_guard<std::mutex> lock(frames_mutex_);
+      if (frames_.empty()) return;
+    }
     // Looked at first: with nothing waiting, a frame costs no more calls to
     // the system than its own.
     const bool messages = app_.backend().MessagesWaiting();
