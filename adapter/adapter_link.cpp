@@ -33,11 +33,13 @@ void AdapterLink::Start(FrameHandler on_frame) {
   }
   // A chip setting or the receive signal that the driver refused, once each.
   hooks.note = [log = hooks.log](const char* what) { log(std::string("driver: ") + what); };
-  std::weak_ptr<bool> alive = alive_;
-  hooks.transition = [this, alive](bool open) {
-    app_.Post([this, alive, open] {
-      if (!alive.expired()) Transition(open);
-    });
+  // In its place among the frames: a close is acted on after the frames read
+  // before it, or a touch from before it would press again what the close let
+  // go of. The link calls no hook once it is told to end (Stop).
+  hooks.transition = [this](bool open) {
+    std::lock_guard<std::mutex> lock(frames_mutex_);
+    frames_.PushNotice(open ? link::Notice::kOpened : link::Notice::kClosed);
+    PostPump();
   };
   const d2xx::Functions& driver = platform_.Driver();
   driver_found_ = driver.complete();
@@ -113,7 +115,11 @@ void AdapterLink::HandleFrames() {
       if (!frame) return;
     }
     try {
-      if (on_frame_) on_frame_(frame->body, frame->length);
+      if (frame->notice != link::Notice::kNone) {
+        if (alive_) Transition(frame->notice == link::Notice::kOpened);
+      } else if (on_frame_) {
+        on_frame_(frame->body, frame->length);
+      }
     } catch (...) {
       app_.HandleException(std::current_exception());
     }

@@ -9,9 +9,9 @@
 // loop and from every modal loop of the system (a window move, a menu, a
 // box), so frames are acted on there too. Errors raised while a frame is
 // handled are shown once its handling has ended. Each open and close of the
-// adapter is posted to the main thread and told to the listeners in order,
-// however quickly they follow each other. docs/threads.md has the whole
-// picture.
+// adapter waits in the same queue, in its place among the frames, and is told
+// to the listeners when the pump reaches it: a close after the frames read
+// before it. docs/threads.md has the whole picture.
 #pragma once
 
 #include <chrono>
@@ -101,7 +101,7 @@ class AdapterLink : public Adapter {
   bool overflow_logged_ = false;
   std::chrono::milliseconds link_exit_wait_ = kLinkExitWait;
   std::vector<std::function<void(bool)>> listeners_;
-  // Posted notices check it: one that arrives after the owner has gone does nothing.
+  // Set until Stop: a notice the pump reaches after it is told to nobody.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // The link thread's way to the support log. Shared with the thread, so that
   // a thread the end of the program leaves behind finds it closed instead of

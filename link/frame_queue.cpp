@@ -13,13 +13,14 @@ constexpr std::size_t kTouchLength = 4;
 constexpr std::uint8_t kDispatched[] = {MsgTouch, MsgButton, 0xA3, 0xA4, 0xA8, 0xA9, 0xAA, MsgVersion};
 
 bool ActedOn(const Frame& f) {
+  if (f.notice != Notice::kNone) return true;
   const std::uint8_t type = f.body[0];
   if (type == MsgTouch) return f.length >= kTouchLength;
   return std::find(std::begin(kDispatched), std::end(kDispatched), type) != std::end(kDispatched);
 }
 
 bool Position(const Frame& f) {
-  return f.body[0] == MsgTouch && f.length >= kTouchLength && (f.body[1] != 0 || f.body[2] != 0);
+  return f.notice == Notice::kNone && f.body[0] == MsgTouch && f.length >= kTouchLength && (f.body[1] != 0 || f.body[2] != 0);
 }
 
 }  // namespace
@@ -44,6 +45,16 @@ FrameQueue::Pushed FrameQueue::Push(std::span<const std::uint8_t> body, std::siz
   }
   frames_.push_back(frame);
   return pushed;
+}
+
+void FrameQueue::PushNotice(Notice notice) {
+  Frame entry;
+  entry.notice = notice;
+  frames_.push_back(entry);
+}
+
+void FrameQueue::Clear() {
+  std::erase_if(frames_, [](const Frame& f) { return f.notice == Notice::kNone; });
 }
 
 std::optional<Frame> FrameQueue::Take() {

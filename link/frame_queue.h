@@ -16,6 +16,10 @@
 //   arriving frame is the one dropped, and Push says so. The queue holds a
 //   few seconds of the line at full rate, so that happens only to a main
 //   thread stopped for that long.
+// - The link's opens and closes wait here too, in their place among the
+//   frames: a close is acted on after the frames read before it, so that what
+//   it lets go of is not pressed again by a frame from before it. A notice
+//   always gets in, never gives way and outlives Clear.
 // - No lock: the owner guards it.
 #pragma once
 
@@ -30,9 +34,14 @@
 
 namespace zx::link {
 
+// What an entry of the queue is: a frame, or the link's notice that the
+// adapter was opened or closed.
+enum class Notice : std::uint8_t { kNone, kOpened, kClosed };
+
 struct Frame {
   std::array<std::uint8_t, kRxBufSize> body{};
   std::size_t length = 0;  // bytes the frame filled, its checksum included
+  Notice notice = Notice::kNone;
 };
 
 class FrameQueue {
@@ -43,8 +52,10 @@ class FrameQueue {
   enum class Pushed { kQueued, kGaveWay, kDropped };
   // `body` is the whole receive buffer (kRxBufSize bytes).
   Pushed Push(std::span<const std::uint8_t> body, std::size_t length);
+  void PushNotice(Notice notice);
   std::optional<Frame> Take();
-  void Clear() { frames_.clear(); }
+  // Drops the frames; the notices stay.
+  void Clear();
   bool empty() const { return frames_.empty(); }
   std::size_t size() const { return frames_.size(); }
 

@@ -34,6 +34,7 @@ FrameQueue::Pushed Push(FrameQueue& q, const Body& b) { return q.Push(b.rx, b.le
 // "A0 10,20" for a touch, the type in hex otherwise.
 std::string Name(const Frame& f) {
   char text[16];
+  if (f.notice != Notice::kNone) return f.notice == Notice::kOpened ? "opened" : "closed";
   if (f.body[0] == MsgTouch) {
     std::snprintf(text, sizeof text, "touch %d,%d", f.body[1], f.body[2]);
   } else {
@@ -59,6 +60,31 @@ TEST(FrameQueue, FramesLeaveWholeInArrivalOrder) {
   EXPECT_EQ(first->body[4], 0);  // zeros after the body, as the receive buffer had them
   EXPECT_EQ(Drain(q), (std::vector<std::string>{"touch 10,20", "AF"}));
   EXPECT_EQ(q.Take(), std::nullopt);
+}
+
+// The link's notices keep their place among the frames, always get in, never
+// give way to a frame and outlive the dropping of the frames (a sleep).
+TEST(FrameQueue, NoticesKeepTheirPlaceAndOutliveClear) {
+  FrameQueue q;
+  Push(q, Of({MsgTouch, 10, 20}));
+  q.PushNotice(Notice::kClosed);
+  Push(q, Of({MsgTouch, 30, 40}));
+  EXPECT_EQ(Drain(q), (std::vector<std::string>{"touch 10,20", "closed", "touch 30,40"}));
+
+  q.PushNotice(Notice::kOpened);
+  while (q.size() < FrameQueue::kLimit) Push(q, Of({0xA2, 0x01}));  // nothing acts on these
+  q.PushNotice(Notice::kClosed);
+  for (int i = 0; i < 3; ++i) Push(q, Of({0xA2, 0x01}));
+  const std::vector<std::string> all = Drain(q);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.front(), "opened");
+  EXPECT_EQ(std::count(all.begin(), all.end(), "closed"), 1);
+
+  Push(q, Of({MsgButton, 0x84, 0x02}));
+  q.PushNotice(Notice::kClosed);
+  Push(q, Of({MsgTouch, 10, 20}));
+  q.Clear();
+  EXPECT_EQ(Drain(q), (std::vector<std::string>{"closed"}));
 }
 
 // A full queue, filled as the case says, then one more frame.

@@ -121,8 +121,12 @@ class HeldInputTest : public ::testing::Test {
 
   void Open() {
     driver.Attach(link::kAdapterDescription);
+    AwaitOpened();
+  }
+  // Runs the main thread until the link's open has been told: the notice
+  // waits among the frames, ahead of the first one read after it.
+  void AwaitOpened() {
     ASSERT_TRUE(Eventually([&] { return form.adapter().IsOpen(); }));
-    // The open's own notice comes first.
     ASSERT_TRUE(Eventually([&] {
       backend.ProcessMessages();
       return form.bridge().LinkReported == 1;
@@ -184,7 +188,7 @@ TEST_P(LinkLossTest, DuringATouchReleasesTheButtonOnceAndTheNextTouchPressesAnew
 
   form.adapter().SetLinkEnabled(true);
   if (GetParam().replug) driver.Attach(link::kAdapterDescription);
-  ASSERT_TRUE(Eventually([&] { return form.adapter().IsOpen(); }));
+  AwaitOpened();
   platform.input.clear();
   Frame({MsgTouch, 30, 225});
   EXPECT_EQ(Count(platform.input, Mouse(kMouseLeftDown)), 1);
@@ -211,6 +215,21 @@ TEST_F(HeldInputTest, ModifiersOfAKeystrokeCutOffByTheLinkAreReleasedOnce) {
   EXPECT_TRUE(form.injector().held_keys().empty());
 }
 
+// Touches read while the main thread was busy, then a bad checksum: the close
+// is acted on after them, so the button it lets go of stays up. Told ahead of
+// the frames, it found nothing to release and the touches pressed again.
+TEST_F(HeldInputTest, ACloseWaitsForTheFramesReadBeforeIt) {
+  driver.Arrive(link::EncodeFrame(std::vector<std::uint8_t>{MsgTouch, 100, 155}));
+  driver.Arrive(link::EncodeFrame(std::vector<std::uint8_t>{MsgTouch, 101, 155}));
+  driver.Arrive(Hex("0F 0F A1 84 02 00 04"));
+  ASSERT_TRUE(Eventually([&] { return !form.adapter().IsOpen(); }));
+  AwaitClosed();
+  EXPECT_EQ(Count(platform.input, Mouse(kMouseLeftDown)), 1);
+  EXPECT_EQ(Count(platform.input, Mouse(kMouseLeftUp)), 1);
+  EXPECT_FALSE(form.touch().TouchDown);
+  EXPECT_FALSE(form.touch().Timer2.enabled());
+}
+
 // The ignition goes off in the middle of a touch: the button comes up, the
 // adapter is closed before the sleep and opened again after the wake.
 TEST_F(HeldInputTest, SleepReleasesHeldInputAndClosesTheAdapterAndTheWakeOpensItAgain) {
@@ -225,7 +244,7 @@ TEST_F(HeldInputTest, SleepReleasesHeldInputAndClosesTheAdapterAndTheWakeOpensIt
   EXPECT_EQ(closes(), 1);
   AwaitClosed();
   form.ReceivePower(fw::PowerEvent::kResume);
-  ASSERT_TRUE(Eventually([&] { return form.adapter().IsOpen(); }));
+  AwaitOpened();
   platform.input.clear();
   Frame({MsgTouch, 30, 225});
   EXPECT_EQ(Count(platform.input, Mouse(kMouseLeftDown)), 1);

@@ -168,6 +168,8 @@ TEST_F(ShellTest, TrayFollowsTheAdapterThroughOpenVersionAndUnplug) {
   TForm1& f = Start();
   driver.Attach("Zarvex adapter");
   ASSERT_TRUE(Eventually([&] { return f.adapter().Link().DeviceOpen.load() != 0; }));
+  // The open's notice, which waits among the frames ahead of the first one.
+  ASSERT_TRUE(backend.RunOneHandOver(20000));
 
   f.tray().Timer1.Fire();
   EXPECT_EQ(f.tray().AVC_LAN.image_index(), kTrayYellow);
