@@ -132,7 +132,7 @@ struct SequenceCase {
 
 // The touch pointer on its own: the input injector over the fake platform,
 // fakes for the adapter and the settings.
-class TouchSequenceTest : public ::testing::TestWithParam<SequenceCase> {
+class PointerFixture {
  protected:
   FakePlatform platform;
   fw::HeadlessBackend backend;
@@ -143,6 +143,9 @@ class TouchSequenceTest : public ::testing::TestWithParam<SequenceCase> {
   Texts texts;
   TouchPointer pointer{app, platform, settings, adapter, input, texts};
 };
+
+class TouchSequenceTest : public PointerFixture, public ::testing::TestWithParam<SequenceCase> {};
+class TouchPointerTest : public PointerFixture, public ::testing::Test {};
 
 TEST_P(TouchSequenceTest, GivesItsInputAndBeeps) {
   const SequenceCase& c = GetParam();
@@ -239,36 +242,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Never calibrated (both scales 0, the defaults): the panel is laid over the
 // whole chosen monitor, and nothing is stored for it.
-TEST_F(TouchTest, UncalibratedTouchesSpanTheWholeMonitor) {
+TEST_F(TouchPointerTest, UncalibratedTouchesSpanTheWholeMonitor) {
   platform.monitors = {{0, 0, 800, 480}, {800, 0, 1024, 768}};
-  Start({{L"MCount", L"1"}});
-  Touch(0, 255);
-  Touch(128, 128);
-  Touch(255, 0);
+  settings.record().MCount = 1;
+  pointer.HandleTouch(0, 255);
+  pointer.HandleTouch(128, 128);
+  pointer.HandleTouch(255, 0);
   EXPECT_EQ(platform.input, (std::vector<Event>{Cursor(800, 0), kLeftDown, Cursor(800 + 514, 382), Cursor(800 + 1023, 767)}));
-  EXPECT_EQ(Stored().count(L"XRez"), 0u);
+  EXPECT_EQ(settings.saves, 0);
   // A stored calibration with one scale 0 is a calibration all the same.
-  form.settings().XRez = 0;
-  form.settings().YRez = 1;
+  settings.record().XRez = 0;
+  settings.record().YRez = 1;
   platform.input.clear();
-  Touch(10, 245);
+  pointer.HandleTouch(10, 245);
   EXPECT_EQ(platform.input.front(), Cursor(800, 10));
 }
 
-TEST_F(TouchTest, ReportsGoToTheSelectedMonitorOrTheFirstWhenItIsGone) {
+TEST_F(TouchPointerTest, ReportsGoToTheSelectedMonitorOrTheFirstWhenItIsGone) {
   platform.monitors = {{0, 0, 800, 480}, {800, 0, 1024, 768}};
-  Start({{L"MCount", L"1"}});
-  IdentityMapping();
-  Touch(10, 255);
+  SettingsRecord& r = settings.record();
+  r.MCount = 1;
+  r.XRez = r.YRez = 1;  // raw x is the pixel x, 255 - raw y the pixel y
+  pointer.HandleTouch(10, 255);
   EXPECT_EQ(platform.input.front(), Cursor(810, 0));
 
-  // Stored 3 with two monitors: no item selected, the record kept as it is,
-  // and the pointer on the first monitor.
-  form.settings().MCount = 3;
+  // Index 3 with two monitors: the record kept as it is, and the pointer on
+  // the first monitor.
+  r.MCount = 3;
   platform.input.clear();
-  Touch(10, 255);
+  pointer.HandleTouch(10, 255);
   EXPECT_EQ(platform.input.front(), Cursor(10, 0));
-  EXPECT_EQ(form.settings().MCount, 3);
+  EXPECT_EQ(r.MCount, 3);
 }
 
 // --- the calibration screen ---
