@@ -239,9 +239,15 @@ TEST_F(ClientProgramTest, LatestClientTakesOverAndOthersAreIgnored) {
 
   sim().SendFrame({0xA3, 0x42});
   ExpectNextText(*second, second_from, "03A342");
-  // Sends to one window follow each other: the first client's copy, if any,
-  // would have come before the second's.
-  EXPECT_FALSE(NextText(*first, first_from, 500ms)) << "the earlier client is still sent to";
+  // The fence: the program answers the first client's own send only after the
+  // frame's hand-over, and a copy sent to the first client meanwhile is
+  // handled by its window thread (even inside its send) before "sent" is
+  // printed, so it would be among the lines before it.
+  Send(*first, "send 03F007");
+  const auto lines = first->Lines();
+  for (size_t i = first_from; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].rfind("text\t", 0), 0u) << "the earlier client is still sent to: " << lines[i];
+  }
 }
 
 TEST_F(ClientProgramTest, ClientThatStopsHandlingMessagesDoesNotStopTheLink) {

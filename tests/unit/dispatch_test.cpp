@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -232,24 +233,6 @@ TEST_F(DispatchTest, VersionCaptionIsPlainDecimal) {
   }
 }
 
-TEST_F(DispatchTest, ModeReportSelectsAndEchoesOnlyOnAChange) {
-  EXPECT_EQ(SelectedMode(), 0);
-
-  Deliver({0xAF, 0x01, 0x05, 0x43});
-  EXPECT_EQ(SelectedMode(), 1);
-  EXPECT_EQ(form.window().device.RadioButton1.caption(), L"CD CH");
-  EXPECT_EQ(Slot(), (Bytes{0xFA, 0x01}));
-  Sent();
-
-  Deliver({0xAF, 0x01, 0x05, 0x43});
-  EXPECT_EQ(SelectedMode(), 1);
-  EXPECT_EQ(Slot(), Bytes{});
-
-  Deliver({0xAF, 0x01, 0x05, 0x65});
-  EXPECT_EQ(SelectedMode(), 5);
-  EXPECT_EQ(Slot(), (Bytes{0xFA, 0x05}));
-}
-
 // A report still naming the mode before the user's click is the answer to an
 // earlier poll: the click stands until the adapter reports it, a third mode
 // comes, or the hold time is over.
@@ -288,31 +271,71 @@ TEST_F(DispatchTest, UsersModeChoiceIsNotUndoneByAReportOfTheModeBefore) {
   }
 }
 
-TEST_F(DispatchTest, CharacterOutsideTheModeTableKeepsTheSelection) {
-  form.window().device.RadioButton3.Click();
-  Sent();
-  for (std::uint8_t mode : {0x61, 0x41, 0x42, 0x45, 0x66, 0x00, 0x01, 0xC3}) {
-    Deliver({0xAF, 0x03, 0x0A, mode});
-    EXPECT_EQ(SelectedMode(), 3) << "mode " << int(mode);
-    EXPECT_EQ(Slot(), Bytes{}) << "mode " << int(mode);
-    EXPECT_EQ(form.window().about.Label14.caption(), L"3.10");
-    EXPECT_EQ(form.tray().AVC_LAN.image_index(), kTrayGreen);
-  }
-}
+// The adapter's mode reports, one after another: a character of the mode
+// table selects its button and echoes the mode once per change of the
+// selection; any other keeps the selection and echoes nothing. Every report
+// also shows its version and turns the icon green.
+struct ModeStep {
+  std::uint8_t character;
+  int selected;
+  bool echoes;
+};
+struct ModeReportCase {
+  const char* what;
+  int clicked;  // the mode button clicked before the reports; 0: none
+  std::uint8_t major, minor;
+  std::vector<ModeStep> steps;
+};
+std::ostream& operator<<(std::ostream& os, const ModeReportCase& c) { return os << c.what; }
 
-TEST_F(DispatchTest, EachModeCharacterSelectsItsButton) {
-  struct Case {
-    std::uint8_t character;
-    int mode;
-  };
-  const Case cases[] = {{0x43, 1}, {0x62, 2}, {0x63, 3}, {0x64, 4}, {0x65, 5}, {0x43, 1}};
-  for (const Case& c : cases) {
-    Deliver({0xAF, 0x01, 0x05, c.character});
-    EXPECT_EQ(SelectedMode(), c.mode) << "character " << int(c.character);
-    EXPECT_EQ(Slot(), (Bytes{0xFA, static_cast<std::uint8_t>(c.mode)})) << "character " << int(c.character);
+class ModeReportTest : public DispatchFixture, public ::testing::TestWithParam<ModeReportCase> {};
+
+TEST_P(ModeReportTest, SelectsItsButtonAndEchoesOnlyOnAChange) {
+  const ModeReportCase& c = GetParam();
+  EXPECT_EQ(SelectedMode(), 0);
+  fw::RadioButton* buttons[] = {&form.window().device.RadioButton1, &form.window().device.RadioButton2,
+                                &form.window().device.RadioButton3, &form.window().device.RadioButton4,
+                                &form.window().device.RadioButton5};
+  if (c.clicked != 0) {
+    buttons[c.clicked - 1]->Click();
     Sent();
   }
+  const std::wstring version = std::to_wstring(c.major) + L"." + std::to_wstring(c.minor);
+  for (const ModeStep& step : c.steps) {
+    SCOPED_TRACE(::testing::Message() << "character 0x" << std::hex << int(step.character));
+    form.tray().AVC_LAN.SetImageIndex(kTrayRed);
+    Deliver({0xAF, c.major, c.minor, step.character});
+    EXPECT_EQ(SelectedMode(), step.selected);
+    const Bytes echo = step.echoes ? Bytes{0xFA, static_cast<std::uint8_t>(step.selected)} : Bytes{};
+    EXPECT_EQ(Slot(), echo);
+    EXPECT_EQ(form.window().about.Label14.caption(), version);
+    EXPECT_EQ(form.tray().AVC_LAN.image_index(), kTrayGreen);
+    Sent();
+  }
+  EXPECT_EQ(form.window().device.RadioButton1.caption(), L"CD CH");  // the button 'C' selects
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ModeReportTest,
+    ::testing::Values(
+        ModeReportCase{"a repeat echoes nothing", 0, 0x01, 0x05, {{0x43, 1, true}, {0x43, 1, false}, {0x65, 5, true}}},
+        ModeReportCase{"each character selects its button",
+                       0,
+                       0x01,
+                       0x05,
+                       {{0x43, 1, true}, {0x62, 2, true}, {0x63, 3, true}, {0x64, 4, true}, {0x65, 5, true}, {0x43, 1, true}}},
+        ModeReportCase{"characters outside the table keep the clicked mode",
+                       3,
+                       0x03,
+                       0x0A,
+                       {{0x61, 3, false},
+                        {0x41, 3, false},
+                        {0x42, 3, false},
+                        {0x45, 3, false},
+                        {0x66, 3, false},
+                        {0x00, 3, false},
+                        {0x01, 3, false},
+                        {0xC3, 3, false}}}));
 
 TEST_F(DispatchTest, ModeButtonsSendTheirNumberOnlyWhenTheyBecomeSelected) {
   fw::RadioButton* buttons[] = {&form.window().device.RadioButton1, &form.window().device.RadioButton2, &form.window().device.RadioButton3,

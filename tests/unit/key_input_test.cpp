@@ -1,14 +1,11 @@
 // Key events as a keyboard gives them: scan codes from the layout and the
-// extended-key flag, event by event and in a binding's whole keystroke.
+// extended-key flag, event by event (a binding's whole keystroke: keys_test).
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "input/key_input.h"
-#include "framework/headless.h"
 #include "platform/fake/fake_platform.h"
-#include "shell/main_form.h"
-#include "tests/unit/keystrokes.h"
 
 namespace zx {
 namespace {
@@ -50,42 +47,6 @@ TEST(KeyboardEventTest, ScanCodeWithoutPrefixAndTheExtendedFlagExactlyForPrefixe
     KeyInput release = c.press;
     release.flags |= kKeyEventKeyUp;
     EXPECT_EQ(KeyboardEvent(c.vk, c.scan, KeyMotion::kRelease), release) << c.what;
-  }
-}
-
-using Event = FakePlatform::InputEvent;
-
-Event Key(std::uint8_t vk, std::uint32_t scan, std::uint32_t flags) { return {Event::Kind::kKey, vk, scan, flags, 0}; }
-Event Pause() { return {Event::Kind::kSleep, 300, 0, 0, 0}; }
-
-constexpr std::uint32_t kExt = kKeyEventExtendedKey, kUp = kKeyEventKeyUp;
-
-TEST(PressBindingScanCodeTest, EveryEventCarriesTheLayoutsScanCodeAndFlags) {
-  struct Case {
-    const char* what;
-    std::uint8_t mods;
-    std::uint8_t key;
-    std::vector<Event> expected;
-  };
-  const Case cases[] = {
-      {"plain key with Ctrl", 1, 0x41,
-       {Key(0x11, 0x1D, 0), Pause(), Key(0x41, 0x1E, 0), Key(0x41, 0x1E, kUp), Key(0x11, 0x1D, kUp)}},
-      {"arrow with Shift and Alt", 6, 0x27,
-       {Key(0x10, 0x2A, 0), Key(0x12, 0x38, 0), Pause(), Key(0x27, 0x4D, kExt), Key(0x27, 0x4D, kExt | kUp),
-        Key(0x10, 0x2A, kUp), Key(0x12, 0x38, kUp)}},
-      {"media key", 0, 0xB0, {Pause(), Key(0xB0, 0x19, kExt), Key(0xB0, 0x19, kExt | kUp)}},
-      {"a code the layout has no scan code for", 0, 0xFF, {Pause(), Key(0xFF, 0, 0), Key(0xFF, 0, kUp)}},
-  };
-  for (const Case& c : cases) {
-    FakePlatform platform;
-    platform.scan_codes = {{0x10, 0x002A}, {0x11, 0x001D}, {0x12, 0x0038},
-                           {0x41, 0x001E}, {0x27, 0xE04D}, {0xB0, 0xE019}};
-    fw::HeadlessBackend backend;
-    fw::Application app{backend};
-    TForm1 form{app, platform};
-    form.keys().PressBinding(c.mods, c.key);
-    test::RunKeystrokes(form.injector(), platform);
-    EXPECT_EQ(platform.input, c.expected) << c.what;
   }
 }
 

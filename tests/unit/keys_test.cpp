@@ -4,6 +4,7 @@
 // bits.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,18 @@ Event ExtUp(std::uint8_t vk, std::uint32_t scan) {
 
 constexpr std::uint8_t kCtrl = 0x11, kShift = 0x10, kAlt = 0x12;
 
+// With the layout's scan codes in force, every event carries its code and flags.
+Event Key(std::uint8_t vk, std::uint32_t scan, std::uint32_t flags) { return {Event::Kind::kKey, vk, scan, flags, 0}; }
+constexpr std::uint32_t kExt = kKeyEventExtendedKey, kUp = kKeyEventKeyUp;
+using ScanCodes = std::map<std::uint8_t, std::uint16_t>;
+const ScanCodes kLayout = {{0x10, 0x002A}, {0x11, 0x001D}, {0x12, 0x0038},
+                           {0x41, 0x001E}, {0x27, 0xE04D}, {0xB0, 0xE019}};
+
 struct StrokeCase {
   std::uint8_t mods;
   std::uint8_t key;
   std::vector<Event> expected;
+  ScanCodes scan_codes = {};  // none: every key goes with its key code alone
 };
 
 class KeysFixture {
@@ -55,6 +64,7 @@ class PressBindingTest : public KeysFixture, public ::testing::TestWithParam<Str
 
 TEST_P(PressBindingTest, ModifiersPauseKeyThenModifiersInPressOrder) {
   const StrokeCase& c = GetParam();
+  platform.scan_codes = c.scan_codes;
   keys.PressBinding(c.mods, c.key);
   test::RunKeystrokes(input, platform);
   EXPECT_EQ(platform.input, c.expected);
@@ -80,6 +90,22 @@ INSTANTIATE_TEST_SUITE_P(
         // A binding whose key was never set still injects code 0.
         StrokeCase{2, 0, {Down(kShift), Pause(), Down(0), Up(0), Up(kShift)}},
         StrokeCase{0, 0xFF, {Pause(), Down(0xFF), Up(0xFF)}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    WithTheLayoutsScanCodes, PressBindingTest,
+    ::testing::Values(
+        // A plain key with Ctrl.
+        StrokeCase{1, 0x41, {Key(0x11, 0x1D, 0), Pause(), Key(0x41, 0x1E, 0), Key(0x41, 0x1E, kUp), Key(0x11, 0x1D, kUp)},
+                   kLayout},
+        // An arrow with Shift and Alt.
+        StrokeCase{6, 0x27,
+                   {Key(0x10, 0x2A, 0), Key(0x12, 0x38, 0), Pause(), Key(0x27, 0x4D, kExt), Key(0x27, 0x4D, kExt | kUp),
+                    Key(0x10, 0x2A, kUp), Key(0x12, 0x38, kUp)},
+                   kLayout},
+        // A media key.
+        StrokeCase{0, 0xB0, {Pause(), Key(0xB0, 0x19, kExt), Key(0xB0, 0x19, kExt | kUp)}, kLayout},
+        // A code the layout has no scan code for.
+        StrokeCase{0, 0xFF, {Pause(), Key(0xFF, 0, 0), Key(0xFF, 0, kUp)}, kLayout}));
 
 class PressButtonTest : public KeysFixture, public ::testing::Test {};
 

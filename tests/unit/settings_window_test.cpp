@@ -79,48 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{"switched off keeps its text", FF, 0, 0x70, 1, false, L"CTRL+ F1"},
                       FillCase{"alt down on the last row", RS, 1, 0x28, 4, true, L"ALT+ Down"},
                       FillCase{"a key without a name", CALENDAR, 1, 0x09, 2, true, L"SHIFT+ "},
-                      FillCase{"bits above alt show nothing", LANGUAGE, 1, 0x1B, 8, true, L" Esc"}));
-
-// The whole filling at once: the binding rows and the touch tab's steps with
-// the monitor count, in their one order.
-struct WholeFillCase {
-  const wchar_t* rb_time;
-  int monitors;
-  int bar, rb_time_after;
-  std::uint32_t hold_ms;
-  int mcount_after;
-  bool combo_enabled;
-};
-
-class WholeFillTest : public SettingsWindowTest, public ::testing::WithParamInterface<WholeFillCase> {};
-
-TEST_P(WholeFillTest, EveryTabIsFilledFromTheStoredRecord) {
-  const WholeFillCase& c = GetParam();
-  platform.monitors.resize(static_cast<size_t>(c.monitors), MonitorRect{0, 0, 800, 480});
-  SeedBinding(FF, 1, 0x27, 2);
-  Seed(L"RBTime", c.rb_time);
-  Seed(L"RB_Enable", L"1");
-  Seed(L"MCount", L"1");
-  TForm1& f = Start();
-  EXPECT_EQ(f.window().cd_buttons.Edit7.text(), L"SHIFT+ Right");
-  EXPECT_TRUE(f.window().cd_buttons.Edit7.enabled());
-  EXPECT_TRUE(f.window().cd_buttons.CheckBox8.checked());
-  EXPECT_EQ(f.window().buttons.Edit1.text(), L" ");
-  EXPECT_FALSE(f.window().buttons.Edit1.enabled());
-  EXPECT_EQ(f.window().touch.ScrollBar1.position(), c.bar);
-  EXPECT_EQ(f.window().touch.Label11.caption(), std::to_wstring(c.bar));
-  EXPECT_EQ(f.settings().RBTime, c.rb_time_after);
-  EXPECT_EQ(f.touch().Timer2.interval(), c.hold_ms);
-  EXPECT_EQ(f.settings().MCount, c.mcount_after);
-  EXPECT_EQ(f.window().touch.ComboBox1.enabled(), c.combo_enabled);
-  EXPECT_EQ(f.window().touch.ComboBox1.item_index(), c.mcount_after);
-  EXPECT_EQ(StoredText(L"MCount"), L"1") << "the start-up correction is not stored";
-}
-
-INSTANTIATE_TEST_SUITE_P(StoredRecords, WholeFillTest,
-                         ::testing::Values(WholeFillCase{L"3", 1, 3, 3, 3000, 0, false},
-                                           WholeFillCase{L"9", 1, 5, 5, 5000, 0, false},
-                                           WholeFillCase{L"0", 2, 1, 1, 1000, 1, true}));
+                      FillCase{"bits above alt show nothing", LANGUAGE, 1, 0x1B, 8, true, L" Esc"},
+                      FillCase{"shift right on the CD tab", FF, 1, 0x27, 2, true, L"SHIFT+ Right"}));
 
 TEST_F(SettingsWindowTest, SwitchTakesEffectAtOnceAndIsStoredOnlyBySave) {
   SeedBinding(MAP, 1, 0x41, 0);

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "framework/headless.h"
 #include "link/codec.h"
 #include "link/messages.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/wait_port.h"
 #include "shell/main_form.h"
 #include "tests/unit/eventually.h"
 #include "tests/unit/fake_d2xx.h"
@@ -242,6 +248,61 @@ TEST_F(ShellTest, EndOfProgramClosesAnOpenSilentAdapter) {
   EXPECT_FALSE(f.adapter().has_link());
   EXPECT_FALSE(driver.open());
   EXPECT_EQ(driver.calls().back(), "FT_Close()");
+}
+
+// The platform's wait port is the one the link waits on: on Windows it is
+// what gives the driver an event and lets a request end the wait at once.
+// A link left to its own sleeps would poll and never touch this port.
+class RecordingPort : public WaitPort, public test::FakeEvent {
+ public:
+  void Sleep(std::uint32_t ms) override {
+    ++waits;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+  Woken Wait(std::uint32_t ms) override {
+    ++waits;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return set_ || woken_; });
+    if (std::exchange(set_, false)) return Woken::kDriver;
+    if (std::exchange(woken_, false)) return Woken::kWake;
+    return Woken::kTimeout;
+  }
+  void Wake() override {
+    ++wakes;
+    Signal(woken_);
+  }
+  void* DriverEvent() override { return static_cast<test::FakeEvent*>(this); }
+  void Set() override {
+    ++signals;
+    Signal(set_);
+  }
+  std::atomic<int> waits{0}, wakes{0}, signals{0};
+
+ private:
+  void Signal(bool& flag) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    flag = true;
+    changed_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool set_ = false, woken_ = false;
+};
+
+TEST_F(ShellTest, LinkWaitsOnThePlatformsPortAndHandsItsEventToTheDriver) {
+  auto port = std::make_shared<RecordingPort>();
+  platform.link_wait = port;
+  TForm1& f = Start();
+  EXPECT_TRUE(Eventually([&] { return port->waits.load() > 0; })) << "the link does not wait on the platform's port";
+  driver.Attach("Zarvex adapter");
+  ASSERT_TRUE(Eventually([&] { return f.adapter().IsOpen(); }));
+  // Arriving bytes set the port's event: the driver was given it.
+  driver.Arrive(Hex("0F 0F A1 84 02 D9 04"));
+  EXPECT_TRUE(Eventually([&] { return port->signals.load() > 0; }));
+  // A request ends the link's wait through the port.
+  const int wakes = port->wakes.load();
+  f.tray().Timer1.Fire();
+  EXPECT_TRUE(Eventually([&] { return port->wakes.load() > wakes; }));
 }
 
 TEST_F(ShellTest, EndOfProgramReleasesALinkWaitingInTheHandOver) {

@@ -132,7 +132,7 @@ struct SequenceCase {
 
 // The touch pointer on its own: the input injector over the fake platform,
 // fakes for the adapter and the settings.
-class TouchSequenceTest : public ::testing::TestWithParam<SequenceCase> {
+class PointerFixture {
  protected:
   FakePlatform platform;
   fw::HeadlessBackend backend;
@@ -143,6 +143,9 @@ class TouchSequenceTest : public ::testing::TestWithParam<SequenceCase> {
   Texts texts;
   TouchPointer pointer{app, platform, settings, adapter, input, texts};
 };
+
+class TouchSequenceTest : public PointerFixture, public ::testing::TestWithParam<SequenceCase> {};
+class TouchPointerTest : public PointerFixture, public ::testing::Test {};
 
 TEST_P(TouchSequenceTest, GivesItsInputAndBeeps) {
   const SequenceCase& c = GetParam();
@@ -239,36 +242,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Never calibrated (both scales 0, the defaults): the panel is laid over the
 // whole chosen monitor, and nothing is stored for it.
-TEST_F(TouchTest, UncalibratedTouchesSpanTheWholeMonitor) {
+TEST_F(TouchPointerTest, UncalibratedTouchesSpanTheWholeMonitor) {
   platform.monitors = {{0, 0, 800, 480}, {800, 0, 1024, 768}};
-  Start({{L"MCount", L"1"}});
-  Touch(0, 255);
-  Touch(128, 128);
-  Touch(255, 0);
+  settings.record().MCount = 1;
+  pointer.HandleTouch(0, 255);
+  pointer.HandleTouch(128, 128);
+  pointer.HandleTouch(255, 0);
   EXPECT_EQ(platform.input, (std::vector<Event>{Cursor(800, 0), kLeftDown, Cursor(800 + 514, 382), Cursor(800 + 1023, 767)}));
-  EXPECT_EQ(Stored().count(L"XRez"), 0u);
+  EXPECT_EQ(settings.saves, 0);
   // A stored calibration with one scale 0 is a calibration all the same.
-  form.settings().XRez = 0;
-  form.settings().YRez = 1;
+  settings.record().XRez = 0;
+  settings.record().YRez = 1;
   platform.input.clear();
-  Touch(10, 245);
+  pointer.HandleTouch(10, 245);
   EXPECT_EQ(platform.input.front(), Cursor(800, 10));
 }
 
-TEST_F(TouchTest, ReportsGoToTheSelectedMonitorOrTheFirstWhenItIsGone) {
+TEST_F(TouchPointerTest, ReportsGoToTheSelectedMonitorOrTheFirstWhenItIsGone) {
   platform.monitors = {{0, 0, 800, 480}, {800, 0, 1024, 768}};
-  Start({{L"MCount", L"1"}});
-  IdentityMapping();
-  Touch(10, 255);
+  SettingsRecord& r = settings.record();
+  r.MCount = 1;
+  r.XRez = r.YRez = 1;  // raw x is the pixel x, 255 - raw y the pixel y
+  pointer.HandleTouch(10, 255);
   EXPECT_EQ(platform.input.front(), Cursor(810, 0));
 
-  // Stored 3 with two monitors: no item selected, the record kept as it is,
-  // and the pointer on the first monitor.
-  form.settings().MCount = 3;
+  // Index 3 with two monitors: the record kept as it is, and the pointer on
+  // the first monitor.
+  r.MCount = 3;
   platform.input.clear();
-  Touch(10, 255);
+  pointer.HandleTouch(10, 255);
   EXPECT_EQ(platform.input.front(), Cursor(10, 0));
-  EXPECT_EQ(form.settings().MCount, 3);
+  EXPECT_EQ(r.MCount, 3);
 }
 
 // --- the calibration screen ---
@@ -569,20 +573,29 @@ TEST_F(TouchTest, TabControlsHaveTheirTextsRangeAndTooltip) {
   EXPECT_EQ(t.Button3.caption(), L"OK");
 }
 
+// The touch tab filled from the stored hold time, right-click switch and
+// monitor choice, with one monitor or two.
 struct FillCase {
   const wchar_t* stored_time;
   const wchar_t* right_click;
+  int monitors;
+  const wchar_t* stored_monitor;  // null: none stored
   int bar;
   const wchar_t* label;
   int time_after;
   std::uint32_t interval;
   bool enabled;
+  bool choice_enabled;
+  int item_index;
+  int monitor_after;
 };
 
 class TouchFillTest : public TouchFixture, public ::testing::TestWithParam<FillCase> {};
 
-TEST_P(TouchFillTest, BarLabelRecordAndTimerFollowTheStoredHoldTime) {
+TEST_P(TouchFillTest, BarLabelRecordTimerAndMonitorChoiceFollowTheStoredRecord) {
   const FillCase& c = GetParam();
+  if (c.monitors == 2) platform.monitors = {{0, 0, 800, 480}, {800, 0, 800, 480}};
+  if (c.stored_monitor) Stored()[L"MCount"] = {RegValue::Type::kString, c.stored_monitor};
   Start({{L"RBTime", c.stored_time}, {L"RB_Enable", c.right_click}});
   TouchTab& t = form.window().touch;
   // At start, and after "Отменить" with the bar already where the stored time
@@ -601,32 +614,33 @@ TEST_P(TouchFillTest, BarLabelRecordAndTimerFollowTheStoredHoldTime) {
                                      static_cast<const fw::Control*>(&t.Label12), static_cast<const fw::Control*>(&t.ScrollBar1)}) {
     EXPECT_EQ(control->enabled(), c.enabled) << control->name();
   }
+  EXPECT_EQ(t.ComboBox1.enabled(), c.choice_enabled);
+  EXPECT_EQ(t.ComboBox1.item_index(), c.item_index);
+  if (!c.choice_enabled) EXPECT_EQ(t.ComboBox1.caption(), L"Monitor 1");
+  EXPECT_EQ(form.settings().MCount, c.monitor_after);
+  // A correction on one monitor is the record's only, never stored.
+  if (c.stored_monitor) EXPECT_EQ(Stored()[L"MCount"].text, c.stored_monitor);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(StoredTimes, TouchFillTest,
-                         ::testing::Values(FillCase{L"3", L"1", 3, L"3", 3, 3000, true},
-                                           FillCase{L"9", L"0", 5, L"5", 5, 5000, false},
-                                           // Outside the bar's range: the nearest it shows is in force.
-                                           FillCase{L"0", L"1", 1, L"1", 1, 1000, true},
-                                           FillCase{L"-4", L"1", 1, L"1", 1, 1000, true},
-                                           FillCase{L"1", L"1", 1, L"1", 1, 1000, true}));
+INSTANTIATE_TEST_SUITE_P(
+    StoredTimes, TouchFillTest,
+    ::testing::Values(FillCase{L"3", L"1", 1, nullptr, 3, L"3", 3, 3000, true, false, 0, 0},
+                      FillCase{L"9", L"0", 1, nullptr, 5, L"5", 5, 5000, false, false, 0, 0},
+                      // Outside the bar's range: the nearest it shows is in force.
+                      FillCase{L"0", L"1", 1, nullptr, 1, L"1", 1, 1000, true, false, 0, 0},
+                      FillCase{L"-4", L"1", 1, nullptr, 1, L"1", 1, 1000, true, false, 0, 0},
+                      FillCase{L"1", L"1", 1, nullptr, 1, L"1", 1, 1000, true, false, 0, 0},
+                      // One monitor: no choice, and the stored second one corrected to the first.
+                      FillCase{L"3", L"1", 1, L"1", 3, L"3", 3, 3000, true, false, 0, 0},
+                      FillCase{L"9", L"1", 1, L"1", 5, L"5", 5, 5000, true, false, 0, 0},
+                      // Two monitors: the stored one is offered; a stray index selects nothing.
+                      FillCase{L"0", L"1", 2, L"1", 1, L"1", 1, 1000, true, true, 1, 1},
+                      FillCase{L"1", L"1", 2, L"2", 1, L"1", 1, 1000, true, true, -1, 2}));
 
-TEST_F(TouchTest, OneMonitorDisablesTheChoiceAndCorrectsTheRecordOnly) {
-  Start({{L"MCount", L"1"}});
-  EXPECT_FALSE(form.window().touch.ComboBox1.enabled());
-  EXPECT_EQ(form.window().touch.ComboBox1.item_index(), 0);
-  EXPECT_EQ(form.window().touch.ComboBox1.caption(), L"Monitor 1");
-  EXPECT_EQ(form.settings().MCount, 0);
-  EXPECT_EQ(Stored()[L"MCount"].text, L"1");
-}
-
-TEST_F(TouchTest, TwoMonitorsOfferTheChoiceAndAStrayIndexSelectsNothing) {
+TEST_F(TouchTest, ChoosingAmongTwoMonitorsSetsTheRecordAndAStrayIndexChangesNothing) {
   platform.monitors = {{0, 0, 800, 480}, {800, 0, 800, 480}};
   Start({{L"MCount", L"2"}});
-  EXPECT_TRUE(form.window().touch.ComboBox1.enabled());
-  EXPECT_EQ(form.window().touch.ComboBox1.item_index(), -1);
-  EXPECT_EQ(form.settings().MCount, 2);
   form.window().touch.ComboBox1.Select(1);
   EXPECT_EQ(form.settings().MCount, 1);
   form.window().touch.ComboBox1.Select(-1);

@@ -387,23 +387,17 @@ TEST(LinkWaiting, WaitsWithoutOpeningTheAdapter) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeD2xx fake;
-    USBThread::Hooks hooks;
-    int sleeps = 0;
+    LinkScript t;
+    t.mode_ = Waits::kSleeps;
     std::int32_t device_open = 0;
-    USBThread* self = nullptr;
-    hooks.sleep = [&](std::uint32_t ms) {
-      fake.Note("Sleep(" + std::to_string(ms) + ")");
-      device_open |= self->DeviceOpen.load();
-      if (++sleeps == 3) self->Terminate();
-    };
-    USBThread link(FakeD2xx::table(), hooks);
-    self = &link;
-    if (c.device) fake.Attach(c.device);
-    link.LinkEnabled = c.enabled;
-    link.Execute();
-    EXPECT_THAT(fake.calls(), ElementsAreArray(c.expected));
+    const auto look = [&] { device_open |= t.link().DeviceOpen.load(); };
+    if (c.device) t.fake_.Attach(c.device);
+    t.link().LinkEnabled = c.enabled;
+    // Ends at the third sleep.
+    t.Run({LinkTest::Poll(look), LinkTest::Poll(look)});
+    EXPECT_THAT(t.fake_.calls(), ElementsAreArray(c.expected));
     EXPECT_EQ(device_open, 0);
+    t.TearDown();
   }
 }
 
@@ -721,28 +715,20 @@ TEST_P(LinkModeTest, TerminationDuringTheHandOverClosesBeforeReadingOn) {
 TEST(LinkHandOver, ErrorFromTheHandOverDoesNotStopTheLink) {
   for (bool standard : {true, false}) {
     SCOPED_TRACE(standard ? "standard exception" : "anything else");
-    FakeD2xx fake;
-    int delivered = 0;
-    USBThread* self = nullptr;
-    USBThread::Hooks hooks;
-    hooks.deliver = [&] {
-      if (++delivered == 1) {
-        if (standard) throw std::runtime_error("damaged value");
-        throw 42;
-      }
+    LinkScript t;
+    t.mode_ = Waits::kSleeps;
+    t.on_deliver_ = [&] {
+      if (t.delivered_.size() != 1) return;
+      if (standard) throw std::runtime_error("damaged value");
+      throw 42;
     };
-    hooks.sleep = [&](std::uint32_t) {
-      if (fake.pending() == 0) self->Terminate();
-    };
-    USBThread link(FakeD2xx::table(), hooks);
-    self = &link;
-    fake.Attach(kAdapter);
-    link.LinkEnabled = 1;
-    fake.Arrive(Hex("0F 0F A1 84 02 D9 04 0F 0F A1 84 02 D9 04"));
-    link.Execute();
-    EXPECT_EQ(delivered, 2);
-    const Log calls = fake.calls();
+    t.OpenAdapter();
+    t.fake_.Arrive(Hex("0F 0F A1 84 02 D9 04 0F 0F A1 84 02 D9 04"));
+    t.Run({});
+    EXPECT_EQ(t.delivered_.size(), 2u);
+    const Log calls = t.fake_.calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "FT_OpenEx(\"Zarvex adapter\",2)"), 1);
+    t.TearDown();
   }
 }
 
@@ -756,25 +742,16 @@ TEST(LinkDriverTable, IncompleteTableActsAsNoDevice) {
   };
   for (std::size_t i = 0; i < erase.size(); ++i) {
     SCOPED_TRACE(i);
-    FakeD2xx fake;
-    fake.Attach(kAdapter);
-    d2xx::Functions table = FakeD2xx::table();
-    erase[i](table);
-    std::vector<std::uint32_t> sleeps;
-    USBThread* self = nullptr;
-    USBThread::Hooks hooks;
-    hooks.sleep = [&](std::uint32_t ms) {
-      sleeps.push_back(ms);
-      if (sleeps.size() == 3) self->Terminate();
-    };
-    USBThread link(table, hooks);
-    self = &link;
-    link.LinkEnabled = 1;
-    link.PlaceRequest(CmdStatus, 0x01);
-    link.Execute();
-    EXPECT_TRUE(fake.calls().empty());
-    EXPECT_THAT(sleeps, ElementsAre(10, 1000, 1000));
-    EXPECT_EQ(link.DeviceOpen.load(), 0);
+    LinkScript t;
+    t.mode_ = Waits::kSleeps;
+    t.edit_table_ = erase[i];
+    t.fake_.Attach(kAdapter);
+    t.link().LinkEnabled = 1;
+    t.link().PlaceRequest(CmdStatus, 0x01);
+    t.Run({LinkTest::Poll(), LinkTest::Poll()});
+    // Only the link's own sleeps: not one driver call.
+    EXPECT_THAT(t.fake_.calls(), ElementsAre("Sleep(10)", "Sleep(1000)", "Sleep(1000)"));
+    t.TearDown();
   }
 }
 
