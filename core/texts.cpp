@@ -157,6 +157,8 @@ constexpr std::array<Row, static_cast<std::size_t>(TextId::kCount)> kTexts{{
     {T::kPickerDouble, L"Двойное нажатие", L"Double press"},
     {T::kDoubleShown, L"   2\u00D7: ", L"   2\u00D7: "},
     {T::kMilliseconds, L" мс", L" ms"},
+    {T::kPickerProgramTitle, L"Программа для кнопки ", L"Program for the button "},
+    {T::kPickerNoProgram, L"(нет программы)", L"(no program)"},
     {T::kRecordStart, L"Записать поездку", L"Record the drive"},
     {T::kRecordStop, L"Остановить запись", L"Stop recording"},
     {T::kRecordAlways, L"Записывать при каждом запуске", L"Record at every start"},
