@@ -136,6 +136,9 @@ enum class TextId : std::uint16_t {
   kMilliseconds,  // after the double-press time's number
   kPickerProgramTitle,  // the picker's title while programs are offered; the button's name follows
   kPickerNoProgram,
+  // The profile's own list of programs, edited by touch.
+  kProfileProgramsEdit,
+  kProfileProgramsTitle,
   // The tray menu's drive recording.
   kRecordStart,
   kRecordStop,

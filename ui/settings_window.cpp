@@ -48,6 +48,7 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
     tab->profile().OnChoose = [this](int index) { ChooseProfile(index); };
     tab->profile().OnAdd = [this] { AddProfile(); };
     tab->profile().OnRename = [this] { RenameProfile(); };
+    tab->profile().OnPrograms = [this] { EditPrograms(); };
     tab->profile().OnRemove = [this] { RemoveProfile(); };
   }
   window_.OnKeyDown = [this](std::uint16_t& key, fw::ShiftState shift) { FormKeyDown(key, shift); };
@@ -223,10 +224,16 @@ void SettingsWindow::AddProfile() {
   });
 }
 
+namespace {
+
+// A file name alone: what the lookup compares, and what Programs can hold.
+bool IsFileName(const std::wstring& name) { return name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos; }
+
+}  // namespace
+
 bool SettingsWindow::AddProfileFor(const std::wstring& typed) {
-  // A file name alone: what the lookup compares, and what Programs can hold.
   const std::vector<std::wstring> programs = ParsePrograms(typed);
-  if (programs.size() != 1 || programs[0].find_first_of(L"\\/:*?\"<>|") != std::wstring::npos) return false;
+  if (programs.size() != 1 || !IsFileName(programs[0])) return false;
   const std::wstring& exe = programs[0];
   // Named after the program, without its extension, unique case aside.
   const std::size_t dot = exe.rfind(L'.');
@@ -242,6 +249,30 @@ bool SettingsWindow::AddProfileFor(const std::wstring& typed) {
   set.profiles.push_back(std::move(profile));
   SortProfiles(set);
   editing_ = name;
+  ShowProfiles();
+  return true;
+}
+
+void SettingsWindow::EditPrograms() {
+  Profile* edited = EditedProfile();
+  if (!edited) return;
+  profile_dialog.OpenPrograms(edited->programs, platform_.VisiblePrograms(), [this](const std::wstring& list) {
+    if (SetPrograms(list)) return true;
+    profile_dialog.Refuse(texts_[TextId::kProfileBadProgram]);
+    return false;
+  });
+}
+
+bool SettingsWindow::SetPrograms(const std::wstring& list) {
+  Profile* edited = EditedProfile();
+  if (!edited) return true;
+  std::vector<std::wstring> programs;
+  for (const std::wstring& exe : ParsePrograms(list)) {
+    if (!IsFileName(exe)) return false;
+    const bool twice = std::any_of(programs.begin(), programs.end(), [&](const std::wstring& p) { return SameName(p, exe); });
+    if (!twice) programs.push_back(exe);
+  }
+  edited->programs = std::move(programs);
   ShowProfiles();
   return true;
 }

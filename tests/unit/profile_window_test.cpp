@@ -151,6 +151,44 @@ TEST_F(ProfileWindowTest, AProfileRowTakesAProgramAndADoubleBindingIntoItsSubkey
   EXPECT_TRUE(in_force.runs[RR].empty());
 }
 
+// The profile's own list of programs by touch: its programs to take out,
+// those with a window to put in, one more typed; Cancel keeps the list.
+TEST_F(ProfileWindowTest, AProfileTakesAnotherProgramAndLosesOneByTaps) {
+  Start();
+  EXPECT_FALSE(Bar().ProfileProgramsEdit.enabled()) << "the default is for every other program";
+  AddByTaps(L"probe-a.exe");
+  ASSERT_TRUE(Bar().ProfileProgramsEdit.enabled());
+  const auto tap = [&](const std::wstring& caption) {
+    for (const auto& b : Dialog().ProgramButtons) {
+      if (b->visible() && b->caption() == caption) return b->Click();
+    }
+    ADD_FAILURE() << "no button " << std::string(caption.begin(), caption.end());
+  };
+
+  Bar().ProfileProgramsEdit.Click();
+  ASSERT_TRUE(Dialog().is_open());
+  EXPECT_EQ(Dialog().ProfileTitle.caption(), Text(TextId::kProfileProgramsTitle, Language::kRussian));
+  tap(L"+ explorer.exe \u2014 Desktop");
+  tap(L"\u2013 probe-a.exe");
+  Dialog().ProfileCancel.Click();
+  EXPECT_EQ(form->profiles().profiles[0].programs, std::vector<std::wstring>{L"probe-a.exe"}) << "Cancel keeps the list";
+
+  Bar().ProfileProgramsEdit.Click();
+  tap(L"+ explorer.exe \u2014 Desktop");
+  tap(L"\u2013 probe-a.exe");
+  EXPECT_TRUE(Dialog().ProgramButtons[0]->caption().rfind(L"+ probe-a.exe", 0) == 0) << "taken out, offered again";
+  Dialog().ProfileName.SetText(L"C:\\nav.exe");
+  Dialog().ProfileOk.Click();
+  EXPECT_TRUE(Dialog().is_open()) << "a path is no file name";
+  Dialog().ProfileName.SetText(L"NAV.exe; EXPLORER.EXE");
+  Dialog().ProfileOk.Click();
+  EXPECT_FALSE(Dialog().is_open());
+  EXPECT_EQ(form->profiles().profiles[0].programs, (std::vector<std::wstring>{L"explorer.exe", L"NAV.exe"}));
+  EXPECT_EQ(Bar().ProfileBox.hint(), L"Для программ: explorer.exe;NAV.exe");
+  W().Button4.Click();  // "Закрыть"
+  EXPECT_EQ(platform.registry.keys[kNav].values.at(L"Programs").text, L"explorer.exe;NAV.exe");
+}
+
 TEST_F(ProfileWindowTest, RenameRefusesATakenOrBadNameAndRemoveAsksFirst) {
   SeedBinding(RR, 1, 0x25, 0);
   Start();
