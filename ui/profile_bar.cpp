@@ -108,7 +108,8 @@ void ProfileBar::ProfileYesClick() {
 void ProfileBar::ProfileNoClick() { Asking(false); }
 
 void ProfileBar::Asking(bool asking) {
-  for (fw::Control* c : std::initializer_list<fw::Control*>{&ProfileAdd, &ProfileRename, &ProfileRemove, &ProfileProgramsEdit})
+  for (fw::Control* c :
+       std::initializer_list<fw::Control*>{&ProfileAdd, &ProfileRename, &ProfileRemove, &ProfileProgramsEdit})
     c->SetVisible(!asking);
   for (fw::Control* c : std::initializer_list<fw::Control*>{&ProfileQuestion, &ProfileYes, &ProfileNo})
     c->SetVisible(asking);

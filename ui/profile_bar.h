@@ -1,6 +1,7 @@
 // The choice of the profile a binding tab edits, beside its rows: the list of
 // profiles (the default first), the programs the chosen one is for, and Add,
-// Rename, Remove and the profile's programs. Remove asks first, in place: "Да" removes, "Нет" keeps.
+// Rename, Remove and the profile's programs. Remove asks first, in place:
+// "Да" removes, "Нет" keeps.
 // Each binding tab has one; the window keeps them showing the same choice.
 // Main thread only.
 #pragma once
