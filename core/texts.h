@@ -134,6 +134,11 @@ enum class TextId : std::uint16_t {
   kPickerDouble,
   kDoubleShown,  // the double binding's text follows, after the single's in a row
   kMilliseconds,  // after the double-press time's number
+  kPickerProgramTitle,  // the picker's title while programs are offered; the button's name follows
+  kPickerNoProgram,
+  // The profile's own list of programs, edited by touch.
+  kProfileProgramsEdit,
+  kProfileProgramsTitle,
   // The tray menu's drive recording.
   kRecordStart,
   kRecordStop,

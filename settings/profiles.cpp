@@ -119,9 +119,16 @@ const std::vector<StoredValue>& ProfileValues() {
 std::optional<Binding> RowOf(const StoredValue& value) {
   SettingsRecord probe;
   const auto* field = static_cast<const unsigned char*>(FieldAddress(value, probe));
-  const auto* first = reinterpret_cast<const unsigned char*>(probe.bindings.data());
-  if (field < first || field >= first + sizeof(probe.bindings)) return std::nullopt;
-  return static_cast<Binding>(static_cast<std::size_t>(field - first) / sizeof(ButtonBinding));
+  // A row's values lie in four arrays of ten, each indexed by the row.
+  const auto in = [field](const auto& array) -> std::optional<Binding> {
+    const auto* first = reinterpret_cast<const unsigned char*>(array.data());
+    if (field < first || field >= first + sizeof(array)) return std::nullopt;
+    return static_cast<Binding>(static_cast<std::size_t>(field - first) / sizeof(array[0]));
+  };
+  for (std::optional<Binding> row : {in(probe.bindings), in(probe.doubles), in(probe.runs), in(probe.doubleRuns)}) {
+    if (row) return row;
+  }
+  return std::nullopt;
 }
 
 bool Profile::HoldsRow(Binding row) const {
@@ -133,10 +140,14 @@ bool Profile::HoldsRow(Binding row) const {
 }
 
 void Profile::HoldRow(Binding row, const ButtonBinding& binding) {
-  const std::vector<StoredValue>& values = ProfileValues();
-  held.resize(values.size(), false);
   SettingsRecord source;
   source.bindings[row] = binding;
+  HoldRowAsIn(row, source);
+}
+
+void Profile::HoldRowAsIn(Binding row, const SettingsRecord& source) {
+  const std::vector<StoredValue>& values = ProfileValues();
+  held.resize(values.size(), false);
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (RowOf(values[i]) != row) continue;
     CopyField(values[i], source, this->values);

@@ -34,7 +34,8 @@ constexpr wchar_t kProgramsValueName[] = L"Programs";
 // new binding value joins by being added here.
 const std::vector<StoredValue>& ProfileValues();
 
-// The binding row a value belongs to; nullopt for one outside the ten rows.
+// The binding row a value belongs to (its single or double binding, or the
+// program of either); nullopt for one outside the ten rows.
 std::optional<Binding> RowOf(const StoredValue& value);
 
 struct Profile {
@@ -47,8 +48,10 @@ struct Profile {
   bool Holds(std::size_t value) const { return value < held.size() && held[value]; }
   // Whether it holds any value of the row.
   bool HoldsRow(Binding row) const;
-  // From now on it holds every value of the row, as `binding` gives them.
+  // From now on it holds every value of the row, as `binding` gives them
+  // (no program, no double binding), or as they stand in `source`.
   void HoldRow(Binding row, const ButtonBinding& binding);
+  void HoldRowAsIn(Binding row, const SettingsRecord& source);
   // From now on the row is the default profile's again.
   void ReleaseRow(Binding row);
   bool operator==(const Profile&) const = default;

@@ -22,17 +22,15 @@ void BindingTab::ShowProfile(std::wstring default_note) {
   EnableBindingEdits();
 }
 
-ButtonBinding BindingTab::Shown(Binding binding) const {
-  Profile* profile = Edited();
-  if (!profile) return settings_.record().bindings[binding];
-  return InForce(settings_.record(), profile).bindings[binding];
-}
+ButtonBinding BindingTab::Shown(Binding binding) const { return ShownRecord().bindings[binding]; }
 
-ButtonBinding& BindingTab::Target(Binding binding) {
+SettingsRecord BindingTab::ShownRecord() const { return InForce(settings_.record(), Edited()); }
+
+SettingsRecord& BindingTab::TargetRecord(Binding binding) {
   Profile* profile = Edited();
-  if (!profile) return settings_.record().bindings[binding];
-  profile->HoldRow(binding, Shown(binding));
-  return profile->values.bindings[binding];
+  if (!profile) return settings_.record();
+  profile->HoldRowAsIn(binding, ShownRecord());
+  return profile->values;
 }
 
 void BindingTab::UseDefault(Binding binding) {
@@ -50,14 +48,14 @@ void BindingTab::UseDefault(Binding binding) {
 void BindingTab::ShowRow(const Row& row) {
   const ButtonBinding binding = Shown(row.binding);
   std::wstring text = BindingText(binding, KeyName(binding.key));
+  text = WithProgramAndDouble(row.binding, std::move(text));
   const Profile* profile = Edited();
   if (profile && !profile->HoldsRow(row.binding)) text += default_note_;
-  if (!profile) text = WithProgramAndDouble(row.binding, std::move(text));
   row.edit->SetText(std::move(text));
 }
 
 std::wstring BindingTab::WithProgramAndDouble(Binding binding, std::wstring text) const {
-  const SettingsRecord& record = settings_.record();
+  const SettingsRecord record = ShownRecord();
   if (!record.runs[binding].empty()) text = ProgramName(record.runs[binding]);
   const ButtonBinding& twice = record.doubles[binding];
   if (!twice.enabled) return text;
@@ -134,7 +132,28 @@ bool BindingTab::Capture(std::uint16_t& key, const std::wstring& name, fw::Shift
 }
 
 void BindingTab::Bind(Binding binding, std::uint8_t key, std::uint8_t mods) {
+  TargetRecord(binding).runs[binding].clear();
   Bind(binding, key, mods, KeyName(key));
+}
+
+void BindingTab::BindRun(Binding binding, std::wstring run) {
+  TargetRecord(binding).runs[binding] = std::move(run);
+  ShowRow(binding);
+}
+
+void BindingTab::BindDouble(Binding binding, const ButtonBinding& twice, std::wstring run) {
+  const SettingsRecord shown = ShownRecord();
+  if (shown.doubles[binding] == twice && shown.doubleRuns[binding] == run) return;
+  SettingsRecord& target = TargetRecord(binding);
+  target.doubles[binding] = twice;
+  target.doubleRuns[binding] = std::move(run);
+  ShowRow(binding);
+}
+
+void BindingTab::ShowRow(Binding binding) {
+  for (const Row& row : rows_) {
+    if (row.binding == binding) ShowRow(row);
+  }
 }
 
 void BindingTab::Bind(Binding binding, std::uint8_t key, std::uint8_t mods, const std::wstring& name) {
@@ -143,9 +162,7 @@ void BindingTab::Bind(Binding binding, std::uint8_t key, std::uint8_t mods, cons
     ButtonBinding& stored = Target(binding);
     stored.key = key;
     stored.mods = key == 0 ? 0 : mods;
-    std::wstring text = StatToStr(stored.mods) + name;
-    if (!Edited()) text = WithProgramAndDouble(binding, std::move(text));
-    row.edit->SetText(std::move(text));
+    row.edit->SetText(WithProgramAndDouble(binding, StatToStr(stored.mods) + name));
   }
 }
 

@@ -50,10 +50,15 @@ class BindingTab {
   // this tab takes `key`, already named `name`, with the held modifiers. True
   // when one did; `key` is then 0, taken from the edit and the system.
   bool Capture(std::uint16_t& key, const std::wstring& name, fw::ShiftState shift);
-  // The binding takes `key` with `mods`, shown as the key capture shows it
-  // (no blank; nothing at all for key 0, no key). In force at once, stored by
-  // the next save.
+  // The binding takes `key` with `mods` in place of any program, shown as
+  // the key capture shows it (no blank; nothing at all for key 0, no key). In
+  // force at once, stored by the next save.
   void Bind(Binding binding, std::uint8_t key, std::uint8_t mods);
+  // The binding brings up the program of command line `run` instead.
+  void BindRun(Binding binding, std::wstring run);
+  // The row's double binding: `twice`, or with a `run` that is not empty that
+  // program (`twice` then says only whether it is on).
+  void BindDouble(Binding binding, const ButtonBinding& twice, std::wstring run);
 
   // Where the rows find the profile they show and change: null for the
   // default profile, the record itself. Asked at every use, so that a reload
@@ -63,8 +68,10 @@ class BindingTab {
   // shows the default's binding with `default_note` after it; the first
   // change of such a row makes it the profile's own, starting from what was shown.
   void ShowProfile(std::wstring default_note);
-  // The row's binding as the edited profile has it in force.
+  // The row's binding as the edited profile has it in force, and every
+  // value as it has them (the record's own for the default profile).
   ButtonBinding Shown(Binding binding) const;
+  SettingsRecord ShownRecord() const;
   // The edited profile leaves the row to the default profile again.
   void UseDefault(Binding binding);
   bool editing_profile() const { return Edited() != nullptr; }
@@ -106,15 +113,17 @@ class BindingTab {
   void SetDoubleMark(std::wstring mark) { double_mark_ = std::move(mark); }
 
  private:
-  // A row of the default profile: a program in its keystroke's place, and
-  // its double binding after the single one.
+  // A row as in force: a program in its keystroke's place, and its double
+  // binding after the single one.
   std::wstring WithProgramAndDouble(Binding binding, std::wstring text) const;
   // The edit and the pick button of a row take input exactly while it is on.
   static void EnableRow(const Row& row, bool on);
   void Bind(Binding binding, std::uint8_t key, std::uint8_t mods, const std::wstring& name);
-  // Where a change of the row goes: the record's binding, or the edited
-  // profile's, which from then on holds the whole row.
-  ButtonBinding& Target(Binding binding);
+  // Where a change of the row goes: the record, or the edited profile's
+  // values, which from then on hold the whole row.
+  SettingsRecord& TargetRecord(Binding binding);
+  ButtonBinding& Target(Binding binding) { return TargetRecord(binding).bindings[binding]; }
+  void ShowRow(Binding binding);
   void ShowRow(const Row& row);
 
   Profile* Edited() const { return edited_ ? edited_() : nullptr; }

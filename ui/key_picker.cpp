@@ -134,7 +134,7 @@ void KeyPicker::Caption(const Texts& texts) {
   ShowDoubleTime();
   PickerOk.SetCaption(texts[TextId::kPickerOk]);
   PickerCancel.SetCaption(texts[TextId::kPickerCancel]);
-  PickerTitle.SetCaption(texts[TextId::kPickerTitle] + button_);
+  ShowTitle();
   ShowChoice();
   ShowPage(page_);
 }
@@ -150,7 +150,6 @@ void KeyPicker::Open(const PickRequest& request, std::function<void(const Picked
   const auto at = std::find(keys_.begin(), keys_.end(), choice_.key);
   const bool program = choice_.kind == PickedAction::Kind::kProgram && static_cast<bool>(request.double_done);
   if (!program && (choice_.kind != PickedAction::Kind::kKey || at == keys_.end())) choice_ = {};
-  if (texts_) PickerTitle.SetCaption((*texts_)[TextId::kPickerTitle] + button_);
   PickerDefault.SetVisible(request.offer_default);
   double_done_ = request.double_done;
   other_ = request.current_double;
@@ -192,8 +191,13 @@ void KeyPicker::ShowChoice() {
   } else if (choice_.kind == PickedAction::Kind::kProgram) {
     PickerChoice.SetCaption(ProgramName(choice_.run));
   } else if (texts_) {
-    PickerChoice.SetCaption((*texts_)[TextId::kPickerNoKey]);
+    PickerChoice.SetCaption((*texts_)[offering_programs_ ? TextId::kPickerNoProgram : TextId::kPickerNoKey]);
   }
+}
+
+void KeyPicker::ShowTitle() {
+  if (!texts_) return;
+  PickerTitle.SetCaption((*texts_)[offering_programs_ ? TextId::kPickerProgramTitle : TextId::kPickerTitle] + button_);
 }
 
 void KeyPicker::KeyButtonClick(std::size_t slot) {
@@ -280,6 +284,7 @@ void KeyPicker::OfferPrograms(bool programs) {
   for (fw::Control* box : std::initializer_list<fw::Control*>{&PickerCtrl, &PickerShift, &PickerAlt})
     box->SetVisible(!programs);
   PickerBrowse.SetVisible(programs);
+  ShowTitle();
   ShowPage(0);
 }
 

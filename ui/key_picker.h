@@ -129,6 +129,8 @@ class KeyPicker {
   int Pages() const;
   void ShowPage(int page);
   void ShowChoice();
+  // "Клавиша для кнопки …", or its program form while programs are offered.
+  void ShowTitle();
   void Close();
 
   std::vector<fw::Control*> covered_;

@@ -19,6 +19,7 @@ ProfileBar::ProfileBar(fw::TabSheet& sheet, const std::string& suffix)
       ProfileAdd(&sheet, "ProfileAdd" + suffix),
       ProfileRename(&sheet, "ProfileRename" + suffix),
       ProfileRemove(&sheet, "ProfileRemove" + suffix),
+      ProfileProgramsEdit(&sheet, "ProfileProgramsEdit" + suffix),
       ProfileQuestion(&sheet, "ProfileQuestion" + suffix),
       ProfileYes(&sheet, "ProfileYes" + suffix),
       ProfileNo(&sheet, "ProfileNo" + suffix) {
@@ -27,6 +28,7 @@ ProfileBar::ProfileBar(fw::TabSheet& sheet, const std::string& suffix)
   ProfileAdd.OnClick = [this] { if (OnAdd) OnAdd(); };
   ProfileRename.OnClick = [this] { if (OnRename) OnRename(); };
   ProfileRemove.OnClick = [this] { ProfileRemoveClick(); };
+  ProfileProgramsEdit.OnClick = [this] { if (OnPrograms) OnPrograms(); };
   ProfileYes.OnClick = [this] { ProfileYesClick(); };
   ProfileNo.OnClick = [this] { ProfileNoClick(); };
   Asking(false);
@@ -42,6 +44,7 @@ void ProfileBar::Layout(int left, int top, int width) {
   Place(ProfileAdd, left, buttons, width, kTarget);
   Place(ProfileRename, left, buttons + kTarget + kGap, width, kTarget);
   Place(ProfileRemove, left, buttons + 2 * (kTarget + kGap), width, kTarget);
+  Place(ProfileProgramsEdit, left, buttons + 3 * (kTarget + kGap), width, kTarget);
   // The question in the place of the first two buttons, its answers in the third's.
   Place(ProfileQuestion, left, buttons + 6, width, 16);
   Place(ProfileYes, left, buttons + 2 * (kTarget + kGap), half, kTarget);
@@ -61,6 +64,7 @@ void ProfileBar::Show(const ProfileSet& set, const Profile* chosen, const Texts&
   ProfileAdd.SetCaption(texts[TextId::kProfileAdd]);
   ProfileRename.SetCaption(texts[TextId::kProfileRename]);
   ProfileRemove.SetCaption(texts[TextId::kProfileRemove]);
+  ProfileProgramsEdit.SetCaption(texts[TextId::kProfileProgramsEdit]);
   ProfileYes.SetCaption(texts[TextId::kProfileYes]);
   ProfileNo.SetCaption(texts[TextId::kProfileNo]);
   std::vector<std::wstring> items{texts[TextId::kProfileDefault]};
@@ -85,6 +89,7 @@ void ProfileBar::Show(const ProfileSet& set, const Profile* chosen, const Texts&
   // The default profile is the record: it has no name and cannot go.
   ProfileRename.SetEnabled(chosen != nullptr);
   ProfileRemove.SetEnabled(chosen != nullptr);
+  ProfileProgramsEdit.SetEnabled(chosen != nullptr);
   Asking(false);
 }
 
@@ -103,7 +108,8 @@ void ProfileBar::ProfileYesClick() {
 void ProfileBar::ProfileNoClick() { Asking(false); }
 
 void ProfileBar::Asking(bool asking) {
-  for (fw::Control* c : std::initializer_list<fw::Control*>{&ProfileAdd, &ProfileRename, &ProfileRemove})
+  for (fw::Control* c :
+       std::initializer_list<fw::Control*>{&ProfileAdd, &ProfileRename, &ProfileRemove, &ProfileProgramsEdit})
     c->SetVisible(!asking);
   for (fw::Control* c : std::initializer_list<fw::Control*>{&ProfileQuestion, &ProfileYes, &ProfileNo})
     c->SetVisible(asking);

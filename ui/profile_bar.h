@@ -1,6 +1,7 @@
 // The choice of the profile a binding tab edits, beside its rows: the list of
 // profiles (the default first), the programs the chosen one is for, and Add,
-// Rename and Remove. Remove asks first, in place: "Да" removes, "Нет" keeps.
+// Rename, Remove and the profile's programs. Remove asks first, in place:
+// "Да" removes, "Нет" keeps.
 // Each binding tab has one; the window keeps them showing the same choice.
 // Main thread only.
 #pragma once
@@ -22,7 +23,7 @@ class ProfileBar {
   // least) and kHeight high.
   void Layout(int left, int top, int width);
   static constexpr int kMinWidth = 120;
-  static constexpr int kHeight = 16 + 4 + 28 + 6 + 16 + 6 + 3 * 28 + 2 * 6;
+  static constexpr int kHeight = 16 + 4 + 28 + 6 + 16 + 6 + 4 * 28 + 3 * 6;
 
   // Shows `set`'s profiles with `chosen` (null: the default) chosen.
   void Show(const ProfileSet& set, const Profile* chosen, const Texts& texts);
@@ -31,6 +32,7 @@ class ProfileBar {
   std::function<void(int index)> OnChoose;
   std::function<void()> OnAdd;
   std::function<void()> OnRename;
+  std::function<void()> OnPrograms;
   // Remove was confirmed.
   std::function<void()> OnRemove;
 
@@ -45,6 +47,7 @@ class ProfileBar {
   fw::Button ProfileAdd;
   fw::Button ProfileRename;
   fw::Button ProfileRemove;
+  fw::Button ProfileProgramsEdit;  // adds and removes the chosen profile's programs
   fw::Label ProfileQuestion;
   fw::Button ProfileYes;
   fw::Button ProfileNo;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "settings/profiles.h"
 #include "ui/covering_panel.h"
 #include "ui/place.h"
 
@@ -75,6 +76,7 @@ void ProfileDialog::Caption(const Texts& texts) {
 
 void ProfileDialog::OpenNew(std::vector<Platform::VisibleProgram> programs, Done done) {
   programs_ = std::move(programs);
+  held_.clear();
   done_ = std::move(done);
   title_ = TextId::kProfileNewTitle;
   ProfileName.SetText(L"");
@@ -83,10 +85,29 @@ void ProfileDialog::OpenNew(std::vector<Platform::VisibleProgram> programs, Done
 
 void ProfileDialog::OpenRename(const std::wstring& name, Done done) {
   programs_.clear();
+  held_.clear();
   done_ = std::move(done);
   title_ = TextId::kProfileRenameTitle;
   ProfileName.SetText(name);
   Open(false);
+}
+
+void ProfileDialog::OpenPrograms(const std::vector<std::wstring>& held,
+                                 const std::vector<Platform::VisibleProgram>& programs, Done done) {
+  programs_.clear();
+  for (const std::wstring& exe : held) programs_.push_back({exe, L"", 0});
+  held_.assign(programs_.size(), true);
+  for (const Platform::VisibleProgram& p : programs) {
+    const bool known = std::any_of(programs_.begin(), programs_.end(),
+                                   [&](const Platform::VisibleProgram& q) { return SameName(q.exe, p.exe); });
+    if (known) continue;
+    programs_.push_back(p);
+    held_.push_back(false);
+  }
+  done_ = std::move(done);
+  title_ = TextId::kProfileProgramsTitle;
+  ProfileName.SetText(L"");
+  Open(true);
 }
 
 void ProfileDialog::Open(bool with_programs) {
@@ -103,7 +124,9 @@ void ProfileDialog::ShowPage(int page) {
   page_ = zx::ShowPage(page, programs_.size(), per_page_, {ProgramButtons, ProfilePrevious, ProfileNext, ProfilePage},
                        texts_, [this](std::size_t program, fw::Button& slot) {
                          const Platform::VisibleProgram& p = programs_[program];
-                         slot.SetCaption(p.exe + L" \u2014 " + p.title);
+                         std::wstring caption = p.title.empty() ? p.exe : p.exe + L" \u2014 " + p.title;
+                         if (!held_.empty()) caption = (held_[program] ? L"\u2013 " : L"+ ") + caption;
+                         slot.SetCaption(std::move(caption));
                          slot.SetIcon(p.icon);
                        });
 }
@@ -111,6 +134,12 @@ void ProfileDialog::ShowPage(int page) {
 void ProfileDialog::ProgramButtonClick(std::size_t slot) {
   const std::size_t index = static_cast<std::size_t>(page_ * per_page_) + slot;
   if (index >= programs_.size()) return;
+  if (!held_.empty()) {
+    // In the profile's list or out of it; OK hands the list on.
+    held_[index] = !held_[index];
+    ShowPage(page_);
+    return;
+  }
   // A program picked is as good as its name typed, and goes at once.
   ProfileName.SetText(programs_[index].exe);
   OkClick();
@@ -121,7 +150,15 @@ void ProfileDialog::NextClick() { ShowPage(page_ + 1); }
 
 void ProfileDialog::OkClick() {
   if (!is_open()) return;
-  if (done_ && !done_(ProfileName.caption())) return;
+  std::wstring text = ProfileName.caption();
+  if (title_ == TextId::kProfileProgramsTitle) {
+    std::vector<std::wstring> list;
+    for (std::size_t i = 0; i < programs_.size(); ++i) {
+      if (held_[i]) list.push_back(programs_[i].exe);
+    }
+    text = JoinPrograms(list) + L";" + text;
+  }
+  if (done_ && !done_(text)) return;
   done_ = nullptr;
   Close();
 }

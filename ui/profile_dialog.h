@@ -1,6 +1,7 @@
 // The panel that names what a profile needs: a new profile's program, picked
 // from the programs that have a window now (their names and icons, a page at
-// a time) or typed, or a profile's new name, typed. Like the key picker it
+// a time) or typed, a profile's new name, typed, or a profile's programs: its
+// own to remove, those with a window to add, and one more typed. Like the key picker it
 // covers the settings window while it is open; OK hands the text on, and the
 // answer says whether it is taken (the panel closes) or not (it stays, and
 // says why). Cancel closes it without a word. Main thread only.
@@ -30,6 +31,11 @@ class ProfileDialog {
   void OpenNew(std::vector<Platform::VisibleProgram> programs, Done done);
   // A profile's new name, starting from `name`.
   void OpenRename(const std::wstring& name, Done done);
+  // A profile's programs: each of `held` and of `programs` (those not held)
+  // is a button that takes it out of the list or puts it in; OK hands on the
+  // list as Programs stores it, with the typed name, if any, at its end.
+  void OpenPrograms(const std::vector<std::wstring>& held, const std::vector<Platform::VisibleProgram>& programs,
+                    Done done);
   bool is_open() const { return ProfilePanel.visible(); }
   // Shown in the title's place after a refusal.
   void Refuse(const std::wstring& why) { ProfileTitle.SetCaption(why); }
@@ -61,6 +67,8 @@ class ProfileDialog {
   const Texts* texts_ = nullptr;
   TextId title_ = TextId::kProfileNewTitle;
   std::vector<Platform::VisibleProgram> programs_;
+  // With OpenPrograms: which of programs_ are in the profile's list; empty otherwise.
+  std::vector<bool> held_;
   Done done_;
   int per_page_ = 1;
   int page_ = 0;

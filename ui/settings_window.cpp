@@ -48,6 +48,7 @@ SettingsWindow::SettingsWindow(fw::Form& window, Platform& platform, Settings& s
     tab->profile().OnChoose = [this](int index) { ChooseProfile(index); };
     tab->profile().OnAdd = [this] { AddProfile(); };
     tab->profile().OnRename = [this] { RenameProfile(); };
+    tab->profile().OnPrograms = [this] { EditPrograms(); };
     tab->profile().OnRemove = [this] { RemoveProfile(); };
   }
   window_.OnKeyDown = [this](std::uint16_t& key, fw::ShiftState shift) { FormKeyDown(key, shift); };
@@ -136,41 +137,33 @@ void SettingsWindow::OpenPicker(BindingTab& tab, Binding binding) {
   const ButtonBinding now = tab.Shown(binding);
   request.current = {PickedAction::Kind::kKey, now.key, now.mods, L""};
   request.offer_default = tab.editing_profile();
-  // The default profile's rows take a program and a double binding too; a
-  // profile holds those by its values in the registry only.
-  SettingsRecord& record = settings_.record();
-  if (!tab.editing_profile()) {
-    if (!record.runs[binding].empty()) request.current = {PickedAction::Kind::kProgram, 0, 0, record.runs[binding]};
-    const ButtonBinding& twice = record.doubles[binding];
-    if (!record.doubleRuns[binding].empty()) {
-      request.current_double = {PickedAction::Kind::kProgram, 0, 0, record.doubleRuns[binding]};
-    } else if (twice.enabled) {
-      request.current_double = {PickedAction::Kind::kKey, twice.key, twice.mods, L""};
-    }
-    request.double_done = [this, &tab, binding](const PickedAction& action) {
-      SettingsRecord& r = settings_.record();
-      const bool program = action.kind == PickedAction::Kind::kProgram;
-      const bool key = action.kind == PickedAction::Kind::kKey;
-      const ButtonBinding twice{static_cast<std::uint8_t>(program || key ? 1 : 0), key ? action.key : std::uint8_t{0},
-                                key ? action.mods : std::uint8_t{0}};
-      const std::wstring run = program ? action.run : std::wstring();
-      if (r.doubles[binding] == twice && r.doubleRuns[binding] == run) return;
-      r.doubles[binding] = twice;
-      r.doubleRuns[binding] = run;
-      tab.ShowBindingTexts();
-    };
-    request.double_time = record.DoubleTime;
-    request.double_time_done = [this](std::int32_t ms) { settings_.record().DoubleTime = ms; };
+  // Every profile's rows take a program and a double binding; the
+  // double-press time is one for all.
+  const SettingsRecord shown = tab.ShownRecord();
+  if (!shown.runs[binding].empty()) request.current = {PickedAction::Kind::kProgram, 0, 0, shown.runs[binding]};
+  const ButtonBinding& twice = shown.doubles[binding];
+  if (!shown.doubleRuns[binding].empty()) {
+    request.current_double = {PickedAction::Kind::kProgram, 0, 0, shown.doubleRuns[binding]};
+  } else if (twice.enabled) {
+    request.current_double = {PickedAction::Kind::kKey, twice.key, twice.mods, L""};
   }
-  picker.Open(request, [this, &tab, binding](const PickedAction& action) {
+  request.double_done = [&tab, binding](const PickedAction& action) {
+    const bool program = action.kind == PickedAction::Kind::kProgram;
+    const bool key = action.kind == PickedAction::Kind::kKey;
+    tab.BindDouble(binding,
+                   {static_cast<std::uint8_t>(program || key ? 1 : 0), key ? action.key : std::uint8_t{0},
+                    key ? action.mods : std::uint8_t{0}},
+                   program ? action.run : std::wstring());
+  };
+  request.double_time = settings_.record().DoubleTime;
+  request.double_time_done = [this](std::int32_t ms) { settings_.record().DoubleTime = ms; };
+  picker.Open(request, [&tab, binding](const PickedAction& action) {
     const bool key = action.kind == PickedAction::Kind::kKey;
     if (action.kind == PickedAction::Kind::kDefault) {
       tab.UseDefault(binding);
     } else if (action.kind == PickedAction::Kind::kProgram) {
-      settings_.record().runs[binding] = action.run;
-      tab.ShowBindingTexts();
+      tab.BindRun(binding, action.run);
     } else {
-      if (!tab.editing_profile()) settings_.record().runs[binding].clear();
       tab.Bind(binding, key ? action.key : 0, key ? action.mods : 0);
     }
     // Back where the user was: on the row's pick button.
@@ -231,10 +224,16 @@ void SettingsWindow::AddProfile() {
   });
 }
 
+namespace {
+
+// A file name alone: what the lookup compares, and what Programs can hold.
+bool IsFileName(const std::wstring& name) { return name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos; }
+
+}  // namespace
+
 bool SettingsWindow::AddProfileFor(const std::wstring& typed) {
-  // A file name alone: what the lookup compares, and what Programs can hold.
   const std::vector<std::wstring> programs = ParsePrograms(typed);
-  if (programs.size() != 1 || programs[0].find_first_of(L"\\/:*?\"<>|") != std::wstring::npos) return false;
+  if (programs.size() != 1 || !IsFileName(programs[0])) return false;
   const std::wstring& exe = programs[0];
   // Named after the program, without its extension, unique case aside.
   const std::size_t dot = exe.rfind(L'.');
@@ -250,6 +249,30 @@ bool SettingsWindow::AddProfileFor(const std::wstring& typed) {
   set.profiles.push_back(std::move(profile));
   SortProfiles(set);
   editing_ = name;
+  ShowProfiles();
+  return true;
+}
+
+void SettingsWindow::EditPrograms() {
+  Profile* edited = EditedProfile();
+  if (!edited) return;
+  profile_dialog.OpenPrograms(edited->programs, platform_.VisiblePrograms(), [this](const std::wstring& list) {
+    if (SetPrograms(list)) return true;
+    profile_dialog.Refuse(texts_[TextId::kProfileBadProgram]);
+    return false;
+  });
+}
+
+bool SettingsWindow::SetPrograms(const std::wstring& list) {
+  Profile* edited = EditedProfile();
+  if (!edited) return true;
+  std::vector<std::wstring> programs;
+  for (const std::wstring& exe : ParsePrograms(list)) {
+    if (!IsFileName(exe)) return false;
+    const bool twice = std::any_of(programs.begin(), programs.end(), [&](const std::wstring& p) { return SameName(p, exe); });
+    if (!twice) programs.push_back(exe);
+  }
+  edited->programs = std::move(programs);
   ShowProfiles();
   return true;
 }

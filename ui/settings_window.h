@@ -86,6 +86,10 @@ class SettingsWindow {
   void ChooseProfile(int index);
   void AddProfile();
   void RenameProfile();
+  // The edited profile's programs, added and removed by touch: false when the
+  // list holds a name that is no file name.
+  void EditPrograms();
+  bool SetPrograms(const std::wstring& list);
   void RemoveProfile();
   // A new profile for `exe`: false when it is no file name.
   bool AddProfileFor(const std::wstring& exe);

@@ -109,5 +109,29 @@ TEST_F(ProfilesTest, AProfileMadeByClicksAloneIsStoredAndInForceAfterARestart) {
   EXPECT_EQ(TrackWith("probe-b"), kF8) << "after the restart";
 }
 
+// A profile's row bound to a program by taps: the picker's "Программа" offers
+// the second probe, whose window is open, and the choice goes to the profile's
+// key, not beside the record.
+TEST_F(ProfilesTest, AProfileRowBoundToAProgramByTapsIsStoredInTheProfile) {
+  StartAndWatch();
+  if (HasFatalFailure()) return;
+  PickTrayItem("Настройка");
+  ASSERT_EQ(session().Probe({"find-window", kMainClass, "-", "10"}).status, 0);
+  session().Probe({"tabs", kMainClass, "3"});  // "Назначение кнопок CD"
+  for (const std::string caption : {"Добавить", "probe-a.exe \u2014 Window of probe-a", "Выбрать\u2026", "Программа",
+                                    "probe-b", "OK", "Закрыть"}) {
+    const auto r = session().Probe({"click", caption, kMainClass});
+    EXPECT_EQ(r.status, 0) << caption << ": " << r.Text();
+  }
+
+  RegKey stored;
+  for (int i = 0; i < 50 && stored.values.count("FFRun") == 0; ++i) stored = session().RegQuery(kKey + "\\Profiles\\probe-a");
+  ASSERT_EQ(stored.values.count("FFRun"), 1u) << "no program stored in the profile";
+  const std::string run = stored.values["FFRun"].data;
+  EXPECT_NE(run.find("probe-b.exe"), std::string::npos) << run;
+  EXPECT_EQ(session().RegQuery(kKey).values.count("FFRun"), 0u) << "the default keeps its keystroke";
+  EXPECT_EQ(TrackWith("probe-b"), kF8) << "the default's F8 for the program without a profile";
+}
+
 }  // namespace
 }  // namespace zx::e2e

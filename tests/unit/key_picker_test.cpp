@@ -189,13 +189,18 @@ TEST_F(ProgramPickerTest, AProgramForTheSingleAndAKeyForTheDoubleAreStoredAndSho
   Start();
   Rows()[FF].pick->Click();
   ASSERT_TRUE(Picker().PickerProgram.visible());
+  const std::wstring button = Rows()[FF].check->caption();
+  EXPECT_EQ(Picker().PickerTitle.caption(), Text(TextId::kPickerTitle, Language::kRussian) + button);
   Picker().PickerProgram.Click();
   EXPECT_FALSE(Picker().PickerCtrl.visible()) << "a program has no modifiers";
+  EXPECT_EQ(Picker().PickerTitle.caption(), Text(TextId::kPickerProgramTitle, Language::kRussian) + button);
+  EXPECT_EQ(Picker().PickerChoice.caption(), Text(TextId::kPickerNoProgram, Language::kRussian));
   Tap(L"Navigator");
   EXPECT_EQ(Picker().PickerChoice.caption(), L"nav.exe");
   Picker().PickerDouble.SetChecked(true);
   EXPECT_EQ(Picker().PickerChoice.caption(), Text(TextId::kPickerNoKey, Language::kRussian)) << "no double yet";
   Picker().PickerKeystroke.Click();
+  EXPECT_EQ(Picker().PickerTitle.caption(), Text(TextId::kPickerTitle, Language::kRussian) + button);
   Tap(L"F7");
   EXPECT_EQ(Picker().PickerTime.caption(), L"400 мс");
   for (int i = 0; i < 10; ++i) Picker().PickerTimeMore.Click();

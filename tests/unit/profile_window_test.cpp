@@ -30,12 +30,17 @@ class ProfileWindowTest : public test::SettingsWindowFixture, public ::testing::
     }
     FAIL() << "no button for the program";
   }
+  // The key picker's button captioned `name` (a key or a program, on the page shown).
+  void Tap(const std::wstring& name) {
+    for (const auto& key : W().picker.KeyButtons) {
+      if (key->visible() && key->caption() == name) return key->Click();
+    }
+    ADD_FAILURE() << "no button " << std::string(name.begin(), name.end());
+  }
   // The key picker's OK after tapping the key captioned `name` (on its first page).
   void PickKey(Binding b, const std::wstring& name) {
     Rows()[b].pick->Click();
-    for (const auto& key : W().picker.KeyButtons) {
-      if (key->visible() && key->caption() == name) key->Click();
-    }
+    Tap(name);
     W().picker.PickerOk.Click();
   }
 };
@@ -101,6 +106,87 @@ TEST_F(ProfileWindowTest, ARowGoesBackToTheDefaultAndCancelRestoresWhatIsStored)
   Rows()[FF].pick->Click();
   EXPECT_FALSE(W().picker.PickerDefault.visible()) << "the default has no default of its own";
   W().picker.PickerCancel.Click();
+}
+
+// A profile's row takes a program and a double binding as the default's does,
+// into its own subkey; its keystroke then beats a program of the default's.
+TEST_F(ProfileWindowTest, AProfileRowTakesAProgramAndADoubleBindingIntoItsSubkey) {
+  platform.program_choices = {{L"Navigator", L"C:\\Nav\\nav.exe", L""}};
+  SeedBinding(FF, 1, 0x77, 0);
+  SeedBinding(RR, 1, 0x25, 0);
+  Seed(L"RRRun", L"C:\\player.exe");
+  Start();
+  AddByTaps(L"probe-a.exe");
+  EXPECT_EQ(EditOf(RR).text(), L"player.exe  (по умолчанию)");
+
+  KeyPicker& picker = W().picker;
+  Rows()[FF].pick->Click();
+  ASSERT_TRUE(picker.PickerProgram.visible());
+  picker.PickerProgram.Click();
+  Tap(L"Navigator");
+  picker.PickerDouble.SetChecked(true);
+  picker.PickerKeystroke.Click();
+  Tap(L"F6");
+  picker.PickerOk.Click();
+  EXPECT_EQ(EditOf(FF).text(), L"nav.exe   2\u00D7: F6");
+  Rows()[RR].pick->Click();
+  EXPECT_EQ(picker.PickerChoice.caption(), L"player.exe") << "opens on the default's program";
+  picker.PickerKeystroke.Click();
+  Tap(L"F7");
+  picker.PickerOk.Click();
+  EXPECT_EQ(EditOf(RR).text(), L"F7");
+  W().Button4.Click();  // "Закрыть"
+
+  const auto& stored = platform.registry.keys[kNav].values;
+  EXPECT_EQ(stored.at(L"FFRun").text, L"C:\\Nav\\nav.exe");
+  EXPECT_EQ(stored.at(L"FF_Enable2").text, L"1");
+  EXPECT_EQ(stored.at(L"FFKey2").text, L"117");
+  EXPECT_EQ(stored.at(L"RRRun").text, L"") << "the profile's key, not the default's program";
+  EXPECT_EQ(stored.count(L"mapRun"), 0u);
+  EXPECT_TRUE(StoredText(L"FFRun").empty()) << "the default keeps its own";
+  EXPECT_EQ(StoredText(L"RRRun"), L"C:\\player.exe");
+  const SettingsRecord in_force = InForce(form->settings(), &form->profiles().profiles[0]);
+  EXPECT_EQ(in_force.runs[FF], L"C:\\Nav\\nav.exe");
+  EXPECT_EQ(in_force.doubles[FF], (ButtonBinding{1, 0x75, 0}));
+  EXPECT_TRUE(in_force.runs[RR].empty());
+}
+
+// The profile's own list of programs by touch: its programs to take out,
+// those with a window to put in, one more typed; Cancel keeps the list.
+TEST_F(ProfileWindowTest, AProfileTakesAnotherProgramAndLosesOneByTaps) {
+  Start();
+  EXPECT_FALSE(Bar().ProfileProgramsEdit.enabled()) << "the default is for every other program";
+  AddByTaps(L"probe-a.exe");
+  ASSERT_TRUE(Bar().ProfileProgramsEdit.enabled());
+  const auto tap = [&](const std::wstring& caption) {
+    for (const auto& b : Dialog().ProgramButtons) {
+      if (b->visible() && b->caption() == caption) return b->Click();
+    }
+    ADD_FAILURE() << "no button " << std::string(caption.begin(), caption.end());
+  };
+
+  Bar().ProfileProgramsEdit.Click();
+  ASSERT_TRUE(Dialog().is_open());
+  EXPECT_EQ(Dialog().ProfileTitle.caption(), Text(TextId::kProfileProgramsTitle, Language::kRussian));
+  tap(L"+ explorer.exe \u2014 Desktop");
+  tap(L"\u2013 probe-a.exe");
+  Dialog().ProfileCancel.Click();
+  EXPECT_EQ(form->profiles().profiles[0].programs, std::vector<std::wstring>{L"probe-a.exe"}) << "Cancel keeps the list";
+
+  Bar().ProfileProgramsEdit.Click();
+  tap(L"+ explorer.exe \u2014 Desktop");
+  tap(L"\u2013 probe-a.exe");
+  EXPECT_TRUE(Dialog().ProgramButtons[0]->caption().rfind(L"+ probe-a.exe", 0) == 0) << "taken out, offered again";
+  Dialog().ProfileName.SetText(L"C:\\nav.exe");
+  Dialog().ProfileOk.Click();
+  EXPECT_TRUE(Dialog().is_open()) << "a path is no file name";
+  Dialog().ProfileName.SetText(L"NAV.exe; EXPLORER.EXE");
+  Dialog().ProfileOk.Click();
+  EXPECT_FALSE(Dialog().is_open());
+  EXPECT_EQ(form->profiles().profiles[0].programs, (std::vector<std::wstring>{L"explorer.exe", L"NAV.exe"}));
+  EXPECT_EQ(Bar().ProfileBox.hint(), L"Для программ: explorer.exe;NAV.exe");
+  W().Button4.Click();  // "Закрыть"
+  EXPECT_EQ(platform.registry.keys[kNav].values.at(L"Programs").text, L"explorer.exe;NAV.exe");
 }
 
 TEST_F(ProfileWindowTest, RenameRefusesATakenOrBadNameAndRemoveAsksFirst) {

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"an elevated program, named", ForegroundProgram{State::kElevated, L"navigator.exe"}, L"",
                    {1, 0x77, 0}}));
 
-TEST(ProfileRows, HoldAndReleaseARowCoverItsThreeValuesAndNoOther) {
+TEST(ProfileRows, HoldAndReleaseARowCoverItsSingleDoubleAndProgramValuesAndNoOther) {
   Profile p;
   p.HoldRow(MAINT, {1, 0x41, 3});
   const std::vector<StoredValue>& values = ProfileValues();
@@ -95,7 +95,8 @@ TEST(ProfileRows, HoldAndReleaseARowCoverItsThreeValuesAndNoOther) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (p.Holds(i)) held.push_back(values[i].name);
   }
-  EXPECT_EQ(held, (std::vector<std::wstring>{L"MAINTENANCE_Enable", L"maintKey", L"maintStat"}));
+  EXPECT_EQ(held, (std::vector<std::wstring>{L"MAINTENANCE_Enable", L"maintKey", L"maintStat", L"MAINTENANCE_Enable2",
+                                             L"maintKey2", L"maintStat2", L"maintRun", L"maintRun2"}));
   EXPECT_TRUE(p.HoldsRow(MAINT));
   EXPECT_FALSE(p.HoldsRow(MENU));
   p.ReleaseRow(MAINT);
@@ -197,6 +198,10 @@ TEST_F(ProfileStore, RoundTripWritesTheDocumentedLayoutAndReadsItBack) {
       {L"FFStat", {RegValue::Type::kString, L"3"}},     {L"MAP_Enable", {RegValue::Type::kString, L"0"}},
       {L"mapKey", {RegValue::Type::kString, L"77"}},    {L"mapStat", {RegValue::Type::kString, L"0"}},
   };
+  // A row held is held whole: no program and no double binding unless it says so.
+  for (const wchar_t* name : {L"FF_Enable2", L"FFKey2", L"FFStat2", L"MAP_Enable2", L"mapKey2", L"mapStat2"})
+    expected[name] = {RegValue::Type::kString, L"0"};
+  for (const wchar_t* name : {L"FFRun", L"FFRun2", L"mapRun", L"mapRun2"}) expected[name] = {RegValue::Type::kString, L""};
   EXPECT_EQ(Stored(L"Navigator").values, expected);
   EXPECT_EQ(Stored(L"Empty").values,
             (std::map<std::wstring, FakeRegistry::Value>{{L"Programs", {RegValue::Type::kString, L""}}}));
