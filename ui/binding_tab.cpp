@@ -123,6 +123,9 @@ void BindingTab::StoreTicks() {
 bool BindingTab::Capture(std::uint16_t& key, const std::wstring& name, fw::ShiftState shift) {
   for (const Row& row : rows_) {
     if (!row.edit->Focused() || !row.edit->enabled()) continue;
+    // A key pressed into the row replaces a program bound there, as a key
+    // picked for it does.
+    TargetRecord(row.binding).runs[row.binding].clear();
     Bind(row.binding, static_cast<std::uint8_t>(key & 0xFF), ShiftStat(shift), name);
     // Taken: neither the edit nor the system acts on it too (Vol+ raises no volume).
     key = 0;

@@ -81,6 +81,20 @@ INSTANTIATE_TEST_SUITE_P(
         CaptureCase{"Shift+Tab moves back", MAP, 0x09, Mods(false, true, false), false, 0, L""},
         CaptureCase{"Ctrl+Tab changes the tab", FF, 0x09, Mods(true, false, false), false, 0, L""}));
 
+// A key pressed into a row bound to a program takes the program's place, as a
+// key picked by touch does; the program no longer starts from that button.
+TEST_F(KeyCaptureTest, KeyPressedIntoAProgramsRowReplacesTheProgram) {
+  SeedBinding(MAP, 1, 0, 0);
+  Seed(L"mapRun", L"C:\\Nav\\nav.exe");
+  TForm1& f = Start();
+  ASSERT_EQ(f.settings().runs[MAP], L"C:\\Nav\\nav.exe");
+  f.window().buttons.Edit1.SetFocus();
+  EXPECT_EQ(Press(0x74), 0);
+  EXPECT_TRUE(f.settings().runs[MAP].empty());
+  EXPECT_EQ(f.settings().bindings[MAP], (ButtonBinding{1, 0x74, 0}));
+  EXPECT_EQ(f.window().buttons.Edit1.text(), L"F5");
+}
+
 TEST_F(KeyCaptureTest, LayoutKeyIsStoredAsItsCodeAndShownByTheLayoutsCharacter) {
   platform.layout_characters = FakePlatform::RussianLayoutCharacters();
   platform.layout_characters[0xDF] = L'!';  // as a French layout has it
