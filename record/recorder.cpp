@@ -49,12 +49,14 @@ bool Recorder::Start(const std::string& name) {
     std::lock_guard<std::mutex> lock(current_mutex_);
     current_ = w;
   }
+  active_.store(true, std::memory_order_relaxed);
   writer_ = std::thread([w] { w->Run(); });
   return true;
 }
 
 void Recorder::Stop() {
   if (!writer_.joinable()) return;
+  active_.store(false, std::memory_order_relaxed);
   std::shared_ptr<Writer> w;
   {
     std::lock_guard<std::mutex> lock(current_mutex_);
@@ -88,6 +90,7 @@ void Recorder::Stop() {
 }
 
 void Recorder::Push(link::RecordKind kind, const std::uint8_t* bytes, std::size_t n) {
+  if (!active_.load(std::memory_order_relaxed)) return;
   std::shared_ptr<Writer> w;
   {
     std::lock_guard<std::mutex> lock(current_mutex_);

@@ -157,6 +157,7 @@ class Recorder {
   // Start() and Stop() replace it on the main thread.
   std::mutex current_mutex_;
   std::shared_ptr<Writer> current_;
+  std::atomic<bool> active_{false};  // a writer is current: Push's check without the lock
   std::thread writer_;
 };
 
