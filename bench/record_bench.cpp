@@ -32,7 +32,7 @@ std::uint64_t Micros() {
 }
 
 void BM_RecorderPush(benchmark::State& state) {
-  NullFolder folder;
+  auto folder = std::make_shared<NullFolder>();
   zx::record::Recorder recorder(folder, {}, Micros, nullptr, nullptr);
   recorder.Start("bench.zxrec");
   const std::uint8_t touch[] = {0xA0, 0x64, 0x64, 0x98};
@@ -42,7 +42,7 @@ void BM_RecorderPush(benchmark::State& state) {
 BENCHMARK(BM_RecorderPush);
 
 void BM_RecorderPushIdle(benchmark::State& state) {
-  NullFolder folder;
+  auto folder = std::make_shared<NullFolder>();
   zx::record::Recorder recorder(folder, {}, Micros, nullptr, nullptr);
   const std::uint8_t touch[] = {0xA0, 0x64, 0x64, 0x98};
   // Not recording: what every frame pays for the tap.

@@ -174,7 +174,11 @@ std::optional<RecordedEvent> RecordingReader::Next() {
   while (ReadLine(&line, &too_long)) {
     if (!too_long) {
       const std::string_view text = Trimmed(line);
-      if (text.empty() || IsRecordingNote(text)) continue;
+      if (text.empty()) continue;
+      if (IsRecordingNote(text)) {
+        if (keep_notes) notes_.emplace_back(Trimmed(text.substr(1)));
+        continue;
+      }
       if (auto event = ParseRecordedLine(text)) return event;
     }
     if (damaged_++ == 0) first_damaged_ = line_no_;

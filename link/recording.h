@@ -71,6 +71,14 @@ class RecordingReader {
   std::size_t damaged() const { return damaged_; }
   // The line number of the first damaged line, 0 when there is none.
   std::size_t first_damaged_line() const { return first_damaged_; }
+  // The notes Next() passed over since the last call (without their '#' and
+  // the blank after it; the header is none), when asked for with keep_notes.
+  std::vector<std::string> TakeNotes() {
+    std::vector<std::string> notes;
+    notes.swap(notes_);
+    return notes;
+  }
+  bool keep_notes = false;
 
  private:
   // The next line into `line`, at most kMaxRecordingLine characters; false
@@ -82,6 +90,7 @@ class RecordingReader {
   std::size_t line_no_ = 0;
   std::size_t damaged_ = 0;
   std::size_t first_damaged_ = 0;
+  std::vector<std::string> notes_;
 };
 
 // A recorded body on the wire as the adapter sent it: start mark, the bytes

@@ -12,7 +12,9 @@
 ; Command line: /S silent, /D=FOLDER (last), /ALLUSERS per-machine,
 ; /NOSTART without the "start with Windows" entry. The uninstaller takes /S
 ; and /PURGE (also remove the settings and the support log; a silent uninstall
-; keeps them).
+; keeps them). A per-machine uninstall without an administrator asks about
+; the settings first, starts itself elevated (/ELEVATED) and waits; the purge
+; is then done by the first copy, for the user who started it.
 ;
 ; A per-machine install without an administrator starts the installer again
 ; elevated, with the options it was given and /ELEVATED, and waits for it.
@@ -422,14 +424,31 @@ Function ApplyMode
   ${EndIf}
 FunctionEnd
 
+; The settings and the support log of the user this copy runs as.
+!macro PurgeUserSettings
+  DeleteRegKey HKCU "${SETTINGS_KEY}"
+  DeleteRegKey /ifempty HKCU "Software\Velmora"
+  ; The support log is the current user's, whichever kind of install this was.
+  SetShellVarContext current
+  Delete "$LOCALAPPDATA\${APP}\zarvex.log"
+  Delete "$LOCALAPPDATA\${APP}\zarvex.log.old"
+  RMDir "$LOCALAPPDATA\${APP}"
+!macroend
+
 Function un.onInit
   StrCpy $AllUsers 0
   StrCpy $Purge 0
+  StrCpy $Elevated 0
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/PURGE" $R1
   ${IfNot} ${Errors}
     StrCpy $Purge 1
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/ELEVATED" $R1
+  ${IfNot} ${Errors}
+    StrCpy $Elevated 1
   ${EndIf}
   ; A per-machine install is the one the machine's list names with this folder.
   ReadRegStr $0 HKLM "${UNINST_KEY}" "InstallLocation"
@@ -443,14 +462,44 @@ Function un.onInit
         SetErrorLevel 740
         Quit
       ${EndIf}
-      ; /PURGE goes with it: without, the elevated copy would ask again.
-      ${If} $Purge = 1
-        ExecShell "runas" '"$INSTDIR\uninstall.exe"' "/PURGE"
+      ${If} $Elevated = 1
+        MessageBox MB_ICONSTOP "$(NeedAdmin)"
       ${Else}
-        ExecShell "runas" '"$INSTDIR\uninstall.exe"' ""
+        Call un.RestartElevated
       ${EndIf}
       Quit
     ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; The elevated copy may run as another account (an administrator's password
+; given for a standard user), so the settings question is asked here and the
+; purge is this copy's, for the user who started the uninstall, once the
+; elevated copy has removed the install. The elevated copy is this very file
+; (the uninstaller's copy in this user's temporary folder) run in place with
+; _?=, so that it does not copy itself again and end at once: waiting for it
+; then waits for the uninstall.
+Function un.RestartElevated
+  ${If} $Purge = 0
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(AskSettings)" IDNO keep
+    StrCpy $Purge 1
+    keep:
+  ${EndIf}
+  HideWindow
+  ClearErrors
+  ExecShellWait "runas" "$EXEPATH" "/ELEVATED _?=$INSTDIR"
+  ${If} ${Errors}
+    Return
+  ${EndIf}
+  ; Refused, cancelled or stopped by a running copy: the install is still
+  ; there, and so stays everything of the user's.
+  ReadRegStr $0 HKLM "${UNINST_KEY}" "InstallLocation"
+  ${If} $0 == $INSTDIR
+    Return
+  ${EndIf}
+  !insertmacro DeleteOwnRun HKCU "$INSTDIR"
+  ${If} $Purge = 1
+    !insertmacro PurgeUserSettings
   ${EndIf}
 FunctionEnd
 
@@ -479,19 +528,17 @@ Section "Uninstall"
   !insertmacro DeleteOwnRun HKCU "$INSTDIR"
   DeleteRegKey SHCTX "${UNINST_KEY}"
 
+  ; The copy elevated for another user leaves the question and the purge to
+  ; the copy that started it (un.RestartElevated).
   ${If} $Purge = 0
+  ${AndIf} $Elevated = 0
   ${AndIfNot} ${Silent}
     MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(AskSettings)" IDNO keep
     StrCpy $Purge 1
     keep:
   ${EndIf}
   ${If} $Purge = 1
-    DeleteRegKey HKCU "${SETTINGS_KEY}"
-    DeleteRegKey /ifempty HKCU "Software\Velmora"
-    ; The support log is the current user's, whichever kind of install this was.
-    SetShellVarContext current
-    Delete "$LOCALAPPDATA\${APP}\zarvex.log"
-    Delete "$LOCALAPPDATA\${APP}\zarvex.log.old"
-    RMDir "$LOCALAPPDATA\${APP}"
+  ${AndIf} $Elevated = 0
+    !insertmacro PurgeUserSettings
   ${EndIf}
 SectionEnd

@@ -53,7 +53,7 @@ RecordSwitch::RecordSwitch(fw::Application& app, Platform& platform, Texts& text
   if (!folder_) folder_ = std::make_unique<NoFolder>();
   std::weak_ptr<bool> alive = alive_;
   recorder_ = std::make_unique<record::Recorder>(
-      *folder_, limits, SteadyMicros, [&platform](const std::string& line) { platform.Log(line); },
+      folder_, limits, SteadyMicros, [&platform](const std::string& line) { platform.Log(line); },
       // On the writer's thread: the rest is the main thread's.
       [this, alive](record::Recorder::End) {
         app_.Post([this, alive] {

@@ -68,7 +68,7 @@ class RecordSwitch {
   Texts& texts_;
   std::wstring key_;
   bool always_ = false;
-  std::unique_ptr<record::RecordingFolder> folder_;
+  std::shared_ptr<record::RecordingFolder> folder_;  // shared with a writer left behind
   std::unique_ptr<record::Recorder> recorder_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -13,10 +13,16 @@
 // - A write that fails (a full disk) ends the recording: one line for the
 //   support log, `on_end` told, no box. So does the size limit.
 // - Start() and Stop() belong to one thread (the main thread); Stop() writes
-//   what still waits and closes the file.
+//   what still waits and closes the file. It waits for the writer no longer
+//   than Limits::stop_wait: a writer still inside a write then (a disk that
+//   does not answer) is left to end alone, with a line for the support log.
+//   It owns what it uses (the folder is shared with it, the file and the
+//   buffers are its own) and, once left, tells nobody anything more; the
+//   process may end while it still waits for the disk.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -65,6 +71,9 @@ struct Limits {
   std::uint64_t file = 100ull * 1024 * 1024;
   std::uint64_t all = 500ull * 1024 * 1024;
   std::size_t buffer = 4096;  // events waiting for the writer
+  // Stop()'s wait for the writer: the program's ends (exit, the session's
+  // end) follow the link's own bounded wait and must stay within theirs.
+  std::chrono::milliseconds stop_wait{250};
 };
 
 class Recorder {
@@ -73,7 +82,7 @@ class Recorder {
   // `now_us`: a steady clock in microseconds. `log`: the support log, any
   // thread. `on_end`: told on the writer thread when a recording ends by
   // itself; the owner then calls Stop() on its own thread.
-  Recorder(RecordingFolder& folder, Limits limits, std::function<std::uint64_t()> now_us,
+  Recorder(std::shared_ptr<RecordingFolder> folder, Limits limits, std::function<std::uint64_t()> now_us,
            std::function<void(const std::string&)> log, std::function<void(End)> on_end);
   ~Recorder();
   Recorder(const Recorder&) = delete;
@@ -84,7 +93,7 @@ class Recorder {
   bool Start(const std::string& name);
   void Stop();
   // Since Start, and until Stop or the recording's own end.
-  bool recording() const { return accepting_.load(std::memory_order_relaxed); }
+  bool recording() const;
   const std::string& name() const { return name_; }
 
   void Push(link::RecordKind kind, const std::uint8_t* bytes, std::size_t n);
@@ -96,34 +105,59 @@ class Recorder {
     std::uint16_t n;
     std::uint8_t bytes[link::kRxBufSize];
   };
-  void Write();
-  // Writes `text`, counting it; false (the recording ends) when it fails.
-  bool Put(const std::string& text);
-  // The oldest others go while all recordings together pass the limit.
-  void KeepUnderAll();
-  void Ended(End end, const std::string& line);
+  // One recording's writer and everything it touches: shared by the recorder
+  // and the writer's thread, so that a writer left behind by Stop() keeps it.
+  struct Writer {
+    std::shared_ptr<RecordingFolder> folder;
+    Limits limits;
+    std::function<void(const std::string&)> log;
+    std::function<void(End)> on_end;
+    std::string name;
 
-  RecordingFolder& folder_;
+    std::atomic<bool> accepting{false};
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<Slot> filling;  // under mutex; never grows past limits.buffer
+    std::uint64_t dropped = 0;  // under mutex: since the writer last looked
+    bool stopping = false;      // under mutex
+    bool done = false;          // under mutex: the thread has nothing more to do
+    std::uint64_t start_us = 0;
+
+    // Held while the writer tells the owner (the log, on_end); `left` under
+    // it: Stop() gave up waiting, the owner may be gone.
+    std::mutex tell;
+    bool left = false;
+
+    // The writer thread's own, and Start's before the thread runs.
+    std::vector<Slot> draining;
+    std::unique_ptr<RecordingFile> file;
+    std::uint64_t written = 0;                   // bytes of this recording
+    std::vector<RecordingFolder::Entry> others;  // the older recordings, oldest first
+    std::uint64_t others_size = 0;
+
+    void Run();
+    // Writes `text`, counting it; false (the recording ends) when it fails.
+    bool Put(const std::string& text);
+    // The oldest others go while all recordings together pass the limit.
+    void KeepUnderAll();
+    void Ended(End end, const std::string& line);
+    // The log line, unless the owner was left.
+    void Tell(const std::string& line);
+    bool Left();
+  };
+
+  std::shared_ptr<RecordingFolder> folder_;
   Limits limits_;
   std::function<std::uint64_t()> now_us_;
   std::function<void(const std::string&)> log_;
   std::function<void(End)> on_end_;
 
-  std::atomic<bool> accepting_{false};
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<Slot> filling_;  // under mutex_; never grows past limits_.buffer
-  std::uint64_t dropped_ = 0;  // under mutex_: since the writer last looked
-  bool stopping_ = false;      // under mutex_
-  std::uint64_t start_us_ = 0;
-
-  // The writer's own, and Start's before the writer runs.
-  std::vector<Slot> draining_;
-  std::unique_ptr<RecordingFile> file_;
   std::string name_;
-  std::uint64_t written_ = 0;                     // bytes of this recording
-  std::vector<RecordingFolder::Entry> others_;    // the older recordings, oldest first
-  std::uint64_t others_size_ = 0;
+  // The recording under way; Push() takes it under current_mutex_, since
+  // Start() and Stop() replace it on the main thread.
+  std::mutex current_mutex_;
+  std::shared_ptr<Writer> current_;
+  std::atomic<bool> active_{false};  // a writer is current: Push's check without the lock
   std::thread writer_;
 };
 

@@ -86,6 +86,10 @@ struct Case {
   // Installed over a per-machine install of 4.02 before this one, which wrote
   // the installing user's Run entry.
   bool upgrade = false;
+  // Uninstalled as the copy a standard user's uninstall starts elevated
+  // (/ELEVATED): perhaps another account, so it leaves the settings and the
+  // support log to the copy that started it, /PURGE or not.
+  bool elevated_copy = false;
 };
 
 class InstallTest : public ProgramTest, public ::testing::WithParamInterface<Case> {
@@ -173,16 +177,22 @@ TEST_P(InstallTest, SilentInstallRunAndUninstall) {
 
   std::vector<std::string> un = {"/S"};
   if (c.purge) un.push_back("/PURGE");
+  if (c.elevated_copy) un.push_back("/ELEVATED");
+  const bool purged = c.purge && !c.elevated_copy;
   const auto removed = session().RunToEnd(folder / "uninstall.exe", un, 120s);
   ASSERT_EQ(removed.status, 0) << removed.Text();
   EXPECT_TRUE(program->WaitExit(60s)) << "the uninstaller left the program running";
+  // uninstall.exe hands over to its copy in the temporary folder and ends.
+  if (c.elevated_copy)
+    EXPECT_TRUE(Eventually([&] { return session().Probe({"process-stats", "Un.exe"}).status == 1; }, 60s))
+        << "the uninstaller's copy did not end";
   // The uninstaller's last steps: its files, then the shortcuts, then the
   // registry entries, the settings and the support log last.
   const bool gone = Eventually(
       [&] {
         return !fs::exists(folder) && !fs::exists(shortcut.parent_path()) &&
                !session().RegQuery(root + kUninstallKey).exists &&
-               (!c.purge || (!session().RegQuery(kSettingsKey).exists && session().SupportLog().empty()));
+               (!purged || (!session().RegQuery(kSettingsKey).exists && session().SupportLog().empty()));
       },
       60s);
   EXPECT_TRUE(gone) << "the uninstall did not finish";
@@ -190,10 +200,10 @@ TEST_P(InstallTest, SilentInstallRunAndUninstall) {
   EXPECT_FALSE(fs::exists(shortcut.parent_path())) << "the Start menu folder is still there";
   EXPECT_FALSE(session().RegQuery(root + kUninstallKey).exists) << "still in the list of programs";
   EXPECT_FALSE(session().RegQuery(root + kRunKey).values.count(kApp)) << "still started with Windows";
-  EXPECT_EQ(session().RegQuery(kSettingsKey).exists, !c.purge)
-      << (c.purge ? "/PURGE kept the settings" : "a silent uninstall removed the settings");
-  EXPECT_EQ(session().SupportLog().empty(), c.purge)
-      << (c.purge ? "/PURGE kept the support log" : "a silent uninstall removed the support log");
+  EXPECT_EQ(session().RegQuery(kSettingsKey).exists, !purged)
+      << (purged ? "/PURGE kept the settings" : "the settings were removed");
+  EXPECT_EQ(session().SupportLog().empty(), purged)
+      << (purged ? "/PURGE kept the support log" : "the support log was removed");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // No folder given: the per-user default, no administrator needed.
         Case{"PerUser", {}, false, "\\AppData\\Local\\Programs\\Zarvex Interface", false},
-        Case{"PerMachinePurgeUpgrade", {"/ALLUSERS", "/D=C:\\Apps\\Zarvex"}, true, "C:\\Apps\\Zarvex", true, true}),
+        Case{"PerMachinePurgeUpgrade", {"/ALLUSERS", "/D=C:\\Apps\\Zarvex"}, true, "C:\\Apps\\Zarvex", true, true},
+        Case{"PerMachineElevatedCopyLeavesThePurge", {"/ALLUSERS", "/D=C:\\Apps\\Zarvex"}, true, "C:\\Apps\\Zarvex",
+             true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

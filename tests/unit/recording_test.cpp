@@ -131,6 +131,7 @@ class FakeFolder : public record::RecordingFolder {
     bool hold = false;     // writes wait while set
     int held = 0;          // writes waiting at the gate
     std::vector<std::string> removed;
+    int closed = 0;        // files destroyed
   };
 
   explicit FakeFolder(std::shared_ptr<State> state) : s_(std::move(state)) {}
@@ -138,6 +139,10 @@ class FakeFolder : public record::RecordingFolder {
   class File : public record::RecordingFile {
    public:
     File(std::shared_ptr<State> s, std::string name) : s_(std::move(s)), name_(std::move(name)) {}
+    ~File() override {
+      std::lock_guard<std::mutex> lock(s_->mutex);
+      ++s_->closed;
+    }
     bool Write(std::string_view text) override {
       std::unique_lock<std::mutex> lock(s_->mutex);
       ++s_->held;
@@ -197,7 +202,7 @@ class RecorderTest : public ::testing::Test {
   void Push(RecordKind kind, std::vector<std::uint8_t> bytes) { recorder_->Push(kind, bytes.data(), bytes.size()); }
 
   std::shared_ptr<FakeFolder::State> state_ = std::make_shared<FakeFolder::State>();
-  FakeFolder folder_{state_};
+  std::shared_ptr<FakeFolder> folder_ = std::make_shared<FakeFolder>(state_);
   std::atomic<std::uint64_t> now_us_{1000000};
   std::vector<std::string> log_;
   std::vector<record::Recorder::End> ends_;  // written by the writer, read after Stop
@@ -290,6 +295,59 @@ TEST_F(RecorderTest, AFullDiskEndsTheRecordingWithALogLine) {
   EXPECT_TRUE(recorder_->Start("b.zxrec"));
   recorder_->Stop();
   EXPECT_EQ(File("b.zxrec"), "# zarvex recording 1\n");
+}
+
+// A write that never returns holds up no end: Stop() gives up after its
+// bound, says so in the log, and the writer left behind outlives the
+// recorder and its owner without telling either anything more.
+TEST_F(RecorderTest, AStopDoesNotWaitForAWriteThatHangs) {
+  auto log = std::make_shared<std::vector<std::string>>();
+  auto ends = std::make_shared<int>(0);
+  recorder_ = std::make_unique<record::Recorder>(
+      folder_, record::Limits{.stop_wait = std::chrono::milliseconds(50)}, [] { return 0; },
+      [state = state_, log](const std::string& line) {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        log->push_back(line);
+      },
+      [state = state_, ends](record::Recorder::End) {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        ++*ends;
+      });
+  ASSERT_TRUE(recorder_->Start("a.zxrec"));
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->hold = true;
+    state_->space = 0;  // the write, once it returns, fails: nobody hears of it
+  }
+  Push(RecordKind::kRx, {0x01});
+  ASSERT_TRUE(test::Eventually([&] {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->held == 1;
+  }));
+  recorder_->Stop();
+  EXPECT_FALSE(recorder_->recording());
+  std::size_t lines;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    EXPECT_THAT(*log, ::testing::Contains(HasSubstr("did not finish writing Recordings\\a.zxrec within 50 ms")));
+    lines = log->size();
+  }
+  recorder_.reset();
+  folder_.reset();
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    EXPECT_EQ(state_->closed, 0);  // still the writer's
+    state_->hold = false;
+  }
+  state_->cv.notify_all();
+  // The writer ends alone and closes its file.
+  ASSERT_TRUE(test::Eventually([&] {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->closed == 1;
+  }));
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  EXPECT_EQ(log->size(), lines);
+  EXPECT_EQ(*ends, 0);
 }
 
 // The link's tap tells a recorder everything in the order it happened: the

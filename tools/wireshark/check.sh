@@ -3,7 +3,7 @@
 # event through zxrec-pcapng, read back by tshark with zarvex.lua. Each case is
 # a recording line and what tshark must say of it (its Info column), then a
 # few fields by name; the packet times must be the start in the file's name
-# plus each event's time.
+# plus each event's time, and the file's notes the packets' comments.
 #
 # Usage: check.sh ZXREC_PCAPNG
 set -euo pipefail
@@ -33,8 +33,14 @@ cases=(
 recording="$work/2027-01-02 23-45-10.zxrec"
 {
   echo "# zarvex recording 1"
-  for c in "${cases[@]}"; do echo "${c%%|*}"; done
+  echo "# the program's note before every event"
+  for i in "${!cases[@]}"; do
+    echo "${cases[$i]%%|*}"
+    [ "$i" = 4 ] && echo "# 2 events dropped: the recorder's buffer was full"
+  done
+  echo "# 3 events dropped: the recorder's buffer was full"
   echo "a damaged line"
+  echo "# the recording stopped at its limit of 60 bytes"
 } >"$recording"
 "$converter" "$recording" 2>"$work/err"
 grep -q "16 packets" "$work/err" && grep -q "1 damaged lines skipped" "$work/err" || { cat "$work/err"; exit 1; }
@@ -55,6 +61,10 @@ done
 fields=$(tshark_ -Y 'zarvex.touch.x == 4' -T fields -e zarvex.touch.x -e zarvex.touch.y -e zarvex.touch.release \
   -e frame.time_epoch)
 [ "$fields" = $'4\t15\t0\t1798933510.002000000' ] || { echo "touch fields: $fields"; status=1; }
+# The notes are comments of the packets they follow (the first's when first).
+comments=$(tshark_ -Y frame.comment -T fields -E occurrence=a -E aggregator='|' -e frame.number -e frame.comment)
+want=$'1\tthe program\'s note before every event\n5\t2 events dropped: the recorder\'s buffer was full\n16\t3 events dropped: the recorder\'s buffer was full|the recording stopped at its limit of 60 bytes'
+[ "$comments" = "$want" ] || { echo "comments: $comments"; status=1; }
 shown=$(tshark_ -V -Y 'zarvex.version.major == 1')
 for want in "Major version: 1" "Minor version: 5" "Mode: CD CH (0x43)" "Checksum good: True"; do
   grep -qF "$want" <<<"$shown" || { echo "version report: no \"$want\""; status=1; }

@@ -9,7 +9,9 @@
 // as text). tools/wireshark/zarvex.lua names the fields. The start is taken
 // from the file's name when it is the program's ("2027-01-02 23-45-10.zxrec",
 // read as UTC), else from --start, else 0. Damaged lines are skipped and
-// counted on stderr. OUT defaults to RECORDING with .pcapng for .zxrec.
+// counted on stderr. The file's notes (events dropped, the size limit's stop)
+// become the comments of the packets they follow. OUT defaults to RECORDING
+// with .pcapng for .zxrec.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -124,25 +126,49 @@ int main(int argc, char** argv) {
   Put32(idb, 0);  // no snapshot limit
   Block(out, 1, idb);
 
+  // A note ("# 3 events dropped ...", the size limit's stop) is the comment
+  // of the packet before it, of the first when it comes before every event:
+  // each packet waits for the notes that follow it.
   std::size_t packets = 0;
+  std::string waiting;  // the packet's block body without its options
+  std::vector<std::string> comments;
+  const auto write_waiting = [&] {
+    if (waiting.empty()) return;
+    std::string epb = waiting;
+    for (const std::string& comment : comments) {
+      const std::string text = comment.substr(0, 0xFFFF);
+      Put16(epb, 1);  // opt_comment
+      Put16(epb, static_cast<std::uint16_t>(text.size()));
+      epb += text;
+      epb.resize((epb.size() + 3) / 4 * 4, '\0');
+    }
+    if (!comments.empty()) Put32(epb, 0);  // opt_endofopt
+    Block(out, 6, epb);
+    ++packets;
+    waiting.clear();
+    comments.clear();
+  };
+  reader.keep_notes = true;
   while (auto e = reader.Next()) {
+    for (auto& note : reader.TakeNotes()) comments.push_back(std::move(note));
+    // The notes so far belong to the packet that waits (or to this one, the first).
+    if (!waiting.empty()) write_waiting();
     std::string data(1, static_cast<char>(e->kind));
     if (e->kind == zx::link::RecordKind::kClose)
       data += e->reason;
     else
       data.append(e->bytes.begin(), e->bytes.end());
     const auto ts = static_cast<std::uint64_t>(start) * 1000000 + e->us;
-    std::string epb;
-    Put32(epb, 0);
-    Put32(epb, static_cast<std::uint32_t>(ts >> 32));
-    Put32(epb, static_cast<std::uint32_t>(ts));
-    Put32(epb, static_cast<std::uint32_t>(data.size()));
-    Put32(epb, static_cast<std::uint32_t>(data.size()));
-    epb += data;
-    epb.resize((epb.size() + 3) / 4 * 4, '\0');
-    Block(out, 6, epb);
-    ++packets;
+    Put32(waiting, 0);
+    Put32(waiting, static_cast<std::uint32_t>(ts >> 32));
+    Put32(waiting, static_cast<std::uint32_t>(ts));
+    Put32(waiting, static_cast<std::uint32_t>(data.size()));
+    Put32(waiting, static_cast<std::uint32_t>(data.size()));
+    waiting += data;
+    waiting.resize((waiting.size() + 3) / 4 * 4, '\0');
   }
+  for (auto& note : reader.TakeNotes()) comments.push_back(std::move(note));
+  write_waiting();
   out.flush();
   if (!out) {
     std::fprintf(stderr, "zxrec-pcapng: cannot write %s\n", out_path.c_str());
