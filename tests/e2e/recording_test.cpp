@@ -101,22 +101,25 @@ TEST_F(RecordingTest, ADriveRecordedByClicksReplaysIntoAFreshProgramAsItWas) {
   ASSERT_NO_FATAL_FAILURE(Sync());
   while (Clock::now() - held_since < 1s) ASSERT_NO_FATAL_FAILURE(Sync());
   sim().ReleaseTouch();
-  sim().SendFrame({0xA1, 0x84, 0x02});  // MAP
-  sim().SendFrame({0xA1, 0x40, 0x94});  // Track >
   ASSERT_NO_FATAL_FAILURE(Sync());
+  // A close cuts off a keystroke still in its pause, and a replay as fast as
+  // the line goes brings the close within any pause: the buttons come after
+  // the reopen, so that the drive and its replay type the same.
   sim().SendBadChecksum({0xA1, 0x84, 0x02});
   ASSERT_TRUE(NextOf(Kind::kClose, 10s)) << "the bad checksum did not close the adapter";
   ASSERT_EQ(ExpectOpenAndConfigure(sim(), 10s), "") << "after the bad checksum";
-  sim().SendFrame({0xA1, 0x84, 0x02});
+  sim().SendFrame({0xA1, 0x84, 0x02});  // MAP
+  sim().SendFrame({0xA1, 0x40, 0x94});  // Track >
   ASSERT_NO_FATAL_FAILURE(Sync());
-  // MAP twice and Track >, each down and up.
+  // MAP and Track >, each down and up, the key up of Track > (39) last.
   const auto keys_done = Clock::now() + 10s;
-  auto key_count = [&] {
+  auto typed = [&] {
     const auto all = Injected(*watch, drive_from);
-    return std::count_if(all.begin(), all.end(), [](const std::string& e) { return e.rfind("key", 0) == 0; });
+    return std::find(all.begin(), all.end(), "key up 39") != all.end();
   };
-  while (key_count() < 6 && Clock::now() < keys_done)
+  while (!typed() && Clock::now() < keys_done)
     watch->WaitLine([](const std::string&) { return true; }, 1s, watch->Lines().size());
+  ASSERT_TRUE(typed()) << "the buttons after the reopen were not typed";
   const size_t drive_to = watch->Lines().size();
   PickTrayItem("Остановить запись");
   ASSERT_TRUE(session().WaitSupportLog("recording stopped", 10s)) << "the recording did not stop";
@@ -150,10 +153,9 @@ TEST_F(RecordingTest, ADriveRecordedByClicksReplaysIntoAFreshProgramAsItWas) {
   // Between these, the hold's version reports.
   ASSERT_GE(frames.size(), 12u) << Joined(frames);
   EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + 7), want) << Joined(frames);
-  const std::vector<std::string> tail = {"rx A0 00 00 60", "rx A1 84 02 D9", "rx A1 40 94 8B",
-                                         frames[frames.size() - 4], "rx A1 84 02 DA", "rx A1 84 02 D9",
-                                         frames.back()};
-  EXPECT_EQ(std::vector<std::string>(frames.end() - 7, frames.end()), tail) << Joined(frames);
+  const std::vector<std::string> tail = {"rx A0 00 00 60", frames[frames.size() - 5], "rx A1 84 02 DA",
+                                         "rx A1 84 02 D9", "rx A1 40 94 8B", frames.back()};
+  EXPECT_EQ(std::vector<std::string>(frames.end() - 6, frames.end()), tail) << Joined(frames);
   // The requests: the touch press's beep, the button's, every mode answer.
   EXPECT_NE(std::find(requests.begin(), requests.end(), "tx F0 01"), requests.end()) << Joined(requests);
   EXPECT_NE(std::find(requests.begin(), requests.end(), "tx FA 01"), requests.end()) << Joined(requests);
