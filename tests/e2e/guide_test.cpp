@@ -34,12 +34,7 @@ class GuidePictures : public ProgramTest {
 // The car's screen: 800x480, the window on it whole.
 class GuideOnACarScreen : public GuidePictures {
  protected:
-  Session::Options SessionOptions() const override {
-    Session::Options o;
-    o.width = 800;
-    o.height = 480;
-    return o;
-  }
+  Session::Options SessionOptions() const override { return Session::Options::CarScreen(); }
 };
 
 TEST_F(GuideOnACarScreen, TheWindowOnAnEightHundredByFourEightyScreen) {

@@ -55,12 +55,7 @@ int CountOf(const std::vector<Seen>& events, const std::string& what) {
 
 class HandOverTest : public ProgramTest {
  protected:
-  Session::Options SessionOptions() const override {
-    Session::Options o;
-    o.width = 800;
-    o.height = 480;
-    return o;
-  }
+  Session::Options SessionOptions() const override { return Session::Options::CarScreen(); }
   void TearDown() override {
     watch_.reset();
     ProgramTest::TearDown();

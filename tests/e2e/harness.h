@@ -157,6 +157,14 @@ class Session {
     // English as a default prefix under C.UTF-8 has it. Either way the
     // decimal separator stays the point until UseRussianLocale.
     bool russian_display = true;
+
+    // The car PC's usual screen: one 7-inch 800x480 panel.
+    static Options CarScreen() {
+      Options o;
+      o.width = 800;
+      o.height = 480;
+      return o;
+    }
   };
   Session() : Session(Options{}) {}
   explicit Session(const Options& options);

@@ -41,9 +41,7 @@ std::string Describe(const std::vector<Button>& events) {
 class PointerTest : public ProgramTest {
  protected:
   Session::Options SessionOptions() const override {
-    Session::Options o;
-    o.width = 800;
-    o.height = 480;
+    Session::Options o = Session::Options::CarScreen();
     o.two_monitors = two_monitors_;
     return o;
   }
